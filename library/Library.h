@@ -1,0 +1,56 @@
+#pragma once
+// The recordings library: the ordered entry list and its file records/database.dat.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+// One entry: eight texts of at most 128 bytes each, kept as the file's bytes
+// (Chinese ANSI code page, GB18030 as the superset of GBK).
+struct LibraryEntry {
+    enum Field { FileName = 0, Date, Time, Channel, Length, Listened, Mark, Comment, FieldCount };
+    std::array<QByteArray, FieldCount> fields;
+
+    QString text(int field) const;               // decoded for widgets
+    void setText(int field, const QString& text);  // encoded, cut at a whole character
+};
+
+class Library {
+public:
+    static constexpr int kHeaderSize = 38;
+    static constexpr int kEntrySize = 1032;
+    static constexpr int kMaxEntries = 65535;
+
+    explicit Library(QString recordsDir);
+
+    QString recordsDir() const { return recordsDir_; }
+    QString databasePath() const;
+    // Full path of a recording, or "" when the name is not a plain file name
+    // inside the records folder (holds a separator, "..", or is empty).
+    QString recordingPath(const QString& fileName) const;
+    static bool isPlainFileName(const QString& fileName);
+
+    // Returns false with a message when the file exists but cannot be read.
+    bool LoadDatabase(QString* error = nullptr);
+    void DropMissingFiles();
+    void PurgeDeleted();
+    void AddEntry(const QString& fileName, const QString& date, const QString& time,
+                  const QString& length, int channel);
+    // Writes a temporary file and renames it over the old one.
+    bool SaveDatabase(QString* error = nullptr);
+
+    std::vector<LibraryEntry>& entries() { return entries_; }
+    const std::vector<LibraryEntry>& entries() const { return entries_; }
+
+    // Raised by AddEntry after the entry is appended (the window refreshes).
+    std::function<void()> onEntryAdded;
+
+    static QByteArray encode(const QString& text);  // GB18030, cut to 128 bytes at a whole character
+    static QString decode(const QByteArray& bytes);
+    static QString channelName(int channel);  // "左", "右", "单声"
+
+private:
+    QString recordsDir_;
+    std::vector<LibraryEntry> entries_;
+};
