@@ -12,7 +12,7 @@ struct LibraryEntry {
     enum Field { FileName = 0, Date, Time, Channel, Length, Listened, Mark, Comment, FieldCount };
     std::array<QByteArray, FieldCount> fields;
 
-    QString text(int field) const;               // decoded for widgets
+    QString text(int field) const;                 // decoded for widgets
     void setText(int field, const QString& text);  // encoded, cut at a whole character
 };
 
@@ -35,7 +35,8 @@ public:
     bool LoadDatabase(QString* error = nullptr);
     void DropMissingFiles();
     void PurgeDeleted();
-    void AddEntry(const QString& fileName, const QString& date, const QString& time,
+    // Returns false (nothing added) when the list already holds kMaxEntries.
+    bool AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel);
     // Writes a temporary file and renames it over the old one.
     bool SaveDatabase(QString* error = nullptr);
@@ -46,11 +47,14 @@ public:
     // Raised by AddEntry after the entry is appended (the window refreshes).
     std::function<void()> onEntryAdded;
 
-    static QByteArray encode(const QString& text);  // GB18030, cut to 128 bytes at a whole character
+    static QByteArray encode(
+        const QString& text);  // GB18030, cut to 128 bytes at a whole character
     static QString decode(const QByteArray& bytes);
     static QString channelName(int channel);  // "左", "右", "单声"
 
 private:
+    QByteArray serialize();  // the whole file; clears the marks as it goes
+
     QString recordsDir_;
     std::vector<LibraryEntry> entries_;
 };

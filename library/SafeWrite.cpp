@@ -1,0 +1,128 @@
+#include "library/SafeWrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace safewrite {
+namespace {
+
+QString systemError(const char* what) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+mode_t creationMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes the bytes to a fresh temporary file beside `target`; returns its name
+// or an empty array (and no file) on failure.
+QByteArray writeTemporary(const QByteArray& target, const QByteArray& bytes, QString* error) {
+    QByteArray name = target + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        if (error) {
+            *error = systemError("cannot create file");
+        }
+        return {};
+    }
+    const bool ok = ::fchmod(fd, creationMode()) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    if (::close(fd) != 0 || !ok) {
+        if (ok) {
+            errno = savedErrno;
+        }
+        if (error) {
+            *error = systemError("cannot write file");
+        }
+        ::unlink(name.constData());
+        return {};
+    }
+    return name;
+}
+
+// Gives `from` the name `to` unless `to` exists.
+int renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+#endif
+    // File systems without the flag: a hard link fails on an existing name too.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
+Result replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = writeTemporary(target, bytes, error);
+    if (temp.isEmpty()) {
+        return Result::Failed;
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        if (error) {
+            *error = systemError("cannot rename file");
+        }
+        ::unlink(temp.constData());
+        return Result::Failed;
+    }
+    return Result::Written;
+}
+
+Result createFile(const QString& path, const QByteArray& bytes, QString* error) {
+    const QByteArray target = QFile::encodeName(path);
+    if (QFile::exists(path)) {
+        return Result::Exists;
+    }
+    const QByteArray temp = writeTemporary(target, bytes, error);
+    if (temp.isEmpty()) {
+        return Result::Failed;
+    }
+    if (renameNoReplace(temp.constData(), target.constData()) != 0) {
+        const bool exists = errno == EEXIST;
+        if (error) {
+            *error = systemError("cannot rename file");
+        }
+        ::unlink(temp.constData());
+        return exists ? Result::Exists : Result::Failed;
+    }
+    return Result::Written;
+}
+
+}  // namespace safewrite

@@ -1,0 +1,18 @@
+#pragma once
+// Whole-file writes that never leave a partly written file behind: the bytes
+// go to a temporary file beside the target, are flushed to the disk, and only
+// then take the target's name. Every write error is seen (QSaveFile in Qt 6.4
+// reports a short write to a full disk as success).
+#include <QByteArray>
+#include <QString>
+
+namespace safewrite {
+
+enum class Result { Written, Exists, Failed };
+
+// Replaces the file at `path` if there is one.
+Result replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Never replaces: gives Exists (and writes nothing) when `path` is taken.
+Result createFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+}  // namespace safewrite

@@ -1,0 +1,61 @@
+// Whole-file writes: a new file never replaces an existing one, a replaced
+// file is swapped whole, and nothing temporary is left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "library/SafeWrite.h"
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SafeWrite, CreateNeverReplacesAnExistingFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.wav");
+    ASSERT_EQ(safewrite::createFile(path, "first"), safewrite::Result::Written);
+    EXPECT_EQ(safewrite::createFile(path, "second"), safewrite::Result::Exists);
+    EXPECT_EQ(readFile(path), "first");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.wav"});
+}
+
+TEST(SafeWrite, ReplaceSwapsTheWholeFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("database.dat");
+    ASSERT_EQ(safewrite::replaceFile(path, QByteArray(5000, 'x')), safewrite::Result::Written);
+    ASSERT_EQ(safewrite::replaceFile(path, "short"), safewrite::Result::Written);
+    EXPECT_EQ(readFile(path), "short");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"database.dat"});
+}
+
+TEST(SafeWrite, MissingFolderFailsWithAReason) {
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_EQ(safewrite::createFile(dir.filePath("gone/a.wav"), "x", &error),
+              safewrite::Result::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_EQ(safewrite::replaceFile(dir.filePath("gone/b.dat"), "x", &error),
+              safewrite::Result::Failed);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(SafeWrite, NewFilesGetOrdinaryPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.wav");
+    const mode_t old = ::umask(022);
+    const auto result = safewrite::createFile(path, "x");
+    ::umask(old);
+    ASSERT_EQ(result, safewrite::Result::Written);
+    // Readable by others as the umask allows, not the temporary file's 0600.
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther);
+    EXPECT_FALSE(QFile::permissions(path) & QFileDevice::WriteOther);
+}
+
+}  // namespace
