@@ -43,12 +43,21 @@ public:
     const std::vector<TMixDetails>& lines() const { return lines_; }
 
 private:
+    void closeDevice();
+    void setError(const char* text);
+    void addDeviceRecord(const mixer::MixerCaps& caps);
+    bool enumerate(uint32_t destinations);
     void addLine(const mixer::MixerLine& line, bool onSpeakers);
+    void readControl(const mixer::MixerControl& control, uint32_t lineChannels, TMixDetails& rec);
     void notify(uintptr_t mixerHandle, uint32_t controlId);
+    void raiseChange(uintptr_t mixerHandle, uint32_t controlId);
     const TMixDetails* find(uint16_t destination, uint16_t source) const;
 
     TAudio* owner_;
     std::unique_ptr<mixer::MixerDevice> device_;
+    // A device closed from inside its own notification lives until it returns.
+    std::vector<std::unique_ptr<mixer::MixerDevice>> retired_;
+    int notifying_ = 0;
     std::vector<TMixDetails> lines_;
     bool ready_ = false;
 };

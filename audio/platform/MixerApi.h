@@ -12,6 +12,13 @@
 namespace mixer {
 
 using wave::MMResult;
+using wave::MMSYSERR_ALLOCATED;
+using wave::MMSYSERR_BADDEVICEID;
+using wave::MMSYSERR_ERROR;
+using wave::MMSYSERR_INVALPARAM;
+using wave::MMSYSERR_NODRIVER;
+using wave::MMSYSERR_NOERROR;
+using wave::MMSYSERR_NOMEM;
 
 enum : uint32_t {
     MIXERLINE_COMPONENTTYPE_DST_SPEAKERS = 4,
