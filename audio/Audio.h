@@ -55,8 +55,14 @@ public:
     bool isActive() const { return active_; }
     int allocCount() const { return allocCount_; }  // how often buffers were built
 
+    // Test hook for running out of memory: the next `okAllocations`
+    // allocations of AllocBuffers succeed and the one after fails; -1 (the
+    // default) turns it off.
+    static void simulateOutOfMemory(int okAllocations);
+
 protected:
     friend class TAudio;
+    friend class TRecorder;  // NoSamples goes to the player too
     // Store the value on this object only and rebuild if it changed.
     void applyChannels(TChannels v);
     void applyBits(TBPS v);

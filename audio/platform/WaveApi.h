@@ -30,8 +30,10 @@ enum : MMResult {
 
 constexpr int WAVE_MAPPER = -1;
 
-// Messages delivered to a wave-in callback.
-enum : unsigned { WIM_OPEN = 958, WIM_CLOSE = 959, WIM_DATA = 960 };
+// Messages delivered to a wave-in callback. WIM_ERROR is our own: the open
+// device has failed for good (unplugged, sound server gone); the header is
+// null and the device's failureText() says why. Nothing is filled after it.
+enum : unsigned { WIM_OPEN = 958, WIM_CLOSE = 959, WIM_DATA = 960, WIM_ERROR = 961 };
 
 // Header flags.
 enum : uint32_t { WHDR_DONE = 1, WHDR_PREPARED = 2, WHDR_INQUEUE = 16 };
@@ -60,8 +62,8 @@ struct WaveHeader {
 class WaveIn;
 
 // Called with WIM_OPEN and WIM_CLOSE on the thread that opens / closes, and
-// with WIM_DATA on the device's capture thread (or inside reset()). It must
-// not call back into the device.
+// with WIM_DATA and WIM_ERROR on the device's capture thread (or inside
+// reset()). It must not call back into the device.
 using WaveInCallback = void (*)(WaveIn* device, unsigned msg, void* instance, WaveHeader* header);
 
 // An open wave-in device.
@@ -80,6 +82,8 @@ public:
     virtual MMResult close() = 0;
     // Counters for diagnostics (overruns recovered so far).
     virtual unsigned overruns() const { return 0; }
+    // Why the device failed, once WIM_ERROR has been reported ("" before).
+    virtual std::string failureText() const { return {}; }
 };
 
 // The platform: device enumeration and opening.
