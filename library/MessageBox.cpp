@@ -1,0 +1,123 @@
+#include "library/MessageBox.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+const QString MessageBox::kConfirmTitle = QStringLiteral("确认");
+const QString MessageBox::kInfoTitle = QStringLiteral("信息");
+const QString MessageBox::kErrorTitle = QStringLiteral("错误");
+const QString MessageBox::kYesText = QStringLiteral("是(&Y)");
+const QString MessageBox::kNoText = QStringLiteral("否(&N)");
+const QString MessageBox::kOkText = QStringLiteral("确定");
+
+namespace {
+
+MessageBox::Answerer& answererSlot() {
+    static MessageBox::Answerer answerer;
+    return answerer;
+}
+
+QMessageBox::Icon qtIcon(MessageBox::Icon icon) {
+    switch (icon) {
+        case MessageBox::Icon::Information:
+            return QMessageBox::Information;
+        case MessageBox::Icon::Question:
+            return QMessageBox::Question;
+        case MessageBox::Icon::Warning:
+            return QMessageBox::Warning;
+        case MessageBox::Icon::Error:
+            return QMessageBox::Critical;
+        case MessageBox::Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Builds the box with our own button texts (the platform's would be English).
+QMessageBox* makeBox(const MessageBox::Request& r) {
+    auto* box = new QMessageBox(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, r.parent);
+    if (r.buttons == MessageBox::Buttons::YesNo) {
+        box->addButton(QMessageBox::Yes)->setText(MessageBox::kYesText);
+        box->addButton(QMessageBox::No)->setText(MessageBox::kNoText);
+        box->setDefaultButton(QMessageBox::Yes);
+    } else {
+        box->addButton(QMessageBox::Ok)->setText(MessageBox::kOkText);
+    }
+    return box;
+}
+
+MessageBox::Answer answerOf(int result) {
+    switch (result) {
+        case QMessageBox::Yes:
+            return MessageBox::Answer::Yes;
+        case QMessageBox::No:
+            return MessageBox::Answer::No;
+        case QMessageBox::Ok:
+            return MessageBox::Answer::Ok;
+        default:
+            return MessageBox::Answer::Closed;
+    }
+}
+
+}  // namespace
+
+void MessageBox::setAnswerer(Answerer answerer) {
+    answererSlot() = std::move(answerer);
+}
+
+bool MessageBox::hasAnswerer() {
+    return static_cast<bool>(answererSlot());
+}
+
+MessageBox::Answer MessageBox::show(const Request& request) {
+    if (answererSlot()) {
+        return answererSlot()(request);
+    }
+    QMessageBox* box = makeBox(request);
+    if (!request.blocking) {
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return Answer::Closed;
+    }
+    QPointer<QMessageBox> guard(box);
+    const int result = box->exec();
+    const Answer answer =
+        guard ? answerOf(guard->standardButton(guard->clickedButton())) : answerOf(result);
+    delete guard.data();
+    return answer;
+}
+
+MessageBox::Answer MessageBox::confirm(QWidget* parent, const QString& text) {
+    return show({parent, kConfirmTitle, text, Icon::Question, Buttons::YesNo, true});
+}
+
+void MessageBox::information(QWidget* parent, const QString& text) {
+    show({parent, kInfoTitle, text, Icon::Information, Buttons::Ok, true});
+}
+
+MessageBox::Answer MessageBox::informationYesNo(QWidget* parent, const QString& text) {
+    return show({parent, kInfoTitle, text, Icon::Information, Buttons::YesNo, true});
+}
+
+void MessageBox::error(QWidget* parent, const QString& text, const QString& title) {
+    show({parent, title, text, Icon::Error, Buttons::Ok, true});
+}
+
+void MessageBox::applicationError(QWidget* parent, const QString& text) {
+    show({parent, applicationTitle(), text, Icon::Error, Buttons::Ok, true});
+}
+
+void MessageBox::plain(QWidget* parent, const QString& text) {
+    show({parent, applicationTitle(), text, Icon::None, Buttons::Ok, true});
+}
+
+void MessageBox::errorNonBlocking(QWidget* parent, const QString& text, const QString& title) {
+    show({parent, title, text, Icon::Error, Buttons::Ok, false});
+}
+
+QString MessageBox::applicationTitle() {
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Morrigalstane") : name;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The program's message boxes. Every box goes through one function, so tests
+// can answer it by installing an answerer; without one the real QMessageBox
+// is shown.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+class MessageBox {
+public:
+    enum class Icon { None, Information, Question, Warning, Error };
+    enum class Buttons { Ok, YesNo };
+    // Closed: the box went away without a button (Escape, title-bar close).
+    enum class Answer { Ok, Yes, No, Closed };
+
+    struct Request {
+        QWidget* parent = nullptr;
+        QString title;
+        QString text;
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+        bool blocking = true;  // false: shown with open(), the answer is not awaited
+    };
+    using Answerer = std::function<Answer(const Request&)>;
+
+    // Installs the answerer used instead of real boxes; an empty one restores them.
+    static void setAnswerer(Answerer answerer);
+    static bool hasAnswerer();
+
+    static Answer show(const Request& request);
+
+    // Question with Yes and No, title "确认".
+    static Answer confirm(QWidget* parent, const QString& text);
+    // Information with OK, title "信息".
+    static void information(QWidget* parent, const QString& text);
+    // Information box asking Yes or No, title "信息".
+    static Answer informationYesNo(QWidget* parent, const QString& text);
+    // Error icon and OK.
+    static void error(QWidget* parent, const QString& text, const QString& title = kErrorTitle);
+    // A failure the program did not expect to handle locally (file errors,
+    // conversion errors): error icon, OK, the application's name as title.
+    static void applicationError(QWidget* parent, const QString& text);
+    // A box with the application's name as title, no icon, OK.
+    static void plain(QWidget* parent, const QString& text);
+    // Shows an error without waiting for it: no nested event loop, so code that
+    // must not be re-entered (the recording path) can report and go on.
+    static void errorNonBlocking(QWidget* parent, const QString& text,
+                                 const QString& title = kErrorTitle);
+
+    static const QString kConfirmTitle;  // "确认"
+    static const QString kInfoTitle;     // "信息"
+    static const QString kErrorTitle;    // "错误"
+    static const QString kYesText;       // "是(&Y)"
+    static const QString kNoText;        // "否(&N)"
+    static const QString kOkText;        // "确定"
+
+    static QString applicationTitle();
+};
+
+// Installs an answerer for the lifetime of a scope (tests).
+class ScopedMessageAnswerer {
+public:
+    explicit ScopedMessageAnswerer(MessageBox::Answerer answerer) {
+        MessageBox::setAnswerer(std::move(answerer));
+    }
+    ~ScopedMessageAnswerer() { MessageBox::setAnswerer({}); }
+    ScopedMessageAnswerer(const ScopedMessageAnswerer&) = delete;
+    ScopedMessageAnswerer& operator=(const ScopedMessageAnswerer&) = delete;
+};

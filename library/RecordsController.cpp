@@ -1,0 +1,381 @@
+#include "library/RecordsController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "library/AnsiText.h"
+#include "library/MessageBox.h"
+
+const QString RecordsController::kPauseHint = QStringLiteral("暂停");
+const QString RecordsController::kResumeHint = QStringLiteral("Resume");
+
+namespace {
+
+// The listened texts as the library stores them.
+const QByteArray& listenedNo() {
+    static const QByteArray t = Library::encode(QStringLiteral("否"));
+    return t;
+}
+const QByteArray& listenedPartly() {
+    static const QByteArray t = Library::encode(QStringLiteral("部分"));
+    return t;
+}
+const QByteArray& listenedYes() {
+    static const QByteArray t = Library::encode(QStringLiteral("是"));
+    return t;
+}
+
+}  // namespace
+
+RecordsController::RecordsController(Library& library, RecordsGrid& grid, MediaPlayer& player,
+                                     std::function<void()> setMicLineForPlayback, RecordsView& view)
+    : library_(library),
+      grid_(grid),
+      player_(player),
+      setMicLine_(std::move(setMicLineForPlayback)),
+      view_(view),
+      pauseHint_(kPauseHint) {
+    player_.onNotify = [this] { MediaPlayer1Notify(); };
+}
+
+RecordsController::~RecordsController() {
+    player_.onNotify = nullptr;
+}
+
+// ---- window life ---------------------------------------------------------
+
+void RecordsController::FormCreate() {
+    QString error;
+    if (!library_.LoadDatabase(&error)) {
+        MessageBox::applicationError(
+            view_.dialogParent(),
+            QStringLiteral("无法打开文件 \"%1\"。%2")
+                .arg(QDir::toNativeSeparators(library_.databasePath()), error));
+    }
+    library_.DropMissingFiles();
+}
+
+void RecordsController::Opening() {
+    setButtons(true, false, false);
+    pauseHint_ = kPauseHint;
+    grid_.FillGrid(library_.entries());
+    view_.stateChanged();
+}
+
+void RecordsController::FormShow() {
+    searchStarted_ = false;
+}
+
+bool RecordsController::FormClose() {
+    QString error;
+    if (!library_.SaveDatabase(&error)) {
+        MessageBox::applicationError(
+            view_.dialogParent(),
+            QStringLiteral("无法创建文件 \"%1\"。%2")
+                .arg(QDir::toNativeSeparators(library_.databasePath()), error));
+        return false;
+    }
+    bStopClick();
+    return true;
+}
+
+// ---- mark, comment --------------------------------------------------------
+
+void RecordsController::bMarkClick() {
+    grid_.toggleMark(grid_.currentRow());
+}
+
+void RecordsController::bDescriptionClick() {
+    const int row = grid_.currentRow();
+    const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
+    if (name.isEmpty()) {
+        return;
+    }
+    const std::optional<QString> text =
+        view_.askComment(Library::decode(grid_.cell(row, RecordsGrid::kCommentColumn)));
+    if (!text) {
+        return;
+    }
+    grid_.setCell(row, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
+    const QByteArray stored = Library::encode(*text);  // at most 128 bytes
+    for (LibraryEntry& e : library_.entries()) {
+        if (e.fields[LibraryEntry::FileName] == name) {
+            e.fields[LibraryEntry::Comment] = stored;
+        }
+    }
+}
+
+// ---- delete -----------------------------------------------------------------
+
+QString RecordsController::deleteQuestion(int row) const {
+    QString q = QStringLiteral("删除") +
+                Library::decode(grid_.cell(row, RecordsGrid::kNameColumn)) + QStringLiteral(" ?");
+    const QByteArray comment = grid_.cell(row, RecordsGrid::kCommentColumn);
+    if (!comment.isEmpty()) {
+        q += QStringLiteral("\n(") + Library::decode(comment) + QStringLiteral(")");
+    }
+    return q;
+}
+
+void RecordsController::bDelClick() {
+    const int row = grid_.currentRow();
+    const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
+    if (name.isEmpty()) {
+        library_.PurgeDeleted();
+        return;
+    }
+    if (MessageBox::confirm(view_.dialogParent(), deleteQuestion(row)) == MessageBox::Answer::No) {
+        return;
+    }
+    const QString path = wavPath(name);
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        QFile::remove(path);  // a file that cannot go is ignored
+        clearEntryNames(name);
+        grid_.DeleteGridRow(row);
+    }
+    library_.PurgeDeleted();
+}
+
+void RecordsController::bDelMarkClick() {
+    std::vector<int> marked;
+    for (int r = 0; r < grid_.rowCount(); ++r) {
+        if (grid_.isMarked(r)) {
+            marked.push_back(r);
+        }
+    }
+    if (marked.empty()) {
+        MessageBox::information(view_.dialogParent(), QStringLiteral("没有找到标记的音频文件！"));
+        return;
+    }
+    if (marked.size() == 1) {
+        grid_.setCurrent(marked.front(), grid_.currentColumn());
+        bDelClick();
+        return;
+    }
+    const QString question =
+        QStringLiteral("删除标记的音频文件 (%1)？").arg(static_cast<int>(marked.size()));
+    if (MessageBox::informationYesNo(view_.dialogParent(), question) == MessageBox::Answer::No) {
+        return;
+    }
+    for (int r : marked) {
+        const QByteArray name = grid_.cell(r, RecordsGrid::kNameColumn);
+        const QString path = wavPath(name);
+        if (!path.isEmpty()) {
+            QFile::remove(path);  // a failure is ignored
+        }
+        clearEntryNames(name);
+        grid_.setCell(r, RecordsGrid::kNameColumn, {});
+    }
+    library_.PurgeDeleted();
+    // Bottom up, so the rows above keep their places and their order.
+    for (int r = grid_.rowCount() - 1; r >= 0; --r) {
+        if (grid_.cell(r, RecordsGrid::kNameColumn).isEmpty()) {
+            grid_.DeleteGridRow(r);
+        }
+    }
+}
+
+// ---- export -----------------------------------------------------------------
+
+void RecordsController::bExportClick() {
+    const QByteArray name = grid_.cell(grid_.currentRow(), RecordsGrid::kNameColumn);
+    const QString path = wavPath(name);
+    if (name.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
+        return;
+    }
+    const QString programFolder = QFileInfo(library_.recordsDir()).absolutePath();
+    const QString startDir = lastExportDir_.isEmpty() ? programFolder : QString();
+    const std::optional<QString> chosen = view_.askExportPath(Library::decode(name), startDir);
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    lastExportDir_ = QFileInfo(*chosen).absolutePath();
+    // Never onto itself, also when the same file is named another way.
+    const QString ownCanonical = QFileInfo(path).canonicalFilePath();
+    if (*chosen != path && QFileInfo(*chosen).canonicalFilePath() != ownCanonical) {
+        copyOver(path, *chosen);  // success is not reported
+    }
+}
+
+bool RecordsController::copyOver(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    // Written beside the target and renamed over it: an existing file is
+    // replaced whole or not at all.
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size()) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
+// ---- playback ---------------------------------------------------------------
+
+void RecordsController::bPlayClick() {
+    const int row = grid_.currentRow();
+    const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
+    const QString path = wavPath(name);
+    if (name.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
+        return;
+    }
+    if (setMicLine_) {
+        setMicLine_();
+    }
+    if (grid_.cell(row, RecordsGrid::kListenedColumn) == listenedNo()) {
+        grid_.setCell(row, RecordsGrid::kListenedColumn, listenedPartly());
+        if (LibraryEntry* e = firstEntry(name)) {
+            e->fields[LibraryEntry::Listened] = listenedPartly();
+        }
+    }
+    playingFile_ = name;
+    playerEnabled_ = true;
+    if (!player_.open(path) || !player_.play()) {
+        playerEnabled_ = false;
+        player_.close();
+        return;
+    }
+    setButtons(false, true, true);
+}
+
+void RecordsController::MediaPlayer1Notify() {
+    if (player_.position() < player_.length() - 10 || !stopEnabled_) {
+        return;
+    }
+    setButtons(true, false, false);
+    playerEnabled_ = false;
+    player_.close();
+    const int row = grid_.rowOfFileName(playingFile_);
+    if (row >= 0) {
+        grid_.setCell(row, RecordsGrid::kListenedColumn, listenedYes());
+    }
+    if (LibraryEntry* e = firstEntry(playingFile_)) {
+        e->fields[LibraryEntry::Listened] = listenedYes();
+    }
+}
+
+void RecordsController::bStopClick() {
+    if (!playerEnabled_ || !stopEnabled_) {
+        return;
+    }
+    setButtons(true, false, false);
+    player_.stop();
+    playerEnabled_ = false;
+}
+
+void RecordsController::bPauseClick() {
+    if (!playerEnabled_) {
+        return;
+    }
+    if (pauseHint_ != kResumeHint) {
+        pauseHint_ = kResumeHint;
+        player_.pause();
+    } else {
+        player_.resume();
+        pauseHint_ = kPauseHint;
+    }
+    view_.stateChanged();
+}
+
+// ---- search -----------------------------------------------------------------
+
+void RecordsController::SpeedButton1Click(const QString& searchText) {
+    if (searchText.isEmpty()) {
+        return;
+    }
+    if (!searchStarted_) {
+        searchStarted_ = true;
+        searchStartCol_ = 0;
+        searchStartRow_ = 0;
+    } else {
+        // Table rows count from 1 under the title row: the next search starts
+        // one row below the current one.
+        searchStartCol_ = static_cast<uint16_t>(grid_.currentColumn());
+        searchStartRow_ = static_cast<uint16_t>(grid_.currentRow() + 1);
+    }
+    const QByteArray text = ansi::lower(ansi::fromUnicode(searchText));
+    if (grid_.FindInGrid(text, searchStartCol_, searchStartRow_) >= 0) {
+        view_.beep();
+        return;
+    }
+    view_.clearSearchText();
+    searchStarted_ = false;
+}
+
+void RecordsController::poiskEditChange() {
+    searchStarted_ = false;
+}
+
+// ---- grid events ------------------------------------------------------------
+
+void RecordsController::samplesKeyUp(Key key) {
+    switch (key) {
+        case Key::Insert:
+            bMarkClick();
+            if (grid_.currentRow() < grid_.rowCount() - 1) {
+                grid_.setCurrent(grid_.currentRow() + 1, grid_.currentColumn());
+            }
+            break;
+        case Key::Delete:
+            bDelClick();
+            break;
+        case Key::KeypadMultiply:
+            bDescriptionClick();
+            break;
+        case Key::Other:
+            break;
+    }
+}
+
+void RecordsController::samplesMouseMove(int column, int row) {
+    mouseCol_ = column;
+    mouseRow_ = row;
+}
+
+void RecordsController::samplesSelectCell(int /*column*/, int row) {
+    const QByteArray comment = (row >= 0 && row < grid_.rowCount())
+                                   ? grid_.cell(row, RecordsGrid::kCommentColumn)
+                                   : QByteArray();
+    if (!comment.isEmpty() && mouseCol_ == RecordsGrid::kCommentColumn && mouseRow_ == row) {
+        gridHint_ = Library::decode(comment);
+        gridShowsHints_ = true;
+    } else {
+        gridShowsHints_ = false;
+    }
+    view_.stateChanged();
+}
+
+// ---- helpers ----------------------------------------------------------------
+
+QString RecordsController::wavPath(const QByteArray& fileName) const {
+    return library_.recordingPath(Library::decode(fileName));
+}
+
+void RecordsController::setButtons(bool play, bool stop, bool pause) {
+    playEnabled_ = play;
+    stopEnabled_ = stop;
+    pauseEnabled_ = pause;
+    view_.stateChanged();
+}
+
+void RecordsController::clearEntryNames(const QByteArray& fileName) {
+    for (LibraryEntry& e : library_.entries()) {
+        if (e.fields[LibraryEntry::FileName] == fileName) {
+            e.fields[LibraryEntry::FileName].clear();
+        }
+    }
+}
+
+LibraryEntry* RecordsController::firstEntry(const QByteArray& fileName) {
+    for (LibraryEntry& e : library_.entries()) {
+        if (e.fields[LibraryEntry::FileName] == fileName) {
+            return &e;
+        }
+    }
+    return nullptr;
+}

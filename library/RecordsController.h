@@ -1,0 +1,107 @@
+#pragma once
+// The library window's commands over the library, its table and the media
+// player, without widgets. The window forwards its events here and shows the
+// state (buttons, hint) when the view is told it changed.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "audio/MediaPlayer.h"
+#include "library/Library.h"
+#include "library/RecordsGrid.h"
+
+class QWidget;
+
+// What the commands need from the window.
+class RecordsView {
+public:
+    virtual ~RecordsView() = default;
+    // Parent of message boxes (may be null).
+    virtual QWidget* dialogParent() = 0;
+    // The comment input box; nullopt on cancel.
+    virtual std::optional<QString> askComment(const QString& current) = 0;
+    // The export file dialog; `startDir` empty: the dialog's own last folder.
+    virtual std::optional<QString> askExportPath(const QString& proposedName,
+                                                 const QString& startDir) = 0;
+    // Empties the search box (its change handler resets the search).
+    virtual void clearSearchText() = 0;
+    virtual void beep() = 0;
+    virtual void stateChanged() = 0;  // buttons, pause hint, grid hint
+};
+
+class RecordsController {
+public:
+    enum class Key { Insert, Delete, KeypadMultiply, Other };
+
+    RecordsController(Library& library, RecordsGrid& grid, MediaPlayer& player,
+                      std::function<void()> setMicLineForPlayback, RecordsView& view);
+    ~RecordsController();
+
+    // Window life.
+    void FormCreate();
+    void Opening();
+    void FormShow();
+    bool FormClose();  // false: the library could not be saved, the window stays open
+
+    // Commands.
+    void bMarkClick();
+    void bDescriptionClick();
+    void bDelClick();
+    void bDelMarkClick();
+    void bExportClick();
+    void bPlayClick();
+    void bStopClick();
+    void bPauseClick();
+    void MediaPlayer1Notify();
+    void SpeedButton1Click(const QString& searchText);
+    void poiskEditChange();
+    void samplesKeyUp(Key key);
+    void samplesMouseMove(int column, int row);
+    void samplesSelectCell(int column, int row);
+
+    // State shown by the window.
+    bool playEnabled() const { return playEnabled_; }
+    bool stopEnabled() const { return stopEnabled_; }
+    bool pauseEnabled() const { return pauseEnabled_; }
+    QString pauseHint() const { return pauseHint_; }
+    bool playerEnabled() const { return playerEnabled_; }
+    QString playingFile() const { return Library::decode(playingFile_); }
+    QString lastExportDir() const { return lastExportDir_; }
+    bool searchStarted() const { return searchStarted_; }
+    QString gridHint() const { return gridHint_; }
+    bool gridShowsHints() const { return gridShowsHints_; }
+
+    static const QString kPauseHint;   // "暂停"
+    static const QString kResumeHint;  // "Resume"
+
+private:
+    QString wavPath(const QByteArray& fileName) const;
+    void setButtons(bool play, bool stop, bool pause);
+    void clearEntryNames(const QByteArray& fileName);
+    LibraryEntry* firstEntry(const QByteArray& fileName);
+    QString deleteQuestion(int row) const;
+    static bool copyOver(const QString& from, const QString& to);
+
+    Library& library_;
+    RecordsGrid& grid_;
+    MediaPlayer& player_;
+    std::function<void()> setMicLine_;
+    RecordsView& view_;
+
+    bool playEnabled_ = true;
+    bool stopEnabled_ = false;
+    bool pauseEnabled_ = false;
+    QString pauseHint_;
+    bool playerEnabled_ = false;
+    QByteArray playingFile_;
+    QString lastExportDir_;
+    bool searchStarted_ = false;
+    uint16_t searchStartCol_ = 0;
+    uint16_t searchStartRow_ = 0;
+    int mouseCol_ = -1;
+    int mouseRow_ = -1;
+    QString gridHint_;
+    bool gridShowsHints_ = false;
+};

@@ -1,0 +1,119 @@
+#include "library/TfmFilter.h"
+
+#include "library/MessageBox.h"
+#include "library/TfmRecords.h"
+#include "ui_TfmFilter.h"
+
+TfmFilter::TfmFilter(TfmRecords& records, QWidget* parent, DateTimeTexts texts)
+    : QDialog(parent),
+      records_(records),
+      texts_(std::move(texts)),
+      today_(QDate::currentDate()),
+      ui_(std::make_unique<Ui::TfmFilter>()) {
+    ui_->setupUi(this);
+    FormCreate();
+}
+
+TfmFilter::~TfmFilter() = default;
+
+void TfmFilter::FormCreate() {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    setFont(font);
+    setFixedSize(size());
+
+    // Tags 0 to 4 in the order of the rows.
+    QCheckBox* boxes[] = {ui_->fDate, ui_->fTime, ui_->fChannel, ui_->fComment, ui_->fListen};
+    for (int tag = 0; tag < 5; ++tag) {
+        boxes[tag]->setProperty("tag", tag);
+        QCheckBox* box = boxes[tag];
+        connect(box, &QCheckBox::toggled, this, [this, box] { fToggleClick(box); });
+    }
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] {
+        BitBtn2Click();
+        accept();
+    });
+    connect(ui_->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+
+    ui_->DateEdit1->setDateTexts(texts_);
+    ui_->DateEdit2->setDateTexts(texts_);
+    setToday(today_);
+    const QTime initial(16, 35, 35);
+    for (QTimeEdit* picker : {ui_->DateTimePicker1, ui_->DateTimePicker2}) {
+        picker->setDisplayFormat(texts_.timeFormat());
+        picker->setTime(initial);
+    }
+}
+
+void TfmFilter::setToday(QDate today) {
+    today_ = today;
+    ui_->DateEdit1->setDate(today);
+    ui_->DateEdit2->setDate(today);
+}
+
+// Every change of a criterion box's tick, also one made by the program.
+void TfmFilter::fToggleClick(QCheckBox* box) {
+    const bool on = box->isChecked();
+    const auto enable = [on](std::initializer_list<QWidget*> settings) {
+        for (QWidget* w : settings) {
+            w->setEnabled(on);
+        }
+    };
+    switch (box->property("tag").toInt()) {
+        case 0:
+            enable({ui_->Label2, ui_->Label3, ui_->DateEdit1, ui_->DateEdit2});
+            break;
+        case 1:
+            enable({ui_->Label4, ui_->Label5, ui_->DateTimePicker1, ui_->DateTimePicker2});
+            break;
+        case 2:
+            enable({ui_->fchLeft, ui_->fchRight});
+            break;
+        case 3:
+            enable({ui_->Label6, ui_->fComEdit});
+            break;
+        case 4:
+            enable({ui_->fl1, ui_->fl2, ui_->fl3});
+            break;
+    }
+}
+
+// "全部禁用": unticks every criterion; the dialog stays open.
+void TfmFilter::BitBtn1Click() {
+    for (QCheckBox* box : {ui_->fDate, ui_->fTime, ui_->fChannel, ui_->fComment, ui_->fListen}) {
+        box->setChecked(false);
+    }
+}
+
+FilterCriteria TfmFilter::criteria() const {
+    FilterCriteria c;
+    c.channel = ui_->fChannel->isChecked();
+    c.channelLeft = ui_->fchLeft->isChecked();
+    c.channelRight = ui_->fchRight->isChecked();
+    c.comment = ui_->fComment->isChecked();
+    c.commentPrefix = ui_->fComEdit->text();
+    c.listen = ui_->fListen->isChecked();
+    c.listenNo = ui_->fl1->isChecked();
+    c.listenPartly = ui_->fl2->isChecked();
+    c.listenYes = ui_->fl3->isChecked();
+    c.date = ui_->fDate->isChecked();
+    c.dateFrom = ui_->DateEdit1->text();
+    c.dateTo = ui_->DateEdit2->text();
+    c.time = ui_->fTime->isChecked();
+    c.timeFrom = ui_->DateTimePicker1->time();
+    c.timeTo = ui_->DateTimePicker2->time();
+    return c;
+}
+
+// Apply: the table gets the entries that pass; a text that is no date or
+// time stops the rebuild with a message, keeping the rows found so far.
+void TfmFilter::BitBtn2Click() {
+    const FilterOutcome outcome =
+        ApplyFilter(records_.library().entries(), criteria(), records_.grid(), texts_, today_);
+    if (!outcome.error.isEmpty()) {
+        MessageBox::applicationError(this, outcome.error);
+    }
+}

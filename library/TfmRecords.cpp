@@ -1,0 +1,293 @@
+#include "library/TfmRecords.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QToolTip>
+
+#include "library/RecordsModel.h"
+#include "library/TfmFilter.h"
+#include "ui_TfmRecords.h"
+
+static void initLibraryImages() {
+    Q_INIT_RESOURCE(library_images);
+}
+
+namespace {
+
+QIcon picture(const QString& name, bool withDisabledLook = false) {
+    QIcon icon(QStringLiteral(":/library/%1").arg(name));
+    if (withDisabledLook) {
+        icon.addFile(QStringLiteral(":/library/%1_disabled").arg(name), QSize(), QIcon::Disabled);
+    }
+    return icon;
+}
+
+}  // namespace
+
+TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlayback,
+                       MediaPlayer& player, QWidget* parent)
+    : QDialog(parent), library_(library), player_(player), ui_(std::make_unique<Ui::TfmRecords>()) {
+    initLibraryImages();
+    ui_->setupUi(this);
+    setUpWidgets();
+    setUpTable();
+    controller_ = std::make_unique<RecordsController>(library_, grid_, player_,
+                                                      std::move(setMicLineForPlayback),
+                                                      static_cast<RecordsView&>(*this));
+    connectCommands();
+    controller_->FormCreate();
+    // A recording that ends while the window is shown appears at once.
+    library_.onEntryAdded = [this] {
+        if (isVisible()) {
+            FillGrid();
+        }
+    };
+    stateChanged();
+}
+
+TfmRecords::~TfmRecords() {
+    library_.onEntryAdded = nullptr;
+    controller_.reset();
+    ui_->samples->setModel(nullptr);
+}
+
+void TfmRecords::setUpWidgets() {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    setFont(font);
+    setFixedSize(size());
+    ui_->bDescription->setIcon(picture(QStringLiteral("comment")));
+    ui_->bMark->setIcon(picture(QStringLiteral("mark")));
+    ui_->bDelMark->setIcon(picture(QStringLiteral("delmark")));
+    ui_->bDel->setIcon(picture(QStringLiteral("del")));
+    ui_->bExport->setIcon(picture(QStringLiteral("export")));
+    ui_->BitBtn1->setIcon(picture(QStringLiteral("filter")));
+    ui_->bPlay->setIcon(picture(QStringLiteral("play"), true));
+    ui_->bStop->setIcon(picture(QStringLiteral("stop"), true));
+    ui_->bPause->setIcon(picture(QStringLiteral("pause"), true));
+    ui_->bPause->setVisible(false);
+}
+
+void TfmRecords::setUpTable() {
+    QTableView* t = ui_->samples;
+    model_ = new RecordsModel(grid_, this);
+    t->setModel(model_);
+    t->setItemDelegate(new RecordsCellDelegate(grid_, t));
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    t->setShowGrid(true);
+    t->setWordWrap(false);
+    t->setMouseTracking(true);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(16);
+    t->verticalHeader()->setMinimumSectionSize(16);
+    QHeaderView* titles = t->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setHighlightSections(false);
+    titles->setSectionsClickable(false);
+    titles->setFixedHeight(17);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    titles->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: black;"
+                       " padding: 1px 0px 0px 2px; border: 0px; border-right: 1px solid gray;"
+                       " border-bottom: 1px solid gray; }")
+            .arg(RecordsCellDelegate::kTitleColor.name()));
+    for (int c = 0; c < RecordsGrid::kColumns; ++c) {
+        t->setColumnWidth(c, RecordsModel::columnWidth(c));
+    }
+    QPalette p = t->palette();
+    p.setColor(QPalette::Base, RecordsCellDelegate::kRowColor);
+    p.setColor(QPalette::Window, RecordsCellDelegate::kRowColor);
+    t->setPalette(p);
+    t->installEventFilter(this);
+    t->viewport()->installEventFilter(this);
+}
+
+void TfmRecords::connectCommands() {
+    RecordsController* c = controller_.get();
+    connect(ui_->bDescription, &QToolButton::clicked, this, [c] { c->bDescriptionClick(); });
+    connect(ui_->bMark, &QToolButton::clicked, this, [c] { c->bMarkClick(); });
+    connect(ui_->bDelMark, &QToolButton::clicked, this, [c] { c->bDelMarkClick(); });
+    connect(ui_->bDel, &QToolButton::clicked, this, [c] { c->bDelClick(); });
+    connect(ui_->bExport, &QToolButton::clicked, this, [c] { c->bExportClick(); });
+    connect(ui_->bPlay, &QToolButton::clicked, this, [c] { c->bPlayClick(); });
+    connect(ui_->bStop, &QToolButton::clicked, this, [c] { c->bStopClick(); });
+    connect(ui_->bPause, &QToolButton::clicked, this, [c] { c->bPauseClick(); });
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this,
+            [this, c] { c->SpeedButton1Click(ui_->poiskEdit->text()); });
+    connect(ui_->poiskEdit, &QLineEdit::textChanged, this, [c] { c->poiskEditChange(); });
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(model_, &RecordsModel::currentCellChanged, this, &TfmRecords::showCurrentCell);
+    connect(ui_->samples->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { tableCurrentChanged(current); });
+    // The model replaces the selection model's contents on a reset, not the object.
+}
+
+int TfmRecords::execOpen() {
+    prepareOpening();
+    return exec();
+}
+
+void TfmRecords::prepareOpening() {
+    controller_->Opening();
+}
+
+void TfmRecords::FillGrid() {
+    grid_.FillGrid(library_.entries());
+}
+
+void TfmRecords::ClearGrid() {
+    grid_.ClearGrid();
+}
+
+void TfmRecords::AddGridRow(const RecordsGrid::Row& texts) {
+    grid_.AddGridRow(texts);
+}
+
+void TfmRecords::DeleteGridRow(int row) {
+    grid_.DeleteGridRow(row);
+}
+
+QTableView* TfmRecords::table() const {
+    return ui_->samples;
+}
+
+void TfmRecords::done(int result) {
+    if (!controller_->FormClose()) {
+        return;
+    }
+    QDialog::done(result);
+}
+
+void TfmRecords::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    controller_->FormShow();
+}
+
+bool TfmRecords::eventFilter(QObject* watched, QEvent* event) {
+    QTableView* t = ui_->samples;
+    if (watched == t && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat()) {
+            return false;
+        }
+        using Key = RecordsController::Key;
+        Key k = Key::Other;
+        if (key->key() == Qt::Key_Insert) {
+            k = Key::Insert;
+        } else if (key->key() == Qt::Key_Delete) {
+            k = Key::Delete;
+        } else if (key->key() == Qt::Key_Asterisk && (key->modifiers() & Qt::KeypadModifier)) {
+            k = Key::KeypadMultiply;
+        }
+        controller_->samplesKeyUp(k);
+        return k != Key::Other;
+    }
+    if (watched == t->viewport() && event->type() == QEvent::MouseMove) {
+        const QModelIndex at = t->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        controller_->samplesMouseMove(at.isValid() ? at.column() : -1,
+                                      at.isValid() ? at.row() : -1);
+    }
+    if (watched == t->viewport() && event->type() == QEvent::ToolTip) {
+        // The grid's hint is the comment of the row clicked on its comment cell.
+        if (controller_->gridShowsHints()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               controller_->gridHint(), t->viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmRecords::showCurrentCell(int row, int column) {
+    QTableView* t = ui_->samples;
+    const QModelIndex i = model_->index(row, column);
+    if (t->currentIndex() != i) {
+        t->setCurrentIndex(i);
+    }
+    t->viewport()->update();
+}
+
+void TfmRecords::tableCurrentChanged(const QModelIndex& current) {
+    if (!current.isValid()) {
+        return;
+    }
+    controller_->samplesSelectCell(current.column(), current.row());
+    grid_.setCurrent(current.row(), current.column());
+    ui_->samples->viewport()->update();
+}
+
+void TfmRecords::BitBtn1Click() {
+    // The filter belongs to the application's main window, not to this one.
+    QWidget* owner = parentWidget() ? parentWidget() : this;
+    TfmFilter filter(*this, owner);
+    filter.exec();
+}
+
+std::optional<QString> TfmRecords::askComment(const QString& current) {
+    QInputDialog box(this);
+    box.setWindowTitle(QStringLiteral("注释"));
+    box.setLabelText(QString());
+    box.setInputMode(QInputDialog::TextInput);
+    box.setTextValue(current);
+    box.setOkButtonText(QStringLiteral("确定"));
+    box.setCancelButtonText(QStringLiteral("取消"));
+    if (box.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return box.textValue();
+}
+
+std::optional<QString> TfmRecords::askExportPath(const QString& proposedName,
+                                                 const QString& startDir) {
+    // An empty folder lets the dialog open where it was used last.
+    QFileDialog dialog(this, QStringLiteral("输出为 wav 文件..."), startDir,
+                       QStringLiteral("wav 文件 (*.wav)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    dialog.setSizeGripEnabled(true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !useNativeFileDialog);
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+void TfmRecords::clearSearchText() {
+    ui_->poiskEdit->clear();
+}
+
+void TfmRecords::beep() {
+    QApplication::beep();
+}
+
+void TfmRecords::stateChanged() {
+    if (!controller_) {
+        return;
+    }
+    ui_->bPlay->setEnabled(controller_->playEnabled());
+    ui_->bStop->setEnabled(controller_->stopEnabled());
+    ui_->bPause->setEnabled(controller_->pauseEnabled());
+    ui_->bPause->setToolTip(controller_->pauseHint());
+    ui_->samples->setToolTip(controller_->gridShowsHints() ? controller_->gridHint() : QString());
+}

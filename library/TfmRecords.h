@@ -1,0 +1,78 @@
+#pragma once
+// The library window: the table of recordings with search, playback,
+// comments, marks, delete, export and the filter. Created once at program
+// start (it loads the library then) and shown modally from the main window.
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "audio/MediaPlayer.h"
+#include "library/Library.h"
+#include "library/RecordsController.h"
+#include "library/RecordsGrid.h"
+
+namespace Ui {
+class TfmRecords;
+}
+class RecordsModel;
+class QTableView;
+
+class TfmRecords : public QDialog, private RecordsView {
+    Q_OBJECT
+public:
+    // `setMicLineForPlayback` opens the microphone line for playing (full
+    // volume, unmuted); it does nothing when there is no microphone line.
+    TfmRecords(Library& library, std::function<void()> setMicLineForPlayback, MediaPlayer& player,
+               QWidget* parent = nullptr);
+    ~TfmRecords() override;
+
+    // The main window's opening: idle buttons, the whole library in the
+    // table, then the window modally. Returns when it closes.
+    int execOpen();
+    // The same steps without the modal loop (the caller shows the window).
+    void prepareOpening();
+
+    void FillGrid();
+    void ClearGrid();
+    void AddGridRow(const RecordsGrid::Row& texts);
+    void DeleteGridRow(int row);
+
+    Library& library() { return library_; }
+    RecordsGrid& grid() { return grid_; }
+    RecordsController& controller() { return *controller_; }
+    QTableView* table() const;
+
+    // The export dialog is Qt's own when false (the platform's otherwise).
+    bool useNativeFileDialog = true;
+
+public slots:
+    void done(int result) override;  // FormClose: save first; stays open when saving fails
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // RecordsView
+    QWidget* dialogParent() override { return this; }
+    std::optional<QString> askComment(const QString& current) override;
+    std::optional<QString> askExportPath(const QString& proposedName,
+                                         const QString& startDir) override;
+    void clearSearchText() override;
+    void beep() override;
+    void stateChanged() override;
+
+    void setUpWidgets();
+    void setUpTable();
+    void connectCommands();
+    void BitBtn1Click();
+    void showCurrentCell(int row, int column);
+    void tableCurrentChanged(const QModelIndex& current);
+
+    Library& library_;
+    MediaPlayer& player_;
+    RecordsGrid grid_;
+    std::unique_ptr<Ui::TfmRecords> ui_;
+    RecordsModel* model_ = nullptr;
+    std::unique_ptr<RecordsController> controller_;
+};

@@ -1,0 +1,26 @@
+# The program's message boxes (used by every window) and the library window
+# with its filter dialog (mg_library_ui).
+add_library(mg_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/MessageBox.cpp
+                                  ${CMAKE_CURRENT_LIST_DIR}/MessageBox.h)
+target_link_libraries(mg_message_box PUBLIC Qt6::Widgets)
+
+add_library(mg_library_ui STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/AnsiText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DateTimeTexts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DateEdit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordsGrid.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordsFilter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordsController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordsModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TfmRecords.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TfmFilter.cpp
+    ${CMAKE_SOURCE_DIR}/resources/TfmRecords.ui
+    ${CMAKE_SOURCE_DIR}/resources/TfmFilter.ui
+    ${CMAKE_SOURCE_DIR}/resources/library_images.qrc)
+target_link_libraries(mg_library_ui PUBLIC mg_message_box mg_library_core mg_audio Qt6::Widgets)
+
+if(BUILD_TESTING)
+    # Opening the window on a full library and one refresh, in milliseconds.
+    add_executable(bench_library_open ${CMAKE_SOURCE_DIR}/bench/library_open/main.cpp)
+    target_link_libraries(bench_library_open PRIVATE mg_library_ui)
+endif()
