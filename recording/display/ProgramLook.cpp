@@ -1,0 +1,65 @@
+#include "recording/display/ProgramLook.h"
+
+#include <QPalette>
+#include <QStringList>
+#include <QWidget>
+
+// The pictures live in a static library, whose resource object the linker
+// would drop: register them from this file, which every widget pulls in.
+// Forms load ":/pictures/..." paths and name the font family before any of
+// our functions run, hence the static initialiser.
+static bool initialiseLook() {
+    Q_INIT_RESOURCE(pictures);
+    // Tried in order; the first installed one renders the text.
+    QFont::insertSubstitutions(
+        QString::fromUtf8(ProgramLook::kFontFamily),
+        {QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+         QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+         QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UMing CN")});
+    return true;
+}
+static const bool lookReady = initialiseLook();
+
+namespace ProgramLook {
+
+QColor colourFromValue(int bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QColor windowColour() {
+    return colourFromValue(kWindowColourValue);
+}
+
+QColor panelColour() {
+    return colourFromValue(kPanelColourValue);
+}
+
+QFont programFont() {
+    (void)lookReady;
+    QFont font(QString::fromUtf8(kFontFamily));
+    font.setPixelSize(kFontPixelSize);
+    return font;
+}
+
+QPixmap picture(const char* name) {
+    return QPixmap(QStringLiteral(":/pictures/") + QString::fromLatin1(name));
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const char* name : {"app_icon_16", "app_icon_24", "app_icon_32", "app_icon_48",
+                             "app_icon_64", "app_icon_128", "app_icon_256"}) {
+        icon.addPixmap(picture(name));
+    }
+    return icon;
+}
+
+void applyWindowLook(QWidget* window) {
+    window->setFont(programFont());
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, windowColour());
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+}
+
+}  // namespace ProgramLook
