@@ -5,7 +5,6 @@
 TImgBtn::TImgBtn(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
 }
 
 void TImgBtn::setPixmap(QPixmap& slot, const QPixmap& pixmap) {
