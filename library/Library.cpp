@@ -177,7 +177,8 @@ bool Library::SaveDatabase(QString* error) {
     }
     // Written beside the old file and renamed over it, so a crash or a full
     // disk leaves the previous library whole.
-    return safewrite::replaceFile(databasePath(), serialize(), error) == safewrite::Result::Written;
+    return safewrite::replaceFile(databasePath(), {serialize()}, error) ==
+           safewrite::Result::Written;
 }
 
 QByteArray Library::encode(const QString& text) {

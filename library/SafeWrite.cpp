@@ -17,7 +17,7 @@ QString systemError(const char* what) {
                                         QString::fromLocal8Bit(strerror(errno)));
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+bool writeAll(int fd, QByteArrayView bytes) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -45,7 +45,7 @@ mode_t creationMode() {
 
 // Writes the bytes to a fresh temporary file beside `target`; returns its name
 // or an empty array (and no file) on failure.
-QByteArray writeTemporary(const QByteArray& target, const QByteArray& bytes, QString* error) {
+QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error) {
     QByteArray name = target + ".tmp-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
@@ -54,7 +54,11 @@ QByteArray writeTemporary(const QByteArray& target, const QByteArray& bytes, QSt
         }
         return {};
     }
-    const bool ok = ::fchmod(fd, creationMode()) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, creationMode()) == 0;
+    for (QByteArrayView part : parts) {
+        ok = ok && writeAll(fd, part);
+    }
+    ok = ok && ::fsync(fd) == 0;
     const int savedErrno = errno;
     if (::close(fd) != 0 || !ok) {
         if (ok) {
@@ -89,9 +93,9 @@ int renameNoReplace(const char* from, const char* to) {
 
 }  // namespace
 
-Result replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
+Result replaceFile(const QString& path, Parts parts, QString* error) {
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = writeTemporary(target, bytes, error);
+    const QByteArray temp = writeTemporary(target, parts, error);
     if (temp.isEmpty()) {
         return Result::Failed;
     }
@@ -105,12 +109,12 @@ Result replaceFile(const QString& path, const QByteArray& bytes, QString* error)
     return Result::Written;
 }
 
-Result createFile(const QString& path, const QByteArray& bytes, QString* error) {
+Result createFile(const QString& path, Parts parts, QString* error) {
     const QByteArray target = QFile::encodeName(path);
     if (QFile::exists(path)) {
         return Result::Exists;
     }
-    const QByteArray temp = writeTemporary(target, bytes, error);
+    const QByteArray temp = writeTemporary(target, parts, error);
     if (temp.isEmpty()) {
         return Result::Failed;
     }

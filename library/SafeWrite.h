@@ -4,15 +4,20 @@
 // then take the target's name. Every write error is seen (QSaveFile in Qt 6.4
 // reports a short write to a full disk as success).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 
 namespace safewrite {
 
 enum class Result { Written, Exists, Failed };
 
+// The file's bytes, written one part after the other (no copy into one block).
+using Parts = std::initializer_list<QByteArrayView>;
+
 // Replaces the file at `path` if there is one.
-Result replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+Result replaceFile(const QString& path, Parts parts, QString* error = nullptr);
 // Never replaces: gives Exists (and writes nothing) when `path` is taken.
-Result createFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+Result createFile(const QString& path, Parts parts, QString* error = nullptr);
 
 }  // namespace safewrite

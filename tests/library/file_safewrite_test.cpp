@@ -19,8 +19,8 @@ QByteArray readFile(const QString& path) {
 TEST(SafeWrite, CreateNeverReplacesAnExistingFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.wav");
-    ASSERT_EQ(safewrite::createFile(path, "first"), safewrite::Result::Written);
-    EXPECT_EQ(safewrite::createFile(path, "second"), safewrite::Result::Exists);
+    ASSERT_EQ(safewrite::createFile(path, {"first"}), safewrite::Result::Written);
+    EXPECT_EQ(safewrite::createFile(path, {"second"}), safewrite::Result::Exists);
     EXPECT_EQ(readFile(path), "first");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.wav"});
 }
@@ -28,8 +28,8 @@ TEST(SafeWrite, CreateNeverReplacesAnExistingFile) {
 TEST(SafeWrite, ReplaceSwapsTheWholeFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("database.dat");
-    ASSERT_EQ(safewrite::replaceFile(path, QByteArray(5000, 'x')), safewrite::Result::Written);
-    ASSERT_EQ(safewrite::replaceFile(path, "short"), safewrite::Result::Written);
+    ASSERT_EQ(safewrite::replaceFile(path, {QByteArray(5000, 'x')}), safewrite::Result::Written);
+    ASSERT_EQ(safewrite::replaceFile(path, {"sh", "", "ort"}), safewrite::Result::Written);
     EXPECT_EQ(readFile(path), "short");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"database.dat"});
 }
@@ -37,11 +37,11 @@ TEST(SafeWrite, ReplaceSwapsTheWholeFile) {
 TEST(SafeWrite, MissingFolderFailsWithAReason) {
     QTemporaryDir dir;
     QString error;
-    EXPECT_EQ(safewrite::createFile(dir.filePath("gone/a.wav"), "x", &error),
+    EXPECT_EQ(safewrite::createFile(dir.filePath("gone/a.wav"), {"x"}, &error),
               safewrite::Result::Failed);
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_EQ(safewrite::replaceFile(dir.filePath("gone/b.dat"), "x", &error),
+    EXPECT_EQ(safewrite::replaceFile(dir.filePath("gone/b.dat"), {"x"}, &error),
               safewrite::Result::Failed);
     EXPECT_FALSE(error.isEmpty());
 }
@@ -50,7 +50,7 @@ TEST(SafeWrite, NewFilesGetOrdinaryPermissions) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.wav");
     const mode_t old = ::umask(022);
-    const auto result = safewrite::createFile(path, "x");
+    const auto result = safewrite::createFile(path, {"x"});
     ::umask(old);
     ASSERT_EQ(result, safewrite::Result::Written);
     // Readable by others as the umask allows, not the temporary file's 0600.

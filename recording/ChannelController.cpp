@@ -1,0 +1,333 @@
+#include "recording/ChannelController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "recording/Clock.h"
+
+ChannelController::ChannelController(ControllerContext context) : ctx_(std::move(context)) {}
+
+// ---- helpers ----------------------------------------------------------------
+
+int32_t ChannelController::channelLevel(const uint8_t* data, size_t n) {
+    const int p = (data && n > 0) ? *std::max_element(data, data + n) : 0;
+    return (p - 128) * 256;
+}
+
+QString ChannelController::elapsedText(uint32_t seconds) {
+    const uint32_t hours = seconds / 3600;
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+Slot ChannelController::slotFor(bool right) const {
+    return right && ctx_.stereo() ? Slot::Right : Slot::Left;
+}
+
+ThresholdSet ChannelController::thresholdsFor(Slot s) const {
+    if (s == Slot::Right) {
+        return thresholds.right();
+    }
+    return ctx_.stereo() ? thresholds.left() : thresholds.single();
+}
+
+int ChannelController::channelCode(Slot s) const {
+    if (s == Slot::Right) {
+        return 1;
+    }
+    return ctx_.stereo() ? 0 : 2;
+}
+
+void ChannelController::setLamp(Slot s, Lamp lamp) {
+    state(s).lamp = lamp;
+    ctx_.view.showLamp(s, lamp);
+}
+
+void ChannelController::setElapsed(Slot s, const QString& text) {
+    state(s).elapsed = text;
+    ctx_.view.showElapsed(s, text);
+}
+
+void ChannelController::showButton(Slot s) {
+    const SlotState& st = state(s);
+    ctx_.view.showRecordButton(s, st.buttonVisible, st.buttonTag == 1);
+}
+
+// ---- the per-buffer step ----------------------------------------------------
+
+void ChannelController::Audio1Record(const uint8_t* LP, const uint8_t* RP, uint16_t BufferSize) {
+    if (inRecord_) {
+        return;  // never runs inside itself, even if a view misbehaves
+    }
+    inRecord_ = true;
+    const bool stereo = ctx_.stereo();
+    currentTick_ = ctx_.clock.tick();                                  // 1
+    const int32_t levelL = channelLevel(LP, BufferSize);               // 2
+    const int32_t levelR = stereo ? channelLevel(RP, BufferSize) : 0;  // 3
+    showDisplays(levelL, levelR, stereo);                              // 4
+    if (slots_[0].recording) {                                         // 5
+        refreshRecordingSlot(Slot::Left);
+    }
+    if (slots_[1].recording) {  // 6
+        refreshRecordingSlot(Slot::Right);
+    }
+    automaticStart(Slot::Left, levelL);         // 7
+    automaticStop(Slot::Left, levelL);          // 8
+    automaticStart(Slot::Right, levelR);        // 9
+    automaticStop(Slot::Right, levelR);         // 10
+    appendSamples(Slot::Left, LP, BufferSize);  // 11
+    if (RP) {
+        appendSamples(Slot::Right, RP, BufferSize);  // 12
+    }
+    inRecord_ = false;
+}
+
+void ChannelController::showDisplays(int32_t levelL, int32_t levelR, bool stereo) {
+    ctx_.view.showLevels(levelL, levelR, stereo);
+    if (++chartPoint_ > 100) {
+        chartPoint_ = 0;
+    }
+    ctx_.view.showChartPoint(chartPoint_, levelL, levelR);
+}
+
+void ChannelController::refreshRecordingSlot(Slot s) {
+    SlotState& st = state(s);
+    if (currentTick_ >= st.nextDisplayTick) {
+        st.nextDisplayTick = currentTick_ + 1000;
+        ShowElapsedTime(s == Slot::Right);
+    }
+    // The lamp blinks with the clock, about 628 ms bright and 628 ms dark;
+    // the right lamp a quarter cycle behind the left.
+    const double phase = ctx_.clock.tick() / 200.0;
+    const bool bright = s == Slot::Left ? std::cos(phase) < 0 : std::sin(phase) < 0;
+    setLamp(s, bright ? Lamp::Bright : Lamp::Dark);
+}
+
+void ChannelController::ShowElapsedTime(bool Right) {
+    const Slot s = Right ? Slot::Right : Slot::Left;
+    const uint32_t ms = currentTick_ - state(s).startTick;
+    setElapsed(s, elapsedText(ms / 1000));
+}
+
+void ChannelController::automaticStart(Slot s, int32_t level) {
+    SlotState& st = state(s);
+    if (st.disabled || st.recording || st.manual || level < thresholdsFor(s).Start) {
+        return;
+    }
+    if (s == Slot::Right && !ctx_.stereo()) {
+        return;
+    }
+    st.startTick = currentTick_;
+    st.nextDisplayTick = 0;
+    startSlot(s);
+}
+
+void ChannelController::automaticStop(Slot s, int32_t level) {
+    SlotState& st = state(s);
+    if ((st.buttonVisible && st.buttonTag == 1) || !st.recording) {
+        return;
+    }
+    const ThresholdSet t = thresholdsFor(s);
+    if (level > t.Stop) {
+        st.lastLoudTick = currentTick_;
+    }
+    const uint32_t quietMs = currentTick_ - st.lastLoudTick;
+    if (level <= t.Stop && static_cast<int64_t>(quietMs) > static_cast<int64_t>(t.Break) * 1000) {
+        finishSlot(s);
+    }
+}
+
+void ChannelController::appendSamples(Slot s, const uint8_t* data, uint16_t size) {
+    SlotState& st = state(s);
+    if (!st.recording || st.finishing || size == 0) {
+        return;
+    }
+    const qsizetype room = static_cast<qsizetype>(ctx_.maxSamples) - st.samples.size();
+    const qsizetype stored = std::clamp<qsizetype>(room, 0, size);
+    try {
+        st.samples.append(reinterpret_cast<const char*>(data), stored);
+    } catch (const std::bad_alloc&) {
+        st.samples.squeeze();
+        return appendFailed(s);
+    }
+    if (stored < size) {
+        appendFailed(s);
+    }
+}
+
+void ChannelController::appendFailed(Slot s) {
+    SlotState& st = state(s);
+    // Shown once per recording: the recording goes on, and one message
+    // each buffer (16 a second) would bury the window.
+    if (!st.streamErrorShown) {
+        st.streamErrorShown = true;
+        ctx_.view.showError(kStreamError, kErrorCaption);
+    }
+}
+
+// ---- starting and finishing -------------------------------------------------
+
+void ChannelController::StartRecording(bool Right) {
+    startSlot(slotFor(Right));
+}
+
+void ChannelController::startSlot(Slot s) {
+    SlotState& st = state(s);
+    if (st.disabled) {
+        return;
+    }
+    setLamp(s, Lamp::Dark);     // 1
+    st.samples = QByteArray();  // 2
+    st.streamErrorShown = false;
+    st.recording = true;  // 3
+    const QDateTime now = ctx_.dateTime.now();
+    st.startDate = ctx_.texts.dateText(now);  // 4
+    st.startTime = ctx_.texts.timeText(now);  // 5
+}
+
+void ChannelController::FinishRecording(bool Right) {
+    finishSlot(slotFor(Right));
+}
+
+void ChannelController::FinishAllRecordings() {
+    if (slots_[0].recording) {
+        finishSlot(Slot::Left);
+    }
+    if (slots_[1].recording) {
+        finishSlot(Slot::Right);
+    }
+}
+
+void ChannelController::finishSlot(Slot s) {
+    SlotState& st = state(s);
+    if (!st.recording || st.finishing) {
+        return;  // nothing runs, or this slot is being finished already
+    }
+    st.finishing = true;
+    QString fileName =
+        MakeRecordFileName(st.startDate, st.startTime, ctx_.recordsDir, ctx_.random);  // 1
+    const int channel = channelCode(s);                                                // 2
+    if (SaveRecording(fileName, channel)) {                                            // 3
+        ctx_.sink.AddEntry(fileName, st.startDate, st.startTime, st.elapsed, channel);
+    }
+    setLamp(s, Lamp::Hidden);   // 4
+    st.recording = false;       // 5
+    st.samples = QByteArray();  // 6
+    setElapsed(s, kZeroTime);   // 7
+    st.finishing = false;
+    ctx_.sink.SaveDatabase();  // 8
+}
+
+bool ChannelController::SaveRecording(QString& fileName, int channel) {
+    const Slot s = channel == 1 ? Slot::Right : Slot::Left;
+    SlotState& st = state(s);
+    currentTick_ = ctx_.clock.tick();
+    const uint32_t duration = currentTick_ - st.startTick;
+    const int32_t minimum = channel == 0   ? thresholds.LCancel
+                            : channel == 1 ? thresholds.RCancel
+                                           : thresholds.MCancel;
+    if (static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000) {
+        return false;
+    }
+    QString error;
+    if (!writeRecordingFile(ctx_.recordsDir, fileName, st.startDate, st.startTime, st.samples,
+                            ctx_.random, &error)) {
+        ctx_.view.showError(kSaveError, kErrorCaption);
+        return false;
+    }
+    return true;
+}
+
+// ---- buttons and modes ------------------------------------------------------
+
+void ChannelController::bLRecordClick() {
+    recordClick(Slot::Left);
+}
+
+void ChannelController::bRRecordClick() {
+    if (!ctx_.stereo()) {
+        return;
+    }
+    recordClick(Slot::Right);
+}
+
+void ChannelController::recordClick(Slot s) {
+    SlotState& st = state(s);
+    if (st.disabled || st.finishing) {
+        return;
+    }
+    if (st.buttonTag == 0) {
+        // An automatic recording still running under a visible button is
+        // finished (and kept if long enough) before the manual one starts,
+        // so none of its samples are lost.
+        if (st.recording) {
+            finishSlot(s);
+        }
+        st.startTick = ctx_.clock.tick();
+        st.nextDisplayTick = 0;
+        startSlot(s);
+        st.buttonTag = 1;
+    } else {
+        finishSlot(s);
+        st.buttonTag = 0;
+    }
+    showButton(s);
+}
+
+void ChannelController::rbLeftAutoClick() {
+    autoClick(Slot::Left);
+}
+void ChannelController::rbRightAutoClick() {
+    autoClick(Slot::Right);
+}
+void ChannelController::rbLeftManualClick() {
+    manualClick(Slot::Left);
+}
+void ChannelController::rbRightManualClick() {
+    manualClick(Slot::Right);
+}
+void ChannelController::rbLeftDisableClick(bool ticked) {
+    disableClick(Slot::Left, ticked);
+}
+void ChannelController::rbRightDisableClick(bool ticked) {
+    disableClick(Slot::Right, ticked);
+}
+
+void ChannelController::manualClick(Slot s) {
+    SlotState& st = state(s);
+    st.manual = true;
+    st.buttonVisible = true;
+    if (st.recording && !st.finishing) {
+        st.buttonTag = 1;  // the running recording becomes a manual one
+    }
+    showButton(s);
+}
+
+void ChannelController::autoClick(Slot s) {
+    SlotState& st = state(s);
+    st.manual = false;
+    if (!st.recording) {
+        st.buttonVisible = false;
+    }
+    showButton(s);
+}
+
+void ChannelController::disableClick(Slot s, bool ticked) {
+    SlotState& st = state(s);
+    st.disabled = ticked;
+    ctx_.view.setSlotControlsEnabled(s, !ticked);
+    if (ticked) {
+        st.buttonVisible = false;
+        st.buttonTag = 0;
+        showButton(s);
+        if (st.recording) {
+            finishSlot(s);
+        }
+    } else if (st.manual) {
+        st.buttonVisible = true;
+        showButton(s);
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// Voice-activated recording of the two channel slots: levels, automatic,
+// manual and disabled modes, recordings collected in memory, and the hand-over
+// of kept recordings to files and the library. Driven once per capture buffer
+// by Audio1Record, on the main thread.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "recording/DateTimeText.h"
+#include "recording/RecordingFiles.h"
+#include "recording/RecordingView.h"
+#include "recording/Thresholds.h"
+
+class Clock;
+
+struct ControllerContext {
+    std::function<bool()> stereo;  // the recorder's Channels is Stereo, read at every decision
+    Clock& clock;
+    DateTimeSource& dateTime;
+    RecordingView& view;
+    RecordingSink& sink;
+    QString recordsDir;
+    RandomSource random = systemRandom();
+    DateTimeText texts = DateTimeText();
+    uint32_t maxSamples = kMaxWavSamples;  // per recording; more cannot go in a WAV file
+};
+
+class ChannelController {
+public:
+    static inline const QString kZeroTime = QStringLiteral("00:00:00");
+    static inline const QString kStreamError = QString::fromUtf8("写入流出错");
+    static inline const QString kSaveError = QString::fromUtf8("保存数据到磁盘出错。");
+    static inline const QString kErrorCaption = QString::fromUtf8("错误");
+
+    struct SlotState {
+        bool disabled = false;       // rbLeftDisable / rbRightDisable ticked
+        bool manual = false;         // rbLeftManual / rbRightManual selected
+        bool buttonVisible = false;  // bLRecord / bRRecord
+        int buttonTag = 0;           // 1 while a manual recording runs
+        bool recording = false;      // LeftRecording / RightRecording
+        QByteArray samples;          // LeftSamples / RightSamples
+        uint32_t startTick = 0;
+        uint32_t nextDisplayTick = 0;
+        uint32_t lastLoudTick = 0;
+        QString startDate;
+        QString startTime;
+        QString elapsed = kZeroTime;  // what LCDLeftTime / LCDRightTime shows
+        Lamp lamp = Lamp::Hidden;
+        bool streamErrorShown = false;
+        bool finishing = false;
+    };
+
+    explicit ChannelController(ControllerContext context);
+
+    ThresholdValues thresholds;
+
+    const SlotState& slot(Slot s) const { return slots_[index(s)]; }
+    bool LeftRecording() const { return slots_[0].recording; }
+    bool RightRecording() const { return slots_[1].recording; }
+    uint32_t CurrentTick() const { return currentTick_; }
+    int ChartPoint() const { return chartPoint_; }
+    const QString& recordsDir() const { return ctx_.recordsDir; }
+    void setRecordsDir(const QString& dir) { ctx_.recordsDir = dir; }
+
+    // One capture buffer: LP the left (or single) channel, RP the right
+    // channel (ignored in one-channel mode), BufferSize samples each.
+    void Audio1Record(const uint8_t* LP, const uint8_t* RP, uint16_t BufferSize);
+
+    // The slot is the right one only when Right is set in two-channel mode.
+    void StartRecording(bool Right);
+    void FinishRecording(bool Right);
+    // Writes the slot's recording unless it is shorter than its Cancel
+    // seconds; the name may change if it was taken meanwhile.
+    bool SaveRecording(QString& fileName, int channel);
+    void ShowElapsedTime(bool Right);
+    // Program exit: finishes whatever records, left slot first.
+    void FinishAllRecordings();
+
+    void bLRecordClick();
+    void bRRecordClick();
+    void rbLeftAutoClick();
+    void rbRightAutoClick();
+    void rbLeftManualClick();
+    void rbRightManualClick();
+    void rbLeftDisableClick(bool ticked);
+    void rbRightDisableClick(bool ticked);
+
+    // (p - 128) * 256 for the largest sample p; p = 0 for an empty buffer.
+    static int32_t channelLevel(const uint8_t* data, size_t n);
+    // "hh:mm:ss" with at least two digits of hours.
+    static QString elapsedText(uint32_t seconds);
+
+private:
+    static int index(Slot s) { return s == Slot::Right ? 1 : 0; }
+    SlotState& state(Slot s) { return slots_[index(s)]; }
+    Slot slotFor(bool right) const;
+    ThresholdSet thresholdsFor(Slot s) const;
+    int channelCode(Slot s) const;
+
+    void showDisplays(int32_t levelL, int32_t levelR, bool stereo);
+    void refreshRecordingSlot(Slot s);
+    void automaticStart(Slot s, int32_t level);
+    void automaticStop(Slot s, int32_t level);
+    void appendSamples(Slot s, const uint8_t* data, uint16_t size);
+    void appendFailed(Slot s);
+
+    void startSlot(Slot s);
+    void finishSlot(Slot s);
+    void recordClick(Slot s);
+    void autoClick(Slot s);
+    void manualClick(Slot s);
+    void disableClick(Slot s, bool ticked);
+    void showButton(Slot s);
+    void setLamp(Slot s, Lamp lamp);
+    void setElapsed(Slot s, const QString& text);
+
+    ControllerContext ctx_;
+    std::array<SlotState, 2> slots_;
+    uint32_t currentTick_ = 0;
+    int chartPoint_ = -1;
+    bool inRecord_ = false;
+};

@@ -1,0 +1,107 @@
+#include "recording/RecordingFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "library/SafeWrite.h"
+
+namespace {
+
+constexpr int kLetters = 25;  // a..y
+constexpr int kTextCut = 10;
+
+QString digitsOf(const QString& text) {
+    QString out;
+    for (QChar c : text.left(kTextCut)) {
+        if (c >= u'0' && c <= u'9') {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+void putLe32(QByteArray& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    }
+}
+
+void putLe16(QByteArray& out, uint16_t v) {
+    out.append(static_cast<char>(v & 0xff));
+    out.append(static_cast<char>(v >> 8));
+}
+
+}  // namespace
+
+RandomSource systemRandom() {
+    return [](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); };
+}
+
+QString MakeRecordFileName(const QString& date, const QString& time, const QString& folder,
+                           const RandomSource& random) {
+    const QDir dir(folder);
+    const QString base = digitsOf(date) + u'-' + digitsOf(time);
+    const auto taken = [&](const QString& name) { return QFileInfo::exists(dir.filePath(name)); };
+    const QString plain = base + QStringLiteral(".wav");
+    if (!taken(plain)) {
+        return plain;
+    }
+    const int first = random(kLetters);
+    for (int i = 0; i < kLetters; ++i) {
+        const QChar letter(u'a' + (first + i) % kLetters);
+        const QString name = base + letter + QStringLiteral(".wav");
+        if (!taken(name)) {
+            return name;
+        }
+    }
+    for (int n = 2;; ++n) {
+        const QString name = base + u'-' + QString::number(n) + QStringLiteral(".wav");
+        if (!taken(name)) {
+            return name;
+        }
+    }
+}
+
+QByteArray wavHeader(uint32_t n) {
+    QByteArray h;
+    h.reserve(44);
+    h.append("RIFF");
+    putLe32(h, 36 + n);
+    h.append("WAVE");
+    h.append("fmt ");
+    putLe32(h, 16);
+    putLe16(h, 1);     // PCM
+    putLe16(h, 1);     // one channel
+    putLe32(h, 8000);  // samples per second
+    putLe32(h, 8000);  // bytes per second
+    putLe16(h, 1);     // bytes per frame
+    putLe16(h, 8);     // bits per sample
+    h.append("data");
+    putLe32(h, n);
+    return h;
+}
+
+bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
+                        const QString& time, const QByteArray& samples, const RandomSource& random,
+                        QString* error) {
+    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
+    // Another program may take the name between the choice and the write;
+    // a few fresh choices settle that.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString path = QDir(folder).filePath(fileName);
+        switch (safewrite::createFile(path, {header, samples}, error)) {
+            case safewrite::Result::Written:
+                return true;
+            case safewrite::Result::Failed:
+                return false;
+            case safewrite::Result::Exists:
+                fileName = MakeRecordFileName(date, time, folder, random);
+                break;
+        }
+    }
+    if (error) {
+        *error = QStringLiteral("no free file name");
+    }
+    return false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Recording files: names made from the start date and time, the 44-byte WAV
+// header, and writing a whole recording in one pass.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// Returns a whole number from 0 to bound - 1.
+using RandomSource = std::function<int(int bound)>;
+RandomSource systemRandom();
+
+// Digits of the date text, "-", digits of the time text (each text cut to 10
+// characters first), then ".wav". When that file exists in `folder`, a random
+// letter a..y goes before ".wav"; when that one exists too, another free name
+// is chosen, so no recording is ever replaced.
+QString MakeRecordFileName(const QString& date, const QString& time, const QString& folder,
+                           const RandomSource& random);
+
+// Canonical header of an 8000 Hz, 8-bit, one-channel PCM file of n sample bytes.
+QByteArray wavHeader(uint32_t n);
+
+// Largest sample count a WAV header can describe (its sizes are 32-bit).
+constexpr uint32_t kMaxWavSamples = 0xffffffffu - 36;
+
+// Writes header + samples as a new file in `folder`. If `fileName` was taken
+// in the meantime another free name is made from `date` and `time` and
+// `fileName` is updated. Returns false with a reason (and leaves no file)
+// when the file cannot be written.
+bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
+                        const QString& time, const QByteArray& samples, const RandomSource& random,
+                        QString* error = nullptr);

@@ -1,0 +1,37 @@
+#pragma once
+// What the recording logic shows. The main window implements it; the
+// defaults do nothing, so headless runs need no view of their own.
+#include <QString>
+#include <cstdint>
+
+enum class Slot { Left = 0, Right = 1 };
+enum class Lamp { Hidden, Bright, Dark };
+
+class RecordingView {
+public:
+    virtual ~RecordingView() = default;
+
+    // The level bars; `rightPresent` is false in one-channel mode, where the
+    // right bar is left alone.
+    virtual void showLevels(int32_t /*left*/, int32_t /*right*/, bool /*rightPresent*/) {}
+    // Point `point` (0..100) of both sweep charts gets these levels.
+    virtual void showChartPoint(int /*point*/, int32_t /*left*/, int32_t /*right*/) {}
+    virtual void showElapsed(Slot, const QString& /*text*/) {}
+    virtual void showLamp(Slot, Lamp) {}
+    // The record button: shown or hidden, and its stop (Tag 1) or start pictures.
+    virtual void showRecordButton(Slot, bool /*visible*/, bool /*stopPictures*/) {}
+    // Mode radios, listen box and record button follow the disable box.
+    virtual void setSlotControlsEnabled(Slot, bool /*enabled*/) {}
+    // Must not block or run a nested event loop: it is called from the
+    // record path.
+    virtual void showError(const QString& /*text*/, const QString& /*caption*/) {}
+};
+
+// Where kept recordings go (the library, adapted by the program).
+class RecordingSink {
+public:
+    virtual ~RecordingSink() = default;
+    virtual void AddEntry(const QString& fileName, const QString& date, const QString& time,
+                          const QString& length, int channel) = 0;
+    virtual void SaveDatabase() = 0;
+};

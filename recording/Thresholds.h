@@ -1,0 +1,43 @@
+#pragma once
+// The twelve thresholds: sets for the left and right channel of two and for
+// the single channel, each Start and Stop (level), Break and Cancel (seconds).
+#include <array>
+#include <cstdint>
+
+struct ThresholdSet {
+    int32_t Start;
+    int32_t Stop;
+    int32_t Break;
+    int32_t Cancel;
+};
+
+struct ThresholdValues {
+    int32_t LStart, LStop, LBreak, LCancel;
+    int32_t RStart, RStop, RBreak, RCancel;
+    int32_t MStart, MStop, MBreak, MCancel;
+
+    ThresholdValues() { SetDefaultThresholds(); }
+
+    void SetDefaultThresholds() {
+        LStart = RStart = MStart = 18000;
+        LStop = RStop = MStop = 3000;
+        LBreak = RBreak = MBreak = 4;
+        LCancel = RCancel = MCancel = 10;
+    }
+
+    ThresholdSet left() const { return {LStart, LStop, LBreak, LCancel}; }
+    ThresholdSet right() const { return {RStart, RStop, RBreak, RCancel}; }
+    ThresholdSet single() const { return {MStart, MStop, MBreak, MCancel}; }
+
+    // By name, in the order L, R, M and Start, Stop, Break, Cancel.
+    static constexpr std::array<const char*, 12> kNames = {"LStart", "LStop", "LBreak", "LCancel",
+                                                           "RStart", "RStop", "RBreak", "RCancel",
+                                                           "MStart", "MStop", "MBreak", "MCancel"};
+    static constexpr std::array<int32_t ThresholdValues::*, 12> kFields = {
+        &ThresholdValues::LStart,  &ThresholdValues::LStop,   &ThresholdValues::LBreak,
+        &ThresholdValues::LCancel, &ThresholdValues::RStart,  &ThresholdValues::RStop,
+        &ThresholdValues::RBreak,  &ThresholdValues::RCancel, &ThresholdValues::MStart,
+        &ThresholdValues::MStop,   &ThresholdValues::MBreak,  &ThresholdValues::MCancel};
+    int32_t& at(int index) { return this->*kFields[index]; }
+    int32_t at(int index) const { return this->*kFields[index]; }
+};
