@@ -1,6 +1,7 @@
 #include "audio/platform/sim/SimMixer.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace mixer {
@@ -184,24 +185,34 @@ SimMixerSystem::SimMixerSystem() = default;
 SimMixerSystem::~SimMixerSystem() = default;
 
 unsigned SimMixerSystem::addMixer(SimMixerSpec spec) {
+    auto eachLine = [&spec](auto&& fn) {
+        for (auto& d : spec.destinations) {
+            fn(d.line);
+            for (auto& s : d.sources) {
+                fn(s);
+            }
+        }
+    };
+    std::set<uint32_t> taken;
+    eachLine([&taken](SimLine& line) {
+        for (const auto& c : line.controls) {
+            taken.insert(c.id);
+        }
+    });
     uint32_t next = 1;
-    auto number = [&next](SimLine& line) {
+    eachLine([&](SimLine& line) {
         for (auto& c : line.controls) {
             if (c.id == 0) {
-                c.id = next;
+                while (taken.count(next) != 0) {
+                    ++next;
+                }
+                c.id = next++;
             }
-            next = std::max(next, c.id + 1);
             if (c.values.empty()) {
                 c.values.push_back(0);
             }
         }
-    };
-    for (auto& d : spec.destinations) {
-        number(d.line);
-        for (auto& s : d.sources) {
-            number(s);
-        }
-    }
+    });
     auto state = std::make_shared<State>();
     state->spec = std::move(spec);
     // Distinct, recognisable handles: 0x5100, 0x5101, ...

@@ -54,7 +54,7 @@ public:
     ~SimMixerSystem() override;
 
     // Adds a mixer device; returns its number. Control identifiers left at 0
-    // are numbered 1, 2, ... in the order they appear.
+    // get the free numbers 1, 2, ... in the order they appear.
     unsigned addMixer(SimMixerSpec spec);
     // The mixer that wave-out device 0 belongs to, or a failure code.
     void setWaveOutMixer(unsigned mixerId) { waveOutMixer_ = mixerId; }
