@@ -1,0 +1,3 @@
+#pragma once
+// The desktop program: the main window and its companions, until the window closes.
+int runDesktop(int argc, char** argv);
