@@ -288,7 +288,7 @@ bool AlsaWaveIn::readInto(WaveHeader* h) {
         } else {
             err = static_cast<int>(n);
         }
-        if (err < 0 && !recover(err)) {
+        if (err < 0 && (err = recover(err)) < 0) {
             lost(err);
             return false;
         }
@@ -331,9 +331,9 @@ bool AlsaWaveIn::wait(bool withPcm) {
     return !stop_;
 }
 
-bool AlsaWaveIn::recover(int err) {
+int AlsaWaveIn::recover(int err) {
     if (err == -EINTR) {
-        return true;
+        return 0;
     }
     if (err == -ESTRPIPE) {
         int r = -EAGAIN;
@@ -344,16 +344,20 @@ bool AlsaWaveIn::recover(int err) {
             }
         }
         if (r < 0 && (r = snd_pcm_prepare(pcm_)) < 0) {
-            return false;
+            return r;
         }
-        return snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING || snd_pcm_start(pcm_) >= 0;
+        return snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING ? 0 : std::min(snd_pcm_start(pcm_), 0);
     }
     if (err == -EPIPE) {
         // Overrun: sound was lost while no slot was free. Carry on.
         ++overruns_;
-        return snd_pcm_prepare(pcm_) >= 0 && snd_pcm_start(pcm_) >= 0;
+        int r = snd_pcm_prepare(pcm_);
+        if (r >= 0) {
+            r = snd_pcm_start(pcm_);
+        }
+        return std::min(r, 0);
     }
-    return false;
+    return err;
 }
 
 void AlsaWaveIn::lost(int err) {

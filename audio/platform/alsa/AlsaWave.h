@@ -43,7 +43,8 @@ private:
     // Reads into the oldest queued header; false when the device has failed.
     bool readInto(WaveHeader* header);
     bool wait(bool withPcm);  // false when woken to stop
-    bool recover(int err);
+    // 0 when capture goes on after `err`, else the error that ends it.
+    int recover(int err);
     void lost(int err);
     void stopThread();
     void wake();

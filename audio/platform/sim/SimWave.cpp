@@ -227,7 +227,11 @@ bool SimWaveIn::fillFront(uint32_t maxBytes) {
         }
         h = queue_.front();
         const uint32_t block = std::max<uint32_t>(format_.blockAlign, 1);
-        const uint32_t want = std::min(h->bufferLength, maxBytes) / block * block;
+        // A test asking for a byte count gets exactly that, odd or not.
+        uint32_t want = std::min(h->bufferLength, maxBytes);
+        if (maxBytes == UINT32_MAX) {
+            want = want / block * block;
+        }
         // An empty request (a test asking for 0 bytes) reports an empty buffer.
         const size_t got = want == 0 ? 0 : source_->read(h->data, want);
         if (got == 0 && want != 0) {

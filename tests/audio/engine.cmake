@@ -1,0 +1,8 @@
+# Capture engine: component and recorder over simulated devices, the
+# simulated devices and WAV reader themselves, and real capture through ALSA.
+mg_add_test(engine_component_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_component_test.cpp
+    LIBS mg_audio)
+mg_add_test(engine_recorder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_recorder_test.cpp
+    LIBS mg_audio)
+mg_add_test(engine_sim_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_sim_test.cpp LIBS mg_audio)
+mg_add_test(engine_alsa_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_alsa_test.cpp LIBS mg_audio)
