@@ -90,8 +90,8 @@ void TfmRecords::setUpTable() {
     t->setMouseTracking(true);
     t->verticalHeader()->hide();
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    t->verticalHeader()->setDefaultSectionSize(16);
     t->verticalHeader()->setMinimumSectionSize(16);
+    t->verticalHeader()->setDefaultSectionSize(16);
     QHeaderView* titles = t->horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Fixed);
     titles->setHighlightSections(false);

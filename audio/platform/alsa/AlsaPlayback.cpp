@@ -85,11 +85,10 @@ bool AlsaPlayback::pause() {
     if (!running_) {
         return false;
     }
-    {
-        std::lock_guard lock(mutex_);
-        pauseRequested_ = true;
-    }
+    std::unique_lock lock(mutex_);
+    pauseRequested_ = true;
     wake_.notify_all();
+    wake_.wait(lock, [this] { return pausedHeld_ || !running_; });
     return true;
 }
 
@@ -158,7 +157,11 @@ void AlsaPlayback::run(int64_t startFrame, uint64_t generation) {
     if (end == End::Finished) {
         playedFrames_ = sound_.frames();
     }
-    running_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+    wake_.notify_all();  // a pause waiting for this play
     post(generation);
 }
 
@@ -216,7 +219,10 @@ bool AlsaPlayback::holdWhilePaused(int64_t& frame) {
     playedFrames_ = frame;
     snd_pcm_drop(pcm_);
     lock.lock();
+    pausedHeld_ = true;
+    wake_.notify_all();
     wake_.wait(lock, [this] { return stopRequested_ || !pauseRequested_; });
+    pausedHeld_ = false;
     if (stopRequested_) {
         return false;
     }

@@ -23,6 +23,7 @@ public:
     bool open(const QString& path) override;
     bool play() override;
     void stop() override;
+    // Returns once the device has let go of what it held: position() stays put.
     bool pause() override;
     bool resume() override;
     void close() override;
@@ -46,6 +47,7 @@ private:
     std::condition_variable wake_;
     bool stopRequested_ = false;
     bool pauseRequested_ = false;
+    bool pausedHeld_ = false;  // the worker holds at the paused position
     std::atomic<int64_t> playedFrames_{0};
     std::atomic<bool> running_{false};      // the worker has not ended yet
     uint64_t generation_ = 0;               // main thread only

@@ -1,0 +1,251 @@
+// The library window's table: layout, rows, search, keys, hint, refresh.
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+
+#include "library/AnsiText.h"
+#include "window_fixture.h"
+
+namespace libtest {
+namespace {
+
+class TableTest : public WindowTest {};
+
+TEST_F(TableTest, ControlsSizesAndTitles) {
+    openWith(sixRecordings());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("音频库"));
+    EXPECT_EQ(window->findChild<QWidget*>("client")->size(), QSize(576, 261));
+    EXPECT_EQ(table()->objectName(), QStringLiteral("samples"));
+    EXPECT_EQ(table()->geometry(), QRect(0, 0, 545, 229));
+    const int widths[] = {101, 61, 46, 48, 47, 60, 29, 142};
+    const char* titles[] = {"文件", "日期", "时间", "声道", "长度", "监听", "标记", "注释"};
+    ASSERT_EQ(table()->model()->columnCount(), 8);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(table()->columnWidth(c), widths[c]) << c;
+        EXPECT_EQ(table()->model()->headerData(c, Qt::Horizontal).toString(),
+                  QString::fromUtf8(titles[c]));
+    }
+    EXPECT_EQ(table()->rowHeight(0), 16);
+    EXPECT_EQ(table()->rowHeight(5), 16);
+    EXPECT_EQ(table()->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    struct Button {
+        const char* name;
+        QRect place;
+        const char* hint;
+    };
+    const Button buttons[] = {
+        {"bDescription", {552, 0, 24, 22}, "注释"},
+        {"bMark", {552, 32, 24, 22}, "标记"},
+        {"bDelMark", {552, 64, 24, 22}, "删除标记的文件"},
+        {"bDel", {552, 96, 24, 22}, "删除"},
+        {"bExport", {552, 128, 24, 22}, "输出"},
+        {"BitBtn1", {552, 160, 24, 22}, "过滤器"},
+        {"bPlay", {1, 236, 24, 22}, "播放"},
+        {"bStop", {33, 236, 24, 22}, "停止"},
+        {"bPause", {65, 236, 24, 22}, "暂停"},
+    };
+    for (const Button& b : buttons) {
+        auto* w = window->findChild<QAbstractButton*>(b.name);
+        ASSERT_NE(w, nullptr) << b.name;
+        EXPECT_EQ(w->geometry(), b.place) << b.name;
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(b.hint)) << b.name;
+        EXPECT_FALSE(w->icon().isNull()) << b.name;
+    }
+    EXPECT_EQ(window->findChild<QLabel*>("Label1")->text(), QStringLiteral("查找："));
+    EXPECT_EQ(searchBox()->geometry(), QRect(284, 236, 65, 21));
+    EXPECT_EQ(window->findChild<QAbstractButton*>("SpeedButton1")->text(), QStringLiteral("开始"));
+    EXPECT_EQ(window->findChild<QPushButton*>("BitBtn2")->text(), QStringLiteral("关闭"));
+    // Idle at the opening; the pause button is never shown.
+    EXPECT_TRUE(toolButton("bPlay")->isEnabled());
+    EXPECT_FALSE(toolButton("bStop")->isEnabled());
+    EXPECT_FALSE(toolButton("bPause")->isEnabled());
+    EXPECT_FALSE(toolButton("bPause")->isVisible());
+}
+
+TEST_F(TableTest, RowsShowTheEntriesInListOrder) {
+    const auto six = sixRecordings();
+    openWith(six);
+    ASSERT_EQ(rows(), 6);
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(cell(r, 0), six[r].name);
+        EXPECT_EQ(cell(r, 1), texts.dateText(six[r].date));
+        EXPECT_EQ(cell(r, 2), texts.timeText(six[r].time));
+        EXPECT_EQ(cell(r, 3), Library::channelName(six[r].channel));
+        EXPECT_EQ(cell(r, 4), QStringLiteral("00:00:01"));
+        EXPECT_EQ(cell(r, 5), six[r].listened);
+        EXPECT_EQ(cell(r, 6), QString());
+        EXPECT_EQ(cell(r, 7), six[r].comment);
+    }
+    EXPECT_EQ(table()->currentIndex().row(), 0);
+}
+
+TEST_F(TableTest, EmptyLibraryShowsOneEmptyRow) {
+    openEmpty();
+    ASSERT_EQ(rows(), 1);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_TRUE(cell(0, c).isEmpty());
+    }
+}
+
+TEST_F(TableTest, MissingRecordingsAreDroppedAtCreation) {
+    auto six = sixRecordings();
+    openWith(six);
+    window.reset();
+    ASSERT_TRUE(QFile::remove(wavPath(six[1].name)));
+    ASSERT_TRUE(QFile::remove(wavPath(six[4].name)));
+    Library again(recordsDir());
+    TfmRecords second(again, {}, player);
+    EXPECT_EQ(again.entries().size(), 4u);
+    second.prepareOpening();
+    ASSERT_EQ(second.table()->model()->rowCount(), 4);
+    EXPECT_EQ(second.table()->model()->index(1, 0).data().toString(), six[2].name);
+}
+
+// A first search for "wav" finds row 1 of column 0, each further one the next
+// row down; after the last row the search box is emptied and starts over.
+TEST_F(TableTest, SearchRunsDownTheFirstColumnThenStartsOver) {
+    openWith(sixRecordings());
+    searchBox()->setText(QStringLiteral("wav"));
+    for (int expected = 0; expected < 6; ++expected) {
+        click("SpeedButton1");
+        EXPECT_EQ(table()->currentIndex().row(), expected);
+        EXPECT_EQ(table()->currentIndex().column(), 0);
+        EXPECT_EQ(searchBox()->text(), QStringLiteral("wav"));
+    }
+    click("SpeedButton1");
+    EXPECT_TRUE(searchBox()->text().isEmpty());
+    EXPECT_FALSE(window->controller().searchStarted());
+    searchBox()->setText(QStringLiteral("wav"));
+    click("SpeedButton1");
+    EXPECT_EQ(table()->currentIndex().row(), 0);
+}
+
+TEST_F(TableTest, SearchIgnoresLatinCaseAndGoesColumnByColumn) {
+    openWith(sixRecordings());
+    // Comments: row 0 "Morning NOTE", row 2 "注释 note", row 3 "notebook".
+    searchBox()->setText(QStringLiteral("NOTE"));
+    click("SpeedButton1");
+    EXPECT_EQ(table()->currentIndex(), table()->model()->index(0, 7));
+    click("SpeedButton1");
+    EXPECT_EQ(table()->currentIndex(), table()->model()->index(2, 7));
+    click("SpeedButton1");
+    EXPECT_EQ(table()->currentIndex(), table()->model()->index(3, 7));
+    click("SpeedButton1");
+    EXPECT_TRUE(searchBox()->text().isEmpty());
+}
+
+// The later columns are searched from the same starting row: a match above
+// it in a later column is skipped.
+TEST_F(TableTest, FurtherSearchKeepsItsStartingRowInLaterColumns) {
+    openWith(sixRecordings());
+    searchBox()->setText(QStringLiteral("20260105"));  // row 4, column 0 only
+    click("SpeedButton1");
+    ASSERT_EQ(table()->currentIndex(), table()->model()->index(4, 0));
+    // "note" is in column 7 of rows 0, 2 and 3, all above row 5.
+    {
+        QSignalBlocker quiet(searchBox());  // keep the search going
+        searchBox()->setText(QStringLiteral("note"));
+    }
+    click("SpeedButton1");
+    EXPECT_TRUE(searchBox()->text().isEmpty());
+}
+
+TEST_F(TableTest, ChangingTheSearchTextStartsOverAtTheTop) {
+    openWith(sixRecordings());
+    searchBox()->setText(QStringLiteral("wav"));
+    click("SpeedButton1");
+    click("SpeedButton1");
+    ASSERT_EQ(table()->currentIndex().row(), 1);
+    searchBox()->setText(QStringLiteral("WAV"));
+    click("SpeedButton1");
+    EXPECT_EQ(table()->currentIndex().row(), 0);
+}
+
+TEST_F(TableTest, EmptySearchTextDoesNothing) {
+    openWith(sixRecordings());
+    selectRow(3);
+    click("SpeedButton1");
+    EXPECT_EQ(table()->currentIndex().row(), 3);
+    EXPECT_FALSE(window->controller().searchStarted());
+}
+
+// "丄" is the bytes 81 41 in the code page: its second byte looks like 'A'
+// but is part of the character, so neither folding nor matching may see it.
+TEST_F(TableTest, SearchNeverMatchesInsideAChineseCharacter) {
+    const QByteArray bytes = Library::encode(QStringLiteral("丄"));
+    ASSERT_EQ(bytes, QByteArray("\x81\x41"));
+    EXPECT_EQ(ansi::lower(bytes), bytes);
+    EXPECT_FALSE(ansi::contains(ansi::lower(bytes), "a"));
+    EXPECT_EQ(ansi::lower("AbC\x81\x41Z"), QByteArray("abc\x81\x41z"));
+
+    // A name without the letter a.
+    std::vector<Recording> one = {{"rec1.wv", {2026, 1, 1}, {1, 0, 0}, 0, "否", "丄"}};
+    openWith(one);
+    searchBox()->setText(QStringLiteral("A"));
+    click("SpeedButton1");
+    EXPECT_TRUE(searchBox()->text().isEmpty()) << "found 'A' inside 丄";
+    searchBox()->setText(QStringLiteral("丄"));
+    click("SpeedButton1");
+    EXPECT_EQ(table()->currentIndex(), table()->model()->index(0, 7));
+}
+
+TEST_F(TableTest, InsertMarksAndMovesDownButStaysOnTheLastRow) {
+    openWith(sixRecordings());
+    selectRow(4);
+    QTest::keyClick(table(), Qt::Key_Insert);
+    EXPECT_EQ(cell(4, 6), QStringLiteral("#"));
+    EXPECT_EQ(table()->currentIndex().row(), 5);
+    QTest::keyClick(table(), Qt::Key_Insert);
+    EXPECT_EQ(cell(5, 6), QStringLiteral("#"));
+    EXPECT_EQ(table()->currentIndex().row(), 5);
+    // Marks are the table's only: the library does not change.
+    for (const LibraryEntry& e : library->entries()) {
+        EXPECT_TRUE(e.fields[LibraryEntry::Mark].isEmpty());
+    }
+    click("bMark");  // the mark button toggles it off again
+    EXPECT_EQ(cell(5, 6), QString());
+}
+
+TEST_F(TableTest, CommentCellShowsTheCommentAsHint) {
+    openWith(sixRecordings());
+    const QModelIndex comment = table()->model()->index(3, 7);
+    const QPoint at = table()->visualRect(comment).center();
+    QTest::mouseMove(table()->viewport(), at);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(window->controller().gridShowsHints());
+    EXPECT_EQ(table()->toolTip(), QStringLiteral("notebook"));
+
+    // The same row clicked on another cell shows no hint.
+    const QPoint name = table()->visualRect(table()->model()->index(2, 0)).center();
+    QTest::mouseMove(table()->viewport(), name);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, name);
+    EXPECT_FALSE(window->controller().gridShowsHints());
+    EXPECT_TRUE(table()->toolTip().isEmpty());
+}
+
+// A recording that ends while the window is shown appears at once; the
+// rebuild drops marks and a filtered view.
+TEST_F(TableTest, NewEntryRebuildsTheShownTable) {
+    openWith(sixRecordings());
+    selectRow(2);
+    click("bMark");
+    window->ClearGrid();
+    ASSERT_EQ(rows(), 1);
+    library->AddEntry(QStringLiteral("20260107-010101.wav"), QStringLiteral("2026-01-07"),
+                      QStringLiteral("01:01:01"), QStringLiteral("00:00:03"), 2);
+    ASSERT_EQ(rows(), 7);
+    EXPECT_EQ(cell(6, 0), QStringLiteral("20260107-010101.wav"));
+    EXPECT_EQ(cell(6, 5), QStringLiteral("否"));
+    EXPECT_FALSE(column(6).contains(QStringLiteral("#")));
+
+    window->hide();
+    library->AddEntry(QStringLiteral("20260108-010101.wav"), QStringLiteral("2026-01-08"),
+                      QStringLiteral("01:01:01"), QStringLiteral("00:00:03"), 2);
+    EXPECT_EQ(rows(), 7) << "a hidden window is filled at its next opening";
+}
+
+}  // namespace
+}  // namespace libtest
