@@ -267,6 +267,7 @@ TEST(EngineRecorder, StopHandsBackEverySlotAndDeliversNothingMore) {
 
 TEST(EngineRecorder, StaleRequeueAfterStopAndStartDoesNotQueueTwice) {
     Rig rig;
+    rig.rec().Triggered = true;  // a stale notice would show as an extra delivery
     ASSERT_TRUE(rig.rec().Start());
     ASSERT_TRUE(rig.dev().deliverNext());
     ASSERT_TRUE(rig.dev().deliverNext());
@@ -328,9 +329,14 @@ TEST_P(EngineFailure, ReportsItsTextAndLeavesTheDocumentedState) {
         rig.waves.failCall(c.call, wave::MMSYSERR_ERROR, c.nth);
         EXPECT_FALSE(rig.rec().Start());
     } else {
+        rig.rec().Triggered = true;  // so that even empty slots would be delivered
         ASSERT_TRUE(rig.rec().Start());
+        ASSERT_TRUE(rig.dev().deliverNext());
         rig.waves.failCall(c.call, wave::MMSYSERR_ERROR, c.nth);
         EXPECT_FALSE(rig.rec().Stop());
+        // A stopping recorder delivers nothing, even when the device stays open.
+        enginetest::pump();
+        EXPECT_TRUE(rig.got.empty());
     }
     EXPECT_EQ(rig.audio->ErrorText(), QString::fromUtf8(c.text));
     EXPECT_EQ(rig.rec().isOpen(), c.stillOpen);

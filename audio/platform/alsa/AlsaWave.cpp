@@ -414,6 +414,9 @@ MMResult AlsaWaveSystem::waveInOpen(std::unique_ptr<WaveIn>& out, int deviceId,
         return openError(err);
     }
     auto device = std::make_unique<AlsaWaveIn>(pcm, format, callback, instance);
+    if (!device->valid()) {
+        return MMSYSERR_NOMEM;  // without a wake-up the capture thread could not be stopped
+    }
     // A first set-up checks the format now; start() sizes the periods to
     // the buffers once they are known.
     if (MMResult r = device->configure(std::max<uint32_t>(format.samplesPerSec / 16, 32))) {

@@ -26,6 +26,8 @@ public:
     AlsaWaveIn(const AlsaWaveIn&) = delete;
     AlsaWaveIn& operator=(const AlsaWaveIn&) = delete;
 
+    // False when the wake-up descriptor could not be made.
+    bool valid() const { return wakeFd_ >= 0; }
     // Sets the hardware parameters with periods of `periodFrames`.
     MMResult configure(snd_pcm_uframes_t periodFrames);
 
