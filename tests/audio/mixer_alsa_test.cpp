@@ -212,6 +212,33 @@ TEST_F(AlsaMixerTest, ChangesByAnotherProgramRaiseOnMixerChange) {
     EXPECT_EQ(left, volumeFor(16384));
 }
 
+TEST_F(AlsaMixerTest, HandlerMayReopenTheMixer) {
+    ASSERT_TRUE(server->pactl({"set-sink-volume", server->sinkName(), "65536"}));
+    createAudio();
+    int calls = 0;
+    bool reopened = false;
+    audio->OnMixerChange = [&](TMixerSettings*, uint16_t, uint16_t) {
+        if (++calls == 1) {
+            // Closes the device whose notification is running.
+            reopened = audio->Mixer().OpenMixer(static_cast<int>(pulseId));
+        }
+    };
+    ASSERT_TRUE(server->pactl({"set-sink-volume", server->sinkName(), "30000"}));
+    ASSERT_TRUE(runUntil([&] { return calls >= 2; }));
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(audio->Mixer().lines().size(), 3u);
+
+    // The new device reports changes in its turn.
+    calls = 2;
+    ASSERT_TRUE(server->pactl({"set-sink-volume", server->sinkName(), "20000"}));
+    ASSERT_TRUE(runUntil([&] { return calls >= 4; }));
+    uint16_t left = 0, right = 0;
+    bool mute = true;
+    uint8_t flags = 0;
+    ASSERT_TRUE(audio->Mixer().GetControl(0, 0, left, right, mute, flags));
+    EXPECT_EQ(left, volumeFor(20000));
+}
+
 TEST_F(AlsaMixerTest, BackendNamesTheControlThatChanged) {
     std::unique_ptr<mixer::MixerDevice> device;
     std::vector<uint32_t> changed;
@@ -242,6 +269,39 @@ TEST_F(AlsaMixerTest, ServerMixerHasNoMicrophoneLine) {
         QStringList reports;
         EXPECT_EQ(FindMicrophoneSource(alsa, [&](QString t) { reports << t; }), 0);
         EXPECT_TRUE(reports.isEmpty());
+    }
+}
+
+// A server that goes away: the calls fail with their fixed texts, and the
+// start-up's lookup reports the code.
+TEST(AlsaMixerLost, CallsFailOnceTheServerIsGone) {
+    mgtest::PulseServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mixer::AlsaMixerSystem alsa;
+    const bool serverOnly = alsa.deviceName(0) == "default";
+    const unsigned id = serverOnly ? 0 : alsa.mixerCount();
+    wave::sim::SimWaveSystem waves;
+    TAudio audio(waves, alsa);
+    if (id != 0) {
+        audio.setMixerDeviceID(static_cast<int>(id));
+    }
+    ASSERT_TRUE(audio.Mixer().ready());
+    ASSERT_TRUE(audio.Mixer().SetControl(0, 0, 1000, 1000, false));
+
+    server.kill();
+    ASSERT_TRUE(runUntil([&] { return !audio.Mixer().SetControl(0, 0, 2000, 2000, false); }));
+    EXPECT_EQ(audio.ErrorText(), "Volume SetControlError in Mixer");
+    uint16_t left = 0, right = 0;
+    bool mute = false;
+    uint8_t flags = 0;
+    EXPECT_FALSE(audio.Mixer().GetControl(0, 0, left, right, mute, flags));
+    EXPECT_EQ(audio.ErrorText(), "Volume GetControlError in Mixer");
+    EXPECT_TRUE(audio.Mixer().ready());  // never set back
+
+    if (serverOnly) {
+        QStringList reports;
+        EXPECT_EQ(FindMicrophoneSource(alsa, [&](QString t) { reports << t; }), 0);
+        EXPECT_EQ(reports, QStringList{QString::number(mixer::MMSYSERR_NODRIVER)});
     }
 }
 

@@ -312,9 +312,9 @@ public:
 
     MMResult getControl(uint32_t controlId, uint32_t channels,
                         std::vector<uint32_t>& values) override {
-        pump();
-        if (!pending_.empty()) {
-            scheduleDelivery();
+        refresh();
+        if (lost_) {
+            return MMSYSERR_NODRIVER;
         }
         Element* el = nullptr;
         uint32_t kind = 0;
@@ -334,6 +334,10 @@ public:
 
     MMResult setControl(uint32_t controlId, uint32_t channels,
                         const std::vector<uint32_t>& values) override {
+        refresh();
+        if (lost_) {
+            return MMSYSERR_NODRIVER;
+        }
         Element* el = nullptr;
         uint32_t kind = 0;
         if (const MMResult rc = resolve(controlId, channels, el, kind); rc != MMSYSERR_NOERROR) {
@@ -531,6 +535,15 @@ private:
         }
         if ((revents & POLLIN) && snd_mixer_handle_events(mixer_) < 0) {
             stopWatching();
+        }
+    }
+
+    // Calls see the current values (and whether the device is still there);
+    // changes found on the way are reported from the event loop.
+    void refresh() {
+        pump();
+        if (!pending_.empty()) {
+            scheduleDelivery();
         }
     }
 
