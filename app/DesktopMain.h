@@ -1,3 +1,3 @@
 #pragma once
-// The desktop program: the main window and its companions, until the window closes.
+// The desktop program: the main window and its dialogs.
 int runDesktop(int argc, char** argv);

@@ -1,0 +1,21 @@
+# Program entry, command line, headless modes and the settings store.
+set(MG_CLI_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# The eighteen stored values (QtCore only).
+add_library(mg_settings STATIC ${MG_CLI_DIR}/settings/SettingsStore.cpp
+                               ${MG_CLI_DIR}/settings/SettingsStore.h)
+target_link_libraries(mg_settings PUBLIC Qt6::Core)
+
+# Command line and the modes without a window.
+add_library(mg_cli STATIC
+    ${MG_CLI_DIR}/cli/CommandLine.cpp ${MG_CLI_DIR}/cli/CommandLine.h
+    ${MG_CLI_DIR}/cli/Headless.cpp ${MG_CLI_DIR}/cli/Headless.h
+    ${MG_CLI_DIR}/cli/SignalPipe.cpp ${MG_CLI_DIR}/cli/SignalPipe.h)
+target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio)
+
+# DesktopMain.cpp is a placeholder until the main window provides runDesktop.
+list(APPEND MG_APP_SOURCES ${MG_CLI_DIR}/main.cpp
+                           ${MG_CLI_DIR}/DesktopMain.h)
+list(APPEND MG_APP_LIBS mg_cli mg_settings)
+set_property(SOURCE ${MG_CLI_DIR}/main.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             MG_VERSION="${PROJECT_VERSION}")

@@ -1,0 +1,314 @@
+#include "app/cli/Headless.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <memory>
+
+#include "app/cli/SignalPipe.h"
+#include "app/settings/SettingsStore.h"
+#include "audio/Audio.h"
+#include "audio/platform/sim/SimMixer.h"
+#include "audio/platform/sim/SimWave.h"
+#include "library/Library.h"
+#include "recording/ChannelController.h"
+#include "recording/Clock.h"
+#include "recording/LibrarySink.h"
+#include "recording/RecordsFolder.h"
+
+namespace headless {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitRefused = 2;
+constexpr uint16_t kFramesPerBuffer = 500;
+constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
+
+const char* channelWord(int channel) {
+    switch (channel) {
+        case 0:
+            return "left";
+        case 1:
+            return "right";
+        default:
+            return "mono";
+    }
+}
+
+// Errors of the record path go to stderr; nothing waits for an answer.
+class ConsoleView : public RecordingView {
+public:
+    explicit ConsoleView(QTextStream& err) : err_(err) {}
+    int errors = 0;
+
+    void showError(const QString& text, const QString& caption) override {
+        ++errors;
+        err_ << caption << ": " << text << Qt::endl;
+    }
+
+private:
+    QTextStream& err_;
+};
+
+// Kept recordings: into the library, and one line each on stdout.
+class ConsoleSink : public RecordingSink {
+public:
+    ConsoleSink(Library& library, QTextStream& out, QTextStream& err)
+        : library_(library), out_(out), err_(err) {}
+    int kept = 0;
+    int saveFailures = 0;
+
+    void AddEntry(const QString& fileName, const QString& date, const QString& time,
+                  const QString& length, int channel) override {
+        ++kept;
+        if (!library_.AddEntry(fileName, date, time, length, channel)) {
+            err_ << "library full: " << fileName << " is not listed" << Qt::endl;
+        }
+        out_ << fileName << '\t' << channelWord(channel) << '\t' << date << ' ' << time << '\t'
+             << length << Qt::endl;
+    }
+
+    void SaveDatabase() override {
+        QString error;
+        if (!library_.SaveDatabase(&error)) {
+            ++saveFailures;
+            err_ << "cannot save " << library_.databasePath() << ": " << error << Qt::endl;
+        }
+    }
+
+private:
+    Library& library_;
+    QTextStream& out_;
+    QTextStream& err_;
+};
+
+// The records folder and its library, loaded as the library window does.
+std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) {
+    QString error;
+    const QString dir = RecordsFolder::resolve(override, &error);
+    if (dir.isEmpty()) {
+        err << error << Qt::endl;
+        return nullptr;
+    }
+    auto library = std::make_unique<Library>(dir);
+    if (!library->LoadDatabase(&error)) {
+        // Saving over a library that could not be read would lose it.
+        err << "cannot read " << library->databasePath() << ": " << error << Qt::endl;
+        return nullptr;
+    }
+    library->DropMissingFiles();
+    return library;
+}
+
+void configureRecorder(TAudio& audio, bool stereo, int device) {
+    TRecorder& r = audio.Recorder();
+    r.setChannels(stereo ? TChannels::Stereo : TChannels::Mono);
+    r.setBitsPerSample(TBPS::_8);
+    r.setSampleRate(8000);
+    r.setNoSamples(kFramesPerBuffer);
+    r.setSplitChannels(stereo);
+    audio.setAudioDeviceID(device);
+}
+
+// Thresholds and the disable and manual flags, as the desktop program
+// restores them at start; nothing is written back.
+void applySettings(const SettingsStore& settings, ChannelController& c, QTextStream& err) {
+    const auto& names = SettingsStore::thresholdNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (const auto value = settings.number(names[i])) {
+            c.thresholds.at(static_cast<int>(i)) = *value;
+        }
+    }
+    if (settings.flag("LeftChannelDisable")) {
+        c.rbLeftDisableClick(true);
+    }
+    if (settings.flag("RightChannelDisable")) {
+        c.rbRightDisableClick(true);
+    }
+    if (settings.flag("LeftManual")) {
+        c.rbLeftManualClick();
+        err << "note: the left channel is set to manual recording; nothing is recorded on it"
+            << Qt::endl;
+    }
+    if (settings.flag("RightManual")) {
+        c.rbRightManualClick();
+        err << "note: the right channel is set to manual recording; nothing is recorded on it"
+            << Qt::endl;
+    }
+}
+
+// The parts of one run: the library, the view and sink, and the controller.
+struct Run {
+    Run(std::unique_ptr<Library> lib, Clock& clock, DateTimeSource& dateTime,
+        std::function<bool()> stereo, QTextStream& out, QTextStream& err)
+        : library(std::move(lib)),
+          view(err),
+          sink(*library, out, err),
+          controller(ControllerContext{std::move(stereo), clock, dateTime, view, sink,
+                                       library->recordsDir()}) {}
+
+    std::unique_ptr<Library> library;
+    ConsoleView view;
+    ConsoleSink sink;
+    ChannelController controller;
+
+    int exitCode() const { return view.errors || sink.saveFailures ? kExitFailed : kExitOk; }
+    void summary(QTextStream& out) const {
+        out << sink.kept << (sink.kept == 1 ? " recording" : " recordings") << " kept in "
+            << library->recordsDir() << Qt::endl;
+    }
+};
+
+bool isStereo(TAudio& audio) {
+    return audio.Recorder().Channels() == TChannels::Stereo;
+}
+
+QDateTime defaultStart(const QString& file, const WavInfo& info) {
+    const uint64_t frames = info.blockAlign ? info.dataSize / info.blockAlign : 0;
+    const qint64 ms = static_cast<qint64>(frames * 1000 / 8000);
+    return QFileInfo(file).lastModified().addMSecs(-ms);
+}
+
+}  // namespace
+
+int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& out,
+             QTextStream& err) {
+    QString error;
+    std::shared_ptr<wave::sim::WavFileSource> source =
+        wave::sim::WavFileSource::open(options.inputFile, error);
+    if (!source) {
+        err << "cannot record from " << options.inputFile << ": " << error << Qt::endl;
+        return kExitRefused;
+    }
+    const WavInfo info = source->info();
+    if (info.truncated) {
+        err << "warning: the data chunk of " << options.inputFile
+            << " is shorter than its header says; processing the " << info.dataSize
+            << " bytes present" << Qt::endl;
+    }
+    const bool stereo = info.channels == 2;
+    const QDateTime start = options.start ? *options.start : defaultStart(options.inputFile, info);
+
+    std::unique_ptr<Library> library = openLibrary(options.recordsDir, err);
+    if (!library) {
+        return kExitRefused;
+    }
+    using wave::sim::SimWaveSystem;
+    SimWaveSystem waves(
+        {wave::sim::SimDevice{"input file", source}},
+        options.realtime ? SimWaveSystem::Delivery::Paced : SimWaveSystem::Delivery::OnDemand);
+    mixer::SimMixerSystem mixers;
+    TAudio audio(waves, mixers);
+    configureRecorder(audio, stereo, 0);
+
+    SampleClock clock;
+    FileDateTime dateTime(start, clock);
+    Run run(
+        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
+    applySettings(settings, run.controller, err);
+
+    // The sample clock advances before each buffer is handled, so the buffer's
+    // tick is the time of its last frame.
+    audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
+        clock.advance(n);
+        run.controller.Audio1Record(lp, rp, n);
+    };
+    QEventLoop loop;
+    waves.onExhausted = [&loop] { loop.quit(); };
+    if (!audio.Recorder().Start()) {
+        err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
+        return kExitRefused;
+    }
+    loop.exec();
+    audio.Recorder().Stop();
+    run.controller.FinishAllRecordings();  // as at program exit
+
+    const qint64 seconds = static_cast<qint64>(clock.elapsedMs() / 1000);
+    out << "processed " << ChannelController::elapsedText(static_cast<uint32_t>(seconds)) << " of "
+        << (stereo ? "two-channel" : "one-channel") << " sound; ";
+    run.summary(out);
+    return run.exitCode();
+}
+
+int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSystem& waves,
+            QTextStream& out, QTextStream& err) {
+    const int count = static_cast<int>(waves.waveInCount());
+    if (count == 0) {
+        err << "there is no capture device" << Qt::endl;
+        return kExitRefused;
+    }
+    int device = 0;
+    if (options.device) {
+        device = *options.device;
+        if (device >= count || device > kHighestDeviceNumber) {
+            err << "device " << device << " cannot be used: there "
+                << (count == 1 ? "is 1 capture device"
+                               : QStringLiteral("are %1 capture devices").arg(count))
+                << " (see --list-devices)" << Qt::endl;
+            return kExitRefused;
+        }
+    } else if (const auto stored = settings.number(SettingsStore::kDeviceID);
+               stored && *stored >= 0 && *stored < count && *stored <= kHighestDeviceNumber) {
+        device = *stored;
+    }
+    const bool stereo = settings.text(SettingsStore::kMixerMode) != QStringLiteral("0");
+
+    SignalPipe stopSignals;
+    mixer::SimMixerSystem mixers;  // no monitoring without a window
+    TAudio audio(waves, mixers);
+    configureRecorder(audio, stereo, device);
+    audio.OnRecord = nullptr;
+    if (!audio.Recorder().Start()) {
+        err << "cannot record from device " << device << ": " << audio.ErrorText() << Qt::endl;
+        return kExitRefused;
+    }
+    std::unique_ptr<Library> library = openLibrary(options.recordsDir, err);
+    if (!library) {
+        audio.Recorder().Stop();
+        return kExitRefused;
+    }
+    SystemClock clock;
+    SystemDateTime dateTime;
+    Run run(
+        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
+    applySettings(settings, run.controller, err);
+    audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
+        run.controller.Audio1Record(lp, rp, n);
+    };
+
+    QEventLoop loop;
+    bool lost = false;
+    audio.OnDeviceLost = [&](const QString& why) {
+        err << why << Qt::endl;
+        lost = true;
+        loop.quit();
+    };
+    QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
+    std::string name;
+    waves.waveInCaps(static_cast<unsigned>(device), name);
+    out << "recording from device " << device << " (" << QString::fromStdString(name) << "), "
+        << (stereo ? "two-channel" : "one-channel") << ", into " << run.library->recordsDir()
+        << "; stop with Ctrl+C" << Qt::endl;
+    loop.exec();
+    audio.Recorder().Stop();
+    run.controller.FinishAllRecordings();
+    run.summary(out);
+    return lost ? kExitFailed : run.exitCode();
+}
+
+int listDevices(wave::WaveSystem& waves, QTextStream& out, QTextStream& err) {
+    const unsigned count = waves.waveInCount();
+    if (count == 0) {
+        err << "there is no capture device" << Qt::endl;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        std::string name;
+        if (waves.waveInCaps(i, name) != 0) {
+            name = "?";
+        }
+        out << i << '\t' << QString::fromStdString(name) << Qt::endl;
+    }
+    return kExitOk;
+}
+
+}  // namespace headless

@@ -1,0 +1,56 @@
+#include "app/cli/SignalPipe.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace {
+
+int g_fds[2] = {-1, -1};
+
+extern "C" void onStopSignal(int signalNumber) {
+    const int saved = errno;
+    const char byte = static_cast<char>(signalNumber);
+    [[maybe_unused]] const ssize_t n = ::write(g_fds[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+SignalPipe::SignalPipe() {
+    if (::pipe2(g_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(g_fds[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalPipe::readSignal);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+SignalPipe::~SignalPipe() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    notifier_.reset();
+    for (int& fd : g_fds) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
+void SignalPipe::readSignal() {
+    char byte = 0;
+    int last = 0;
+    while (::read(g_fds[0], &byte, 1) == 1) {
+        last = byte;
+    }
+    if (last != 0) {
+        emit stopRequested(last);
+    }
+}

@@ -1,0 +1,61 @@
+// Program entry: the desktop program, or one of the modes without a window.
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "app/DesktopMain.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/Headless.h"
+#include "app/settings/SettingsStore.h"
+#include "audio/platform/alsa/AlsaWave.h"
+
+#ifndef MG_VERSION
+#define MG_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args << QString::fromLocal8Bit(argv[i]);
+    }
+    const CommandLine options = CommandLine::parse(args);
+    if (options.mode == CommandLine::Mode::Desktop) {
+        return runDesktop(argc, argv);
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(SettingsStore::kOrganisation);
+    QCoreApplication::setApplicationName(SettingsStore::kApplication);
+    QCoreApplication::setApplicationVersion(MG_VERSION);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString program = QStringLiteral("morrigalstane");
+
+    switch (options.mode) {
+        case CommandLine::Mode::Invalid:
+            err << program << ": " << options.error << "\n\n" << CommandLine::usage(program);
+            return 2;
+        case CommandLine::Mode::Help:
+            out << CommandLine::usage(program);
+            return 0;
+        case CommandLine::Mode::Version:
+            out << program << ' ' << MG_VERSION << Qt::endl;
+            return 0;
+        case CommandLine::Mode::ListDevices: {
+            wave::alsa::AlsaWaveSystem waves;
+            return headless::listDevices(waves, out, err);
+        }
+        case CommandLine::Mode::Input: {
+            SettingsStore settings;
+            return headless::runInput(options, settings, out, err);
+        }
+        case CommandLine::Mode::Headless: {
+            SettingsStore settings;
+            wave::alsa::AlsaWaveSystem waves;
+            return headless::runLive(options, settings, waves, out, err);
+        }
+        case CommandLine::Mode::Desktop:
+            break;
+    }
+    return 0;
+}

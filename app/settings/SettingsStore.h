@@ -1,0 +1,49 @@
+#pragma once
+// The program's settings between runs: eighteen top-level values kept by
+// QSettings for organisation "Kestrowmalin", application "Morrigalstane".
+// Texts: MixerMode, LeftChannelDisable, RightChannelDisable, LeftManual,
+// RightManual. Numbers: the twelve thresholds and DeviceID.
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class SettingsStore {
+public:
+    static constexpr const char* kOrganisation = "Kestrowmalin";
+    static constexpr const char* kApplication = "Morrigalstane";
+
+    // In the order L, R, M and Start, Stop, Break, Cancel.
+    static const std::array<QString, 12>& thresholdNames();
+    static const std::array<QString, 5>& textNames();
+    static inline const QString kDeviceID = QStringLiteral("DeviceID");
+    static inline const QString kMixerMode = QStringLiteral("MixerMode");
+
+    // The user's settings.
+    SettingsStore();
+    // Settings in a file of QSettings' INI format (tests, other locations).
+    explicit SettingsStore(const QString& iniFile);
+
+    bool contains(const QString& name) const;
+    // A value read as text; nullopt when missing.
+    std::optional<QString> text(const QString& name) const;
+    // A value read as a number; nullopt when missing or not a whole 32-bit
+    // number.
+    std::optional<int32_t> number(const QString& name) const;
+    // True when the value exists and is exactly "1".
+    bool flag(const QString& name) const;
+
+    void setText(const QString& name, const QString& value);
+    void setNumber(const QString& name, int32_t value);
+    void setFlag(const QString& name, bool on) { setText(name, on ? "1" : "0"); }
+
+    // Writes pending changes; false when the store cannot be written.
+    bool sync();
+    QString location() const { return settings_->fileName(); }
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
