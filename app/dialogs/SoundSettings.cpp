@@ -1,0 +1,30 @@
+#include "app/dialogs/SoundSettings.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+std::optional<SoundSettingsCommand> FindSoundSettingsCommand(const ExecutableFinder& find) {
+    const QString pavucontrol = find(QStringLiteral("pavucontrol"));
+    if (!pavucontrol.isEmpty()) {
+        return SoundSettingsCommand{pavucontrol, {}};
+    }
+    const QString gnome = find(QStringLiteral("gnome-control-center"));
+    if (!gnome.isEmpty()) {
+        return SoundSettingsCommand{gnome, {QStringLiteral("sound")}};
+    }
+    // alsamixer is a terminal program: it needs both.
+    const QString terminal = find(QStringLiteral("x-terminal-emulator"));
+    const QString alsamixer = find(QStringLiteral("alsamixer"));
+    if (!terminal.isEmpty() && !alsamixer.isEmpty()) {
+        return SoundSettingsCommand{terminal, {QStringLiteral("-e"), alsamixer}};
+    }
+    return std::nullopt;
+}
+
+void OpenSoundSettings() {
+    const auto command = FindSoundSettingsCommand(
+        [](const QString& name) { return QStandardPaths::findExecutable(name); });
+    if (command) {
+        QProcess::startDetached(command->program, command->arguments);
+    }
+}

@@ -1,0 +1,144 @@
+#include "app/dialogs/TfmSetup.h"
+
+#include <QStyle>
+
+#include "app/dialogs/DialogLook.h"
+#include "app/dialogs/TfmDevices.h"
+#include "app/dialogs/TfmPorog.h"
+#include "ui_TfmSetup.h"
+
+namespace {
+constexpr int kDefaultsTopMono = 54;
+constexpr int kDefaultsTopStereo = 86;
+// Where each set begins among the twelve values (L, R, M; Start first).
+constexpr int kLeftSet = 0;
+constexpr int kRightSet = 4;
+constexpr int kSingleSet = 8;
+}  // namespace
+
+TfmSetup::TfmSetup(SetupHost& host, QWidget* parent)
+    : QDialog(parent), host_(host), ui_(std::make_unique<Ui::TfmSetup>()) {
+    ui_->setupUi(this);
+    ApplyDialogLook(this);
+    ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->porogLeftBtn, &QPushButton::clicked, this, &TfmSetup::porogLeftBtnClick);
+    connect(ui_->porogRightBtn, &QPushButton::clicked, this, &TfmSetup::porogRightBtnClick);
+    connect(ui_->porogDefaults, &QPushButton::clicked, this, &TfmSetup::porogDefaultsClick);
+    connect(ui_->btnDevice, &QPushButton::clicked, this, &TfmSetup::btnDeviceClick);
+    connect(ui_->btnMic, &QPushButton::clicked, this, &TfmSetup::btnMicClick);
+}
+
+TfmSetup::~TfmSetup() = default;
+
+int TfmSetup::showSetup() {
+    prepare();
+    return exec();
+}
+
+void TfmSetup::prepare() {
+    const bool stereo = host_.channels() == TChannels::Stereo;
+    // 1. No mode change while a channel records.
+    modeLocked_ = host_.anyRecording();
+    ui_->pMono->setEnabled(!modeLocked_);
+    ui_->pStereo->setEnabled(!modeLocked_);
+    // 2. The current mode.
+    (stereo ? ui_->pStereo : ui_->pMono)->setChecked(true);
+    // 3.-5. The right set exists only with two channels.
+    ui_->porogRightBtn->setVisible(stereo);
+    const QRect place = ui_->porogDefaults->geometry();
+    ui_->porogDefaults->move(place.x(), stereo ? kDefaultsTopStereo : kDefaultsTopMono);
+    ui_->porogLeftBtn->setText(stereo ? QStringLiteral("左") : QStringLiteral("单声"));
+    ui_->porogRightBtn->setText(QStringLiteral("右"));
+    // 6. A choice only when there is more than one device.
+    ui_->btnDevice->setVisible(host_.waveInCount() > 1);
+    // 7. Captions.
+    ui_->pMono->setText(QStringLiteral("1 声道。单声道"));
+    ui_->pStereo->setText(QStringLiteral("2 声道。立体声"));
+    ui_->pRecord->setTitle(QStringLiteral(" 录音 "));
+}
+
+void TfmSetup::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfmSetup::FormClose() {
+    if (modeLocked_) {
+        return;
+    }
+    if (ui_->pMono->isChecked() && host_.channels() == TChannels::Stereo) {
+        switchMode(TChannels::Mono);
+    } else if (ui_->pStereo->isChecked() && host_.channels() == TChannels::Mono) {
+        switchMode(TChannels::Stereo);
+    }
+    // Otherwise the mode stays and capture goes on untouched.
+}
+
+void TfmSetup::switchMode(TChannels mode) {
+    // A recording may have begun while the dialog was open: end it before
+    // the buffers change shape, so it is kept whole instead of cut.
+    if (host_.anyRecording()) {
+        host_.finishRecordings();
+    }
+    host_.stopRecorder();
+    host_.setChannels(mode);
+    host_.applyChannelMode();
+    host_.recentreHorizontally();
+    if (!host_.startRecorder()) {
+        host_.showStartFailed();
+    }
+}
+
+void TfmSetup::editThresholds(int first, const QString& caption, const QString& groupCaption) {
+    ThresholdValues& t = host_.thresholds();
+    ThresholdSet set{t.at(first), t.at(first + 1), t.at(first + 2), t.at(first + 3)};
+    if (!TfmPorog::edit(set, caption, groupCaption, this)) {
+        return;
+    }
+    // One whole value after another.
+    t.at(first) = set.Start;
+    t.at(first + 1) = set.Stop;
+    t.at(first + 2) = set.Break;
+    t.at(first + 3) = set.Cancel;
+}
+
+void TfmSetup::porogLeftBtnClick() {
+    if (host_.channels() == TChannels::Stereo) {
+        editThresholds(kLeftSet, QStringLiteral("自动录音 (左)"), QStringLiteral(" 左声道 "));
+    } else {
+        editThresholds(kSingleSet, QStringLiteral("自动录音 (单声道)"), QString());
+    }
+}
+
+void TfmSetup::porogRightBtnClick() {
+    editThresholds(kRightSet, QStringLiteral("自动录音 (右)"), QStringLiteral(" 右声道 "));
+}
+
+void TfmSetup::porogDefaultsClick() {
+    host_.setDefaultThresholds();
+}
+
+void TfmSetup::btnDeviceClick() {
+    const int noted = host_.deviceId();
+    TfmDevices chooser(host_.waveInNames(), noted, this);
+    if (chooser.exec() != QDialog::Accepted) {
+        return;
+    }
+    const int chosen = chooser.chosenDevice();
+    host_.setDeviceId(chosen);
+    // The same device: capture is not interrupted.
+    if (chosen == noted) {
+        return;
+    }
+    host_.stopRecorder();
+    host_.applyChannelMode();
+    if (!host_.startRecorder()) {
+        host_.showStartFailed();
+    }
+}
+
+void TfmSetup::btnMicClick() {
+    host_.openSoundSettings();
+}

@@ -1,0 +1,231 @@
+// Threshold dialog: slider coupling, level bars, spin boxes, OK and Cancel.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+
+#include "app/dialogs/TfmPorog.h"
+#include "dialogs_fakehost.h"
+#include "recording/display/TIgoIndicator.h"
+
+namespace {
+
+class PorogDialog : public ::testing::Test {
+protected:
+    TfmPorog dialog;
+    QSlider* zap = child<QSlider>(&dialog, "slZap");
+    QSlider* stop = child<QSlider>(&dialog, "slStop");
+    QSpinBox* delay = child<QSpinBox>(&dialog, "seDelayTime");
+    QSpinBox* skip = child<QSpinBox>(&dialog, "seSkipTime");
+    TIgoIndicator* zapBar = child<TIgoIndicator>(&dialog, "iinZap");
+    TIgoIndicator* stopBar = child<TIgoIndicator>(&dialog, "iinStop");
+
+    void SetUp() override { ASSERT_TRUE(zap && stop && delay && skip && zapBar && stopBar); }
+};
+
+TEST_F(PorogDialog, DesignValuesAndPlaces) {
+    EXPECT_EQ(dialog.objectName(), "fmPorog");
+    EXPECT_EQ(dialog.windowTitle(), "自动录音");
+    EXPECT_EQ(child<QWidget>(&dialog, "client")->size(), QSize(197, 305));
+    EXPECT_EQ(child<QGroupBox>(&dialog, "GroupBox3")->geometry(), QRect(0, 0, 197, 273));
+    EXPECT_EQ(zap->geometry(), QRect(23, 42, 152, 25));
+    EXPECT_EQ(stop->geometry(), QRect(23, 133, 152, 30));
+    EXPECT_EQ(zapBar->geometry(), QRect(28, 71, 141, 16));
+    EXPECT_EQ(stopBar->geometry(), QRect(28, 163, 141, 16));
+    EXPECT_EQ(zap->minimum(), 0);
+    EXPECT_EQ(zap->maximum(), 31000);
+    EXPECT_EQ(stop->maximum(), 31000);
+    EXPECT_EQ(zap->singleStep(), 1);
+    EXPECT_EQ(zap->orientation(), Qt::Horizontal);
+    EXPECT_EQ(zapBar->orientation(), Qt::Horizontal);
+    EXPECT_EQ(zap->value(), 6000);
+    EXPECT_EQ(delay->value(), 3);
+    EXPECT_EQ(skip->value(), 10);
+    EXPECT_EQ(child<QLabel>(&dialog, "Label5")->text(), "如小于此值则\n不保存录音：");
+    EXPECT_EQ(child<QPushButton>(&dialog, "BitBtn1")->geometry(), QRect(0, 280, 65, 25));
+    EXPECT_EQ(child<QPushButton>(&dialog, "BitBtn2")->geometry(), QRect(122, 280, 75, 25));
+}
+
+TEST_F(PorogDialog, HintsSetAtCreation) {
+    EXPECT_EQ(zap->toolTip(), "当声音级别高于此值时开始录音");
+    EXPECT_EQ(stop->toolTip(), "当声音级别低于此值时停止录音");
+    EXPECT_EQ(zapBar->toolTip(), zap->toolTip());
+    EXPECT_EQ(stopBar->toolTip(), stop->toolTip());
+    EXPECT_EQ(delay->toolTip(), "如果声音级别降低，停止录音前等待的总秒数。");
+}
+
+TEST_F(PorogDialog, StartBelowStopPullsStopDown) {
+    dialog.load({20000, 9000, 4, 10});
+    zap->setValue(5000);
+    EXPECT_EQ(stop->value(), 5000);
+    EXPECT_EQ(zapBar->value(), 5000);
+    EXPECT_EQ(stopBar->value(), 5000);
+    // Above the stop level the start slider moves alone.
+    zap->setValue(12000);
+    EXPECT_EQ(stop->value(), 5000);
+    EXPECT_EQ(zapBar->value(), 12000);
+}
+
+TEST_F(PorogDialog, StopCannotPassStart) {
+    dialog.load({8000, 1000, 4, 10});
+    stop->setValue(15000);
+    EXPECT_EQ(stop->value(), 8000);
+    EXPECT_EQ(stopBar->value(), 8000);
+    // By keyboard, the same.
+    stop->setValue(8000);
+    stop->setFocus();
+    QTest::keyClick(stop, Qt::Key_Right);
+    EXPECT_EQ(stop->value(), 8000);
+    QTest::keyClick(stop, Qt::Key_Left);
+    EXPECT_EQ(stop->value(), 7999);
+    EXPECT_EQ(stopBar->value(), 7999);
+}
+
+// Loading clamps into the controls' ranges and keeps Stop <= Start.
+struct Load {
+    ThresholdSet stored;
+    ThresholdSet shown;
+};
+
+void PrintTo(const Load& c, std::ostream* os) {
+    *os << "stored " << c.stored.Start << "/" << c.stored.Stop << "/" << c.stored.Break << "/"
+        << c.stored.Cancel;
+}
+
+class PorogLoad : public PorogDialog, public ::testing::WithParamInterface<Load> {};
+
+TEST_P(PorogLoad, ShowsClampedValues) {
+    const Load& c = GetParam();
+    dialog.load(c.stored);
+    const ThresholdSet v = dialog.values();
+    EXPECT_EQ(v.Start, c.shown.Start);
+    EXPECT_EQ(v.Stop, c.shown.Stop);
+    EXPECT_EQ(v.Break, c.shown.Break);
+    EXPECT_EQ(v.Cancel, c.shown.Cancel);
+    EXPECT_EQ(zapBar->value(), c.shown.Start);
+    EXPECT_EQ(stopBar->value(), c.shown.Stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, PorogLoad,
+    ::testing::Values(Load{{18000, 3000, 4, 10}, {18000, 3000, 4, 10}},
+                      Load{{4000, 5000, 4, 10}, {4000, 4000, 4, 10}},
+                      Load{{40000, 35000, 0, 200000}, {31000, 31000, 1, 100000}},
+                      Load{{-5, -1, 11, 0}, {0, 0, 10, 1}}, Load{{0, 0, 1, 1}, {0, 0, 1, 1}},
+                      Load{{31000, 0, 10, 100000}, {31000, 0, 10, 100000}}));
+
+TEST_F(PorogDialog, SpinBoxRanges) {
+    EXPECT_EQ(delay->minimum(), 1);
+    EXPECT_EQ(delay->maximum(), 10);
+    EXPECT_EQ(skip->minimum(), 1);
+    EXPECT_EQ(skip->maximum(), 100000);
+    delay->setValue(10);
+    delay->stepUp();
+    EXPECT_EQ(delay->value(), 10);
+    skip->setValue(1);
+    skip->stepDown();
+    EXPECT_EQ(skip->value(), 1);
+}
+
+TEST_F(PorogDialog, SpinBoxesTakeArrowsButNoTyping) {
+    dialog.show();
+    for (QSpinBox* box : {delay, skip}) {
+        box->setValue(5);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "7");
+        EXPECT_EQ(box->value(), 5) << box->objectName().toStdString();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Delete);
+        EXPECT_EQ(box->value(), 5) << box->objectName().toStdString();
+        EXPECT_EQ(box->text(), "5");
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(box->value(), 6);
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->value(), 4);
+        // The up arrow of the box, clicked with the mouse.
+        QStyleOptionSpinBox option;
+        option.initFrom(box);
+        option.subControls = QStyle::SC_SpinBoxUp;
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect up =
+            box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, up.center());
+        EXPECT_EQ(box->value(), 5);
+    }
+}
+
+TEST_F(PorogDialog, CancelHasTheFocusWhenShown) {
+    bool seen = false;
+    onNextModal(
+        [](QDialog* shown) {
+            EXPECT_EQ(shown->focusWidget(), child<QPushButton>(shown, "BitBtn2"));
+        },
+        &seen);
+    dialog.exec();
+    EXPECT_TRUE(seen);
+}
+
+// The caller's exchange: values come back on OK only.
+TEST(PorogEdit, StopAboveStartOpensAtStartAndOkStoresIt) {
+    ThresholdSet set{4000, 5000, 4, 10};
+    onNextModal([](QDialog* shown) {
+        EXPECT_EQ(child<QSlider>(shown, "slZap")->value(), 4000);
+        EXPECT_EQ(child<QSlider>(shown, "slStop")->value(), 4000);
+        child<QPushButton>(shown, "BitBtn1")->click();
+    });
+    EXPECT_TRUE(TfmPorog::edit(set, "自动录音 (左)", " 左声道 "));
+    EXPECT_EQ(set.Start, 4000);
+    EXPECT_EQ(set.Stop, 4000);
+    EXPECT_EQ(set.Break, 4);
+    EXPECT_EQ(set.Cancel, 10);
+}
+
+TEST(PorogEdit, OkStoresClampedOutOfRangeValues) {
+    ThresholdSet set{50000, 100, 0, 999999};
+    onNextModal([](QDialog* shown) { child<QPushButton>(shown, "BitBtn1")->click(); });
+    EXPECT_TRUE(TfmPorog::edit(set, "x", "y"));
+    EXPECT_EQ(set.Start, 31000);
+    EXPECT_EQ(set.Stop, 100);
+    EXPECT_EQ(set.Break, 1);
+    EXPECT_EQ(set.Cancel, 100000);
+}
+
+// Cancel by button, title-bar close or Escape: nothing is taken back.
+class PorogCancel : public ::testing::TestWithParam<int> {};
+
+TEST_P(PorogCancel, LeavesAllFourUnchanged) {
+    const int way = GetParam();
+    ThresholdSet set{4000, 5000, 0, 7};
+    onNextModal([way](QDialog* shown) {
+        child<QSlider>(shown, "slZap")->setValue(100);
+        child<QSlider>(shown, "slStop")->setValue(50);
+        child<QSpinBox>(shown, "seDelayTime")->setValue(8);
+        child<QSpinBox>(shown, "seSkipTime")->setValue(300);
+        if (way == 0) {
+            child<QPushButton>(shown, "BitBtn2")->click();
+        } else if (way == 1) {
+            shown->close();
+        } else {
+            QTest::keyClick(shown, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(shown->isVisible());
+    });
+    EXPECT_FALSE(TfmPorog::edit(set, "x", "y"));
+    EXPECT_EQ(set.Start, 4000);
+    EXPECT_EQ(set.Stop, 5000);
+    EXPECT_EQ(set.Break, 0);
+    EXPECT_EQ(set.Cancel, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PorogCancel, ::testing::Values(0, 1, 2));
+
+}  // namespace
