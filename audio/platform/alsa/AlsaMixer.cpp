@@ -111,19 +111,6 @@ long toRaw(uint32_t value, long min, long max) {
     return static_cast<long>(min + (v * span + 32767) / 65535);
 }
 
-uint32_t componentTypeOf(const std::string& name) {
-    if (name.find("Mic") != std::string::npos) {
-        return MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
-    }
-    if (name.find("Aux") != std::string::npos) {
-        return MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY;
-    }
-    if (name.find("Line") != std::string::npos) {
-        return MIXERLINE_COMPONENTTYPE_SRC_LINE;
-    }
-    return MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED;
-}
-
 class AlsaMixerDevice;
 
 struct Element {
@@ -134,13 +121,6 @@ struct Element {
     AlsaMixerDevice* owner = nullptr;
     size_t index = 0;
     std::array<std::array<uint32_t, 2>, KindCount> last{};  // values last reported
-};
-
-// One destination: the playback or the capture side.
-struct Side {
-    bool capture = false;
-    size_t main = 0;
-    std::vector<size_t> sources;
 };
 
 std::vector<Element> collectElements(snd_mixer_t* m) {
@@ -161,32 +141,12 @@ std::vector<Element> collectElements(snd_mixer_t* m) {
     return elements;
 }
 
-std::vector<Side> layoutSides(const std::vector<Element>& elements) {
-    std::vector<Side> sides;
-    for (const bool capture : {false, true}) {
-        std::vector<size_t> members;
-        for (const auto& el : elements) {
-            if (capture ? el.capture : el.playback) {
-                members.push_back(el.index);
-            }
-        }
-        if (members.empty()) {
-            continue;
-        }
-        const char* mainName = capture ? "Capture" : "Master";
-        const auto it = std::find_if(members.begin(), members.end(),
-                                     [&](size_t i) { return elements[i].name == mainName; });
-        Side side;
-        side.capture = capture;
-        side.main = it != members.end() ? *it : members.front();
-        for (size_t i : members) {
-            if (i != side.main) {
-                side.sources.push_back(i);
-            }
-        }
-        sides.push_back(std::move(side));
+std::vector<AlsaSide> layoutOf(const std::vector<Element>& elements) {
+    std::vector<AlsaElementInfo> infos;
+    for (const auto& el : elements) {
+        infos.push_back({el.name, el.playback, el.capture});
     }
-    return sides;
+    return alsaLayout(infos);
 }
 
 std::string productNameOf(snd_mixer_t* m, const std::string& device) {
@@ -211,7 +171,7 @@ public:
     AlsaMixerDevice(snd_mixer_t* m, ChangeNotify notify)
         : mixer_(m), notify_(std::move(notify)), alive_(std::make_shared<bool>(true)) {
         elements_ = collectElements(mixer_);
-        sides_ = layoutSides(elements_);
+        sides_ = layoutOf(elements_);
         for (auto& el : elements_) {
             el.owner = this;
             snapshot(el);
@@ -252,7 +212,7 @@ public:
         if (destination >= sides_.size()) {
             return MMSYSERR_INVALPARAM;
         }
-        const Side& side = sides_[destination];
+        const AlsaSide& side = sides_[destination];
         fillLine(side, side.main, destination, 0, 0, out);
         out.componentType = side.capture ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN
                                          : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
@@ -264,7 +224,7 @@ public:
         if (destination >= sides_.size() || source >= sides_[destination].sources.size()) {
             return MMSYSERR_INVALPARAM;
         }
-        const Side& side = sides_[destination];
+        const AlsaSide& side = sides_[destination];
         fillLine(side, side.sources[source], destination, source, source + 1, out);
         return MMSYSERR_NOERROR;
     }
@@ -294,7 +254,7 @@ public:
         if (d >= sides_.size() || slot > sides_[d].sources.size()) {
             return MMSYSERR_INVALPARAM;
         }
-        const Side& side = sides_[d];
+        const AlsaSide& side = sides_[d];
         const Element& el = elements_[slot == 0 ? side.main : side.sources[slot - 1]];
         if (el.elem == nullptr) {
             return MMSYSERR_NODRIVER;
@@ -368,13 +328,13 @@ private:
         return 0;
     }
 
-    void fillLine(const Side& side, size_t element, uint32_t destination, uint32_t source,
+    void fillLine(const AlsaSide& side, size_t element, uint32_t destination, uint32_t source,
                   uint32_t slot, MixerLine& out) const {
         const Element& el = elements_[element];
         out.destination = destination;
         out.source = source;
         out.lineId = lineIdOf(destination, slot);
-        out.componentType = componentTypeOf(el.name);
+        out.componentType = alsaComponentType(el.name);
         out.connections = 0;
         out.name = el.name;
         out.channels = 2;
@@ -601,7 +561,7 @@ private:
     ChangeNotify notify_;
     std::shared_ptr<bool> alive_;
     std::vector<Element> elements_;
-    std::vector<Side> sides_;
+    std::vector<AlsaSide> sides_;
     std::vector<pollfd> pollFds_;
     std::vector<uint32_t> pending_;
     std::unique_ptr<QObject> context_;
@@ -610,6 +570,47 @@ private:
 };
 
 }  // namespace
+
+uint32_t alsaComponentType(const std::string& name) {
+    if (name.find("Mic") != std::string::npos) {
+        return MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
+    }
+    if (name.find("Aux") != std::string::npos) {
+        return MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY;
+    }
+    if (name.find("Line") != std::string::npos) {
+        return MIXERLINE_COMPONENTTYPE_SRC_LINE;
+    }
+    return MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED;
+}
+
+std::vector<AlsaSide> alsaLayout(const std::vector<AlsaElementInfo>& elements) {
+    std::vector<AlsaSide> sides;
+    for (const bool capture : {false, true}) {
+        std::vector<size_t> members;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (capture ? elements[i].capture : elements[i].playback) {
+                members.push_back(i);
+            }
+        }
+        if (members.empty()) {
+            continue;
+        }
+        const char* mainName = capture ? "Capture" : "Master";
+        const auto it = std::find_if(members.begin(), members.end(),
+                                     [&](size_t i) { return elements[i].name == mainName; });
+        AlsaSide side;
+        side.capture = capture;
+        side.main = it != members.end() ? *it : members.front();
+        for (size_t i : members) {
+            if (i != side.main) {
+                side.sources.push_back(i);
+            }
+        }
+        sides.push_back(std::move(side));
+    }
+    return sides;
+}
 
 AlsaMixerSystem::AlsaMixerSystem(std::string fallback) : fallback_(std::move(fallback)) {}
 
@@ -639,7 +640,7 @@ MMResult AlsaMixerSystem::mixerCaps(unsigned id, MixerCaps& out) {
     }
     out.productName = productNameOf(m, device);
     out.manufacturerId = 0;
-    out.destinations = static_cast<uint32_t>(layoutSides(collectElements(m)).size());
+    out.destinations = static_cast<uint32_t>(layoutOf(collectElements(m)).size());
     snd_mixer_close(m);
     return MMSYSERR_NOERROR;
 }

@@ -9,10 +9,32 @@
 // way around "Capture". Volumes map linearly onto 0..65535; the mute value is
 // the inverse of the element's switch.
 #include <string>
+#include <vector>
 
 #include "audio/platform/MixerApi.h"
 
 namespace mixer {
+
+// A simple element as the layout sees it: its name ("Mic" or "Mic,1") and
+// whether it has a playback or a capture volume or switch.
+struct AlsaElementInfo {
+    std::string name;
+    bool playback = false;
+    bool capture = false;
+};
+
+// One destination: its own line and its sources, as indices of the elements.
+struct AlsaSide {
+    bool capture = false;
+    size_t main = 0;
+    std::vector<size_t> sources;
+};
+
+// The destinations the elements (in ALSA's order) make: playback first,
+// then capture; a side without elements is left out.
+std::vector<AlsaSide> alsaLayout(const std::vector<AlsaElementInfo>& elements);
+// The component type of a source line, from its element's name.
+uint32_t alsaComponentType(const std::string& name);
 
 class AlsaMixerSystem : public MixerSystem {
 public:
