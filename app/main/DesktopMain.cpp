@@ -1,0 +1,83 @@
+// The desktop program: single-instance test, the three long-lived windows in
+// their order, then the event loop until the main window closes.
+#include "app/DesktopMain.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include "app/cli/SignalPipe.h"
+#include "app/dialogs/TfmSetup.h"
+#include "app/main/SingleInstance.h"
+#include "app/main/TfmMain.h"
+#include "audio/MixerSettings.h"
+#include "audio/platform/alsa/AlsaMixer.h"
+#include "audio/platform/alsa/AlsaPlayback.h"
+#include "audio/platform/alsa/AlsaWave.h"
+#include "library/Library.h"
+#include "library/MessageBox.h"
+#include "library/TfmRecords.h"
+#include "recording/RecordsFolder.h"
+
+namespace {
+
+const QString kAlreadyRunning = QString::fromUtf8("Morrigalstane 已经运行。");
+
+// --records DIR is honoured here too, so a desktop run can keep its
+// recordings elsewhere (tests, a removable disk).
+QString recordsOverride(const QStringList& args) {
+    const int i = args.indexOf(QStringLiteral("--records"));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+}  // namespace
+
+int runDesktop(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(SettingsStore::kOrganisation);
+    QApplication::setApplicationName(SettingsStore::kApplication);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (instance.anotherIsRunning()) {
+        MessageBox::plain(nullptr, kAlreadyRunning);
+        return 0;
+    }
+
+    QString folderError;
+    const QString recordsDir =
+        RecordsFolder::resolve(recordsOverride(QApplication::arguments()), &folderError);
+    wave::alsa::AlsaWaveSystem waves;
+    mixer::AlsaMixerSystem mixers;
+    SystemClock clock;
+    SystemDateTime dateTime;
+    SettingsStore settings;
+    Library library(recordsDir);
+    AlsaPlayback player;
+
+    TfmMain fmMain(
+        MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir, &instance});
+    const bool started = fmMain.FormCreate();
+    TfmSetup fmSetup(fmMain, &fmMain);
+    TfmRecords fmRecords(
+        library,
+        [&fmMain] {
+            if (fmMain.MicSource != 0) {
+                fmMain.audio().Mixer().SetControl(0, fmMain.MicSource, 65535, 65535, false);
+            }
+        },
+        player, &fmMain);
+    fmMain.setWindows(&fmSetup, &fmRecords);
+    if (!started) {
+        return 0;
+    }
+    instance.setOnKnock([&fmMain] { fmMain.RestoreFromTray(); });
+
+    SignalPipe stopSignals;
+    QObject::connect(&stopSignals, &SignalPipe::stopRequested, &fmMain,
+                     [&fmMain] { fmMain.endSession(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
+                     [&fmMain] { fmMain.endSession(); });
+    fmMain.show();
+    app.exec();
+    return 0;
+}

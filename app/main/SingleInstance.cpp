@@ -1,0 +1,42 @@
+#include "app/main/SingleInstance.h"
+
+#include <unistd.h>
+
+#include <QLocalSocket>
+
+SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
+    QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
+        while (QLocalSocket* s = server_.nextPendingConnection()) {
+            s->deleteLater();
+            if (onKnock_) {
+                onKnock_();
+            }
+        }
+    });
+}
+
+SingleInstance::~SingleInstance() {
+    server_.close();
+}
+
+QString SingleInstance::defaultName() {
+    return QStringLiteral("Morrigalstane-%1").arg(getuid());
+}
+
+bool SingleInstance::anotherIsRunning() const {
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    const bool running = socket.waitForConnected(500);
+    socket.abort();
+    return running;
+}
+
+bool SingleInstance::claim() {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (server_.listen(name_)) {
+        return true;
+    }
+    // Only reached when nobody answered: the socket file is a leftover.
+    QLocalServer::removeServer(name_);
+    return server_.listen(name_);
+}

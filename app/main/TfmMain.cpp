@@ -1,0 +1,622 @@
+#include "app/main/TfmMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+#include "app/dialogs/DeviceNames.h"
+#include "app/dialogs/GoWebsite.h"
+#include "app/dialogs/SoundSettings.h"
+#include "app/dialogs/TfmAbout.h"
+#include "app/dialogs/TfmDevices.h"
+#include "app/dialogs/TfmSetup.h"
+#include "app/main/SingleInstance.h"
+#include "audio/MixerSettings.h"
+#include "library/Library.h"
+#include "library/MessageBox.h"
+#include "library/TfmRecords.h"
+#include "recording/display/ProgramLook.h"
+#include "ui_TfmMain.h"
+
+namespace {
+
+const QString kLoading = QString::fromUtf8("载入");
+const QString kNoDevice = QString::fromUtf8("没找到音频设备");
+const QString kNoDeviceChosen = QString::fromUtf8("没有选择音频设备");
+const QString kStartFailed = QString::fromUtf8("初始化录音设备失败！");
+const QString kFirstRun =
+    QString::fromUtf8("首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
+const QString kMonitorUnavailable = QString::fromUtf8("没有找到麦克风线路，无法监听");
+constexpr int kStereoWidth = 625;
+constexpr int kMonoWidth = 311;
+constexpr int kClientHeight = 280;
+
+const char* kFlagNames[] = {"LeftChannelDisable", "RightChannelDisable", "LeftManual",
+                            "RightManual"};
+
+}  // namespace
+
+TfmMain::TfmMain(MainParts parts, QWidget* parent)
+    : QWidget(parent), parts_(std::move(parts)), ui_(std::make_unique<Ui::TfmMain>()) {
+    ui_->setupUi(this);
+    setObjectName("fmMain");
+    setWindowTitle(kLoading);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    ProgramLook::applyWindowLook(this);
+    setFixedSize(kStereoWidth, kClientHeight);
+    setUpAudio();
+    ControllerContext context{[this] { return Audio1->Recorder().Channels() == TChannels::Stereo; },
+                              parts_.clock,
+                              parts_.dateTime,
+                              *this,
+                              *this,
+                              parts_.recordsDir};
+    controller_ = std::make_unique<ChannelController>(std::move(context));
+    connectControls();
+}
+
+TfmMain::~TfmMain() = default;
+
+// The values the form gives the audio component while it loads.
+void TfmMain::setUpAudio() {
+    Audio1 = std::make_unique<TAudio>(parts_.waves, parts_.mixers, this);
+    Audio1->setAudioDeviceID(0);
+    Audio1->Player().setChannels(TChannels::Stereo);
+    Audio1->Player().setSampleRate(8000);
+    Audio1->Recorder().setChannels(TChannels::Stereo);
+    Audio1->Recorder().setSampleRate(8000);
+    Audio1->Recorder().setNoSamples(500);
+    Audio1->Recorder().setTrigLevel(0);
+    Audio1->Recorder().Triggered = false;
+    Audio1->OnRecord = [this](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t size) {
+        controller_->Audio1Record(lp, rp, size);
+    };
+    Audio1->OnDeviceLost = [this](const QString& text) { deviceLost(text); };
+}
+
+void TfmMain::connectControls() {
+    auto& u = *ui_;
+    connect(u.rbLeftAuto, &QRadioButton::clicked, this, [this] { controller_->rbLeftAutoClick(); });
+    connect(u.rbRightAuto, &QRadioButton::clicked, this,
+            [this] { controller_->rbRightAutoClick(); });
+    connect(u.rbLeftManual, &QRadioButton::clicked, this,
+            [this] { controller_->rbLeftManualClick(); });
+    connect(u.rbRightManual, &QRadioButton::clicked, this,
+            [this] { controller_->rbRightManualClick(); });
+    connect(u.rbLeftDisable, &QCheckBox::clicked, this,
+            [this](bool on) { controller_->rbLeftDisableClick(on); });
+    connect(u.rbRightDisable, &QCheckBox::clicked, this,
+            [this](bool on) { controller_->rbRightDisableClick(on); });
+    connect(u.bLRecord, &TImgBtn::clicked, this, [this] { controller_->bLRecordClick(); });
+    connect(u.bRRecord, &TImgBtn::clicked, this, [this] { controller_->bRRecordClick(); });
+    connect(u.rbLeftListen, &QCheckBox::clicked, this, [this] { Listen(); });
+    connect(u.Img_AudioLib, &TImgBtn::clicked, this, [this] { btnJournalClick(); });
+    connect(u.Img_Settings, &TImgBtn::clicked, this, [this] { btnSetupClick(); });
+    connect(u.Img_about, &TImgBtn::clicked, this, [this] { btnAboutClick(); });
+}
+
+void TfmMain::setWindows(TfmSetup* setup, TfmRecords* records) {
+    fmSetup = setup;
+    fmRecords = records;
+}
+
+bool TfmMain::FormCreate() {
+    if (parts_.waves.waveInCount() == 0) {
+        MessageBox::error(this, kNoDevice);
+        return false;
+    }
+    DeviceID = -1;
+    setCaptionsAndHints();
+    controller_->thresholds.SetDefaultThresholds();
+    if (!LoadSettings()) {
+        return false;
+    }
+    findMicrophone();
+    setUpCharts();
+    muteMicrophone();
+    if (!Audio1->Recorder().Start()) {
+        MessageBox::error(this, kStartFailed);
+    }
+    started_ = true;
+    setWindowTitle(kCaption);
+    if (parts_.instance) {
+        parts_.instance->claim();
+    }
+    if (!makeRecordsFolder()) {
+        return true;  // the window opens as far as it has been set up
+    }
+    setFixedHeight(kClientHeight);
+    QApplication::setApplicationDisplayName(QStringLiteral("Morrigalstane v1.0"));
+    createTrayIcon();
+    copyRightArtwork();
+    loadButtonPictures();
+    setRecordButtonPictures(Slot::Left, ui_->bLRecord->tag() == 1);
+    setRecordButtonPictures(Slot::Right, ui_->bRRecord->tag() == 1);
+    return true;
+}
+
+void TfmMain::setCaptionsAndHints() {
+    auto& u = *ui_;
+    const QString group = QString::fromUtf8(" 录音模式 ");
+    const QString autoHint = QString::fromUtf8("如果声音级别达到指定值（在设置窗口）自动启动录音");
+    const QString manualHint = QString::fromUtf8("当点击开始按钮时启动录音");
+    const QString listenHint = QString::fromUtf8("立即播放麦克风输入");
+    const QString disableHint = QString::fromUtf8("将不录制该声道声音");
+    for (QGroupBox* g : {u.gbLeftRecord, u.gbRightRecord}) {
+        g->setTitle(group);
+    }
+    for (QAbstractButton* b : {(QAbstractButton*)u.rbLeftAuto, (QAbstractButton*)u.rbRightAuto}) {
+        b->setText(QString::fromUtf8("自动"));
+        b->setToolTip(autoHint);
+    }
+    for (QAbstractButton* b :
+         {(QAbstractButton*)u.rbLeftManual, (QAbstractButton*)u.rbRightManual}) {
+        b->setText(QString::fromUtf8("手动"));
+        b->setToolTip(manualHint);
+    }
+    for (QAbstractButton* b :
+         {(QAbstractButton*)u.rbLeftListen, (QAbstractButton*)u.rbRightListen}) {
+        b->setText(QString::fromUtf8("监听"));
+        b->setToolTip(listenHint);
+    }
+    for (QAbstractButton* b :
+         {(QAbstractButton*)u.rbLeftDisable, (QAbstractButton*)u.rbRightDisable}) {
+        b->setText(QString::fromUtf8("关闭声道"));
+        b->setToolTip(disableHint);
+    }
+    u.Img_AudioLib->setToolTip(QString::fromUtf8("全部的录制保存在这里"));
+    u.Img_Settings->setToolTip(QString::fromUtf8("常规程序设置"));
+    u.Img_about->setToolTip(QString::fromUtf8("关于窗口"));
+    u.LCDRightTime->setToolTip(QString::fromUtf8("右声道录音时间"));
+    u.Image2->setToolTip(QString::fromUtf8("声音级别"));
+    u.LChart->setToolTip(QString::fromUtf8("声音级别"));
+}
+
+// ---- settings -------------------------------------------------------------
+
+bool TfmMain::LoadSettings() {
+    SettingsStore& s = parts_.settings;
+    if (auto mode = s.text(SettingsStore::kMixerMode)) {
+        if (*mode == "0") {
+            Audio1->Recorder().setChannels(TChannels::Mono);
+        }
+    } else {
+        Audio1->Recorder().setChannels(askFirstRun() ? TChannels::Stereo : TChannels::Mono);
+    }
+    if (!resolveDevice()) {
+        return false;
+    }
+    for (int i = 0; i < 12; ++i) {
+        // Read in the order L, R, M for each of Start, Stop, Break, Cancel.
+        const int index = (i % 3) * 4 + i / 3;
+        if (auto v = s.number(ThresholdValues::kNames[index])) {
+            controller_->thresholds.at(index) = *v;
+        }
+    }
+    loadFlags();
+    ApplyChannelMode();
+    return true;
+}
+
+// Yes: two channels; No: one; closing the box leaves two.
+bool TfmMain::askFirstRun() {
+    return MessageBox::confirm(this, kFirstRun) != MessageBox::Answer::No;
+}
+
+bool TfmMain::resolveDevice() {
+    if (auto id = parts_.settings.number(SettingsStore::kDeviceID)) {
+        DeviceID = *id;
+    }
+    const int n = static_cast<int>(parts_.waves.waveInCount());
+    if (DeviceID >= 0 && DeviceID > n - 1) {
+        DeviceID = -1;
+    }
+    if (n == 1) {
+        DeviceID = 0;
+    }
+    if (DeviceID == -1) {
+        const int chosen = TfmDevices::choose(waveInNames(), DeviceID, nullptr);
+        if (chosen >= 0) {
+            DeviceID = chosen;
+        }
+    }
+    if (DeviceID == -1) {
+        MessageBox::error(this, kNoDeviceChosen);
+        return false;
+    }
+    return true;
+}
+
+// Checking a box runs the same handler as a user's click.
+void TfmMain::loadFlags() {
+    auto& u = *ui_;
+    const std::function<void()> apply[] = {
+        [&] {
+            u.rbLeftDisable->setChecked(true);
+            controller_->rbLeftDisableClick(true);
+        },
+        [&] {
+            u.rbRightDisable->setChecked(true);
+            controller_->rbRightDisableClick(true);
+        },
+        [&] {
+            u.rbLeftManual->setChecked(true);
+            controller_->rbLeftManualClick();
+        },
+        [&] {
+            u.rbRightManual->setChecked(true);
+            controller_->rbRightManualClick();
+        },
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (parts_.settings.flag(kFlagNames[i])) {
+            apply[i]();
+        }
+    }
+}
+
+void TfmMain::SaveSettings() {
+    SettingsStore& s = parts_.settings;
+    auto& u = *ui_;
+    s.setText(SettingsStore::kMixerMode, channels() == TChannels::Stereo ? "1" : "0");
+    const bool flags[] = {u.rbLeftDisable->isChecked(), u.rbRightDisable->isChecked(),
+                          u.rbLeftManual->isChecked(), u.rbRightManual->isChecked()};
+    for (int i = 0; i < 4; ++i) {
+        s.setFlag(kFlagNames[i], flags[i]);
+    }
+    for (int i = 0; i < 12; ++i) {
+        s.setNumber(ThresholdValues::kNames[i], controller_->thresholds.at(i));
+    }
+    s.setNumber(SettingsStore::kDeviceID, DeviceID);
+    s.sync();
+}
+
+void TfmMain::ApplyChannelMode() {
+    auto& u = *ui_;
+    Audio1->setAudioDeviceID(DeviceID);
+    Audio1->setMixerDeviceID(DeviceID);
+    const bool mono = channels() == TChannels::Mono;
+    setFixedWidth(mono ? kMonoWidth : kStereoWidth);
+    Audio1->Recorder().setSplitChannels(!mono);
+    u.Label2->setText(mono ? QString::fromUtf8("单声道\n声道") : QString::fromUtf8("左\n声道"));
+    u.LCDLeftTime->setToolTip(mono ? QString::fromUtf8("录音时间")
+                                   : QString::fromUtf8("左声道录音时间"));
+    u.RChart->setSweepEnabled(!mono);
+    u.Image16->move(width() - u.Image16->width(), u.Image16->y());
+    u.Image14->move(width() - u.Image14->width() - u.Image16->width(), u.Image14->y());
+}
+
+// ---- start-up helpers -----------------------------------------------------
+
+void TfmMain::findMicrophone() {
+    MicSource = FindMicrophoneSource(
+        parts_.mixers, [this](const QString& text) { MessageBox::plain(this, text); });
+    if (MicSource == 0) {
+        const QString hint = kMonitorUnavailable;
+        for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
+            w->setEnabled(false);
+            w->setToolTip(hint);
+        }
+    }
+}
+
+void TfmMain::setUpCharts() {
+    const QColor colour = ProgramLook::windowColour();
+    ui_->LChart->clearPoints();
+    ui_->RChart->clearPoints();
+    for (int i = 0; i < TChart::kPoints; ++i) {
+        ui_->LChart->addPoint(std::rand() % 30, colour);
+        ui_->RChart->addPoint(0, colour);
+    }
+    ui_->LChart->setSweepPoint(-1);
+    ui_->RChart->setSweepPoint(-1);
+}
+
+// Nothing is monitored at start. Without a microphone line the mixer is left
+// alone: line (0, 0) is the whole playback side.
+void TfmMain::muteMicrophone() {
+    if (MicSource == 0) {
+        return;
+    }
+    uint8_t flags = 0;
+    Audio1->Mixer().GetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute, flags);
+    Audio1->Mixer().SetControl(0, MicSource, 0, 0, true);
+}
+
+bool TfmMain::makeRecordsFolder() {
+    if (QDir().mkpath(parts_.recordsDir)) {
+        return true;
+    }
+    MessageBox::error(this, QString::fromUtf8("无法创建文件夹 %1").arg(parts_.recordsDir));
+    return false;
+}
+
+void TfmMain::createTrayIcon() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    auto add = [this](const char* name, const char* caption, std::function<void()> f) {
+        QAction* a = PopupMenu1->addAction(QString::fromUtf8(caption));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, std::move(f));
+    };
+    add("Show1", "显示", [this] { Show1Click(); });
+    add("Audiolibrary1", "音频库", [this] { btnJournalClick(); });
+    PopupMenu1->addSeparator()->setObjectName("N2");
+    add("Visitwebsite1", "访问网站", [] { GoWebsite(QString::fromLatin1(kMakerWebSite)); });
+    PopupMenu1->addSeparator()->setObjectName("N1");
+    add("Exit1", "退出", [this] { Exit1Click(); });
+
+    TrayIcon = new QSystemTrayIcon(ProgramLook::programIcon(), this);
+    TrayIcon->setObjectName("TrayIcon");
+    TrayIcon->setToolTip(QApplication::applicationDisplayName());
+    TrayIcon->setContextMenu(PopupMenu1);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](auto reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            RestoreFromTray();
+        }
+    });
+    TrayIcon->setVisible(true);
+}
+
+void TfmMain::copyRightArtwork() {
+    auto& u = *ui_;
+    u.Image3->setPixmap(u.Image2->pixmap());
+    u.RChart->setBackground(u.LChart->background());
+    u.imgRightChannel->setPixmap(u.imgLeftChannel->pixmap());
+    u.imgRightChannel2->setPixmap(u.imgLeftChannel2->pixmap());
+}
+
+void TfmMain::loadButtonPictures() {
+    struct Pictures {
+        TImgBtn* button;
+        const char* normal;
+        const char* high;
+        const char* down;
+    };
+    const Pictures table[] = {
+        {ui_->Img_AudioLib, "button_library_normal", "button_library_high", "button_library_down"},
+        {ui_->Img_Settings, "button_settings_normal", "button_settings_high",
+         "button_settings_down"},
+        {ui_->Img_about, "button_about_normal", "button_about_high", "button_about_down"},
+    };
+    for (const Pictures& p : table) {
+        p.button->setPicture(ProgramLook::picture(p.normal));
+        p.button->setPic(ProgramLook::picture(p.normal));
+        p.button->setPicUp(ProgramLook::picture(p.high));
+        p.button->setPicDown(ProgramLook::picture(p.down));
+    }
+}
+
+void TfmMain::setRecordButtonPictures(Slot slot, bool showStop) {
+    TImgBtn* b = slot == Slot::Left ? ui_->bLRecord : ui_->bRRecord;
+    const char* normal = showStop ? "BUTTON_STOP_NORMAL" : "BUTTON_START_NORMAL";
+    b->setPicture(ProgramLook::picture(normal));
+    b->setPic(ProgramLook::picture(normal));
+    b->setPicUp(ProgramLook::picture(showStop ? "BUTTON_STOP_HIGH" : "BUTTON_START_HIGH"));
+    b->setPicDown(ProgramLook::picture(showStop ? "BUTTON_STOP_DOWN" : "BUTTON_START_DOWN"));
+}
+
+// ---- close ----------------------------------------------------------------
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+    QApplication::quit();
+}
+
+void TfmMain::FormClose() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    if (!started_) {
+        return;  // the start-up was abandoned: nothing to restore or save
+    }
+    if (MicSource != 0) {
+        Audio1->Mixer().SetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute);
+    }
+    ui_->LeftIndicator->setActive(false);
+    ui_->RightIndicator->setActive(false);
+    Audio1->Recorder().Stop();
+    controller_->FinishAllRecordings();
+    SaveSettings();
+    if (TrayIcon) {
+        TrayIcon->hide();
+    }
+}
+
+void TfmMain::endSession() {
+    close();
+}
+
+void TfmMain::deviceLost(const QString& text) {
+    // Capture has stopped: keep what was recorded so far.
+    controller_->FinishAllRecordings();
+    MessageBox::errorNonBlocking(this, text);
+}
+
+// ---- window actions ---------------------------------------------------------
+
+void TfmMain::btnJournalClick() {
+    if (!fmRecords) {
+        return;
+    }
+    fmRecords->prepareOpening();
+    fmRecords->exec();
+}
+
+void TfmMain::btnSetupClick() {
+    if (fmSetup) {
+        fmSetup->showSetup();
+    }
+}
+
+void TfmMain::btnAboutClick() {
+    TfmAbout::showAbout(this);
+}
+
+void TfmMain::RestoreFromTray() {
+    setVisible(true);
+    Show1Click();
+}
+
+void TfmMain::Show1Click() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfmMain::Exit1Click() {
+    close();
+}
+
+// Minimised, the window is reached through the notification-area icon;
+// without a notification area it keeps its taskbar entry.
+void TfmMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    if (isMinimized() && TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+        QMetaObject::invokeMethod(
+            this, [this] { hide(); }, Qt::QueuedConnection);
+    }
+}
+
+void TfmMain::Listen() {
+    if (MicSource == 0) {
+        return;
+    }
+    const bool left = ui_->rbLeftListen->isChecked();
+    const bool right = ui_->rbRightListen->isChecked();
+    if (channels() == TChannels::Mono) {
+        Audio1->Mixer().SetControl(0, MicSource, 65535, 65535, !left);
+    } else {
+        Audio1->Mixer().SetControl(0, MicSource, left ? 65535 : 0, right ? 65535 : 0,
+                                   !left && !right);
+    }
+}
+
+// ---- RecordingView ----------------------------------------------------------
+
+void TfmMain::showLevels(int32_t left, int32_t right, bool rightPresent) {
+    ui_->LeftIndicator->setValue(left);
+    if (rightPresent) {
+        ui_->RightIndicator->setValue(right);
+    }
+}
+
+void TfmMain::showChartPoint(int point, int32_t left, int32_t right) {
+    ui_->LChart->setPoint(point, left);
+    ui_->RChart->setPoint(point, right);
+    ui_->LChart->setSweepPoint(point);
+    ui_->RChart->setSweepPoint(point);
+}
+
+void TfmMain::showElapsed(Slot slot, const QString& text) {
+    (slot == Slot::Left ? ui_->LCDLeftTime : ui_->LCDRightTime)->setCaption(text);
+}
+
+void TfmMain::showLamp(Slot slot, Lamp lamp) {
+    const bool left = slot == Slot::Left;
+    (left ? ui_->imgLeftChannel : ui_->imgRightChannel)->setVisible(lamp == Lamp::Bright);
+    (left ? ui_->imgLeftChannel2 : ui_->imgRightChannel2)->setVisible(lamp == Lamp::Dark);
+}
+
+void TfmMain::showRecordButton(Slot slot, bool visible, bool stopPictures) {
+    TImgBtn* b = slot == Slot::Left ? ui_->bLRecord : ui_->bRRecord;
+    b->setTag(stopPictures ? 1 : 0);
+    setRecordButtonPictures(slot, stopPictures);
+    b->setVisible(visible);
+}
+
+void TfmMain::setSlotControlsEnabled(Slot slot, bool enabled) {
+    auto& u = *ui_;
+    const bool left = slot == Slot::Left;
+    (left ? u.rbLeftAuto : u.rbRightAuto)->setEnabled(enabled);
+    (left ? u.rbLeftManual : u.rbRightManual)->setEnabled(enabled);
+    (left ? u.bLRecord : u.bRRecord)->setEnabled(enabled);
+    if (MicSource != 0) {
+        (left ? u.rbLeftListen : u.rbRightListen)->setEnabled(enabled);
+    }
+}
+
+void TfmMain::showError(const QString& text, const QString& caption) {
+    MessageBox::errorNonBlocking(this, text, caption);
+}
+
+// ---- RecordingSink ----------------------------------------------------------
+
+void TfmMain::AddEntry(const QString& fileName, const QString& date, const QString& time,
+                       const QString& length, int channel) {
+    parts_.library.AddEntry(fileName, date, time, length, channel);
+}
+
+void TfmMain::SaveDatabase() {
+    QString error;
+    if (!parts_.library.SaveDatabase(&error)) {
+        MessageBox::errorNonBlocking(this, error);
+    }
+}
+
+// ---- SetupHost --------------------------------------------------------------
+
+bool TfmMain::anyRecording() const {
+    return controller_->LeftRecording() || controller_->RightRecording();
+}
+
+void TfmMain::finishRecordings() {
+    controller_->FinishAllRecordings();
+}
+
+TChannels TfmMain::channels() const {
+    return Audio1->Recorder().Channels();
+}
+
+void TfmMain::setChannels(TChannels mode) {
+    Audio1->Recorder().setChannels(mode);
+}
+
+ThresholdValues& TfmMain::thresholds() {
+    return controller_->thresholds;
+}
+
+void TfmMain::setDefaultThresholds() {
+    controller_->thresholds.SetDefaultThresholds();
+}
+
+int TfmMain::waveInCount() const {
+    return static_cast<int>(parts_.waves.waveInCount());
+}
+
+QStringList TfmMain::waveInNames() const {
+    return WaveInDeviceNames(parts_.waves);
+}
+
+void TfmMain::stopRecorder() {
+    Audio1->Recorder().Stop();
+}
+
+bool TfmMain::startRecorder() {
+    return Audio1->Recorder().Start();
+}
+
+void TfmMain::recentreHorizontally() {
+    const QScreen* s = screen();
+    if (!s) {
+        return;
+    }
+    move(s->geometry().width() / 2 - frameGeometry().width() / 2, y());
+}
+
+void TfmMain::showStartFailed() {
+    MessageBox::error(this, kStartFailed);
+}
+
+void TfmMain::openSoundSettings() {
+    OpenSoundSettings();
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The main window: wires the channel controller, the audio component and the
+// settings to the widgets of the form, and runs the start-up and close
+// sequences.
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/dialogs/SetupHost.h"
+#include "app/settings/SettingsStore.h"
+#include "audio/Audio.h"
+#include "recording/ChannelController.h"
+#include "recording/Clock.h"
+#include "recording/DateTimeText.h"
+#include "recording/RecordingView.h"
+
+namespace Ui {
+class TfmMain;
+}
+class Library;
+class SingleInstance;
+class TfmSetup;
+class TfmRecords;
+
+// What the main window is built from; tests give simulated parts.
+struct MainParts {
+    wave::WaveSystem& waves;
+    mixer::MixerSystem& mixers;
+    Clock& clock;
+    DateTimeSource& dateTime;
+    SettingsStore& settings;
+    Library& library;
+    QString recordsDir;
+    SingleInstance* instance = nullptr;  // claimed when the caption becomes final
+};
+
+class TfmMain : public QWidget, public RecordingView, public RecordingSink, public SetupHost {
+    Q_OBJECT
+public:
+    static inline const QString kCaption = QStringLiteral("Morrigalstane");
+
+    explicit TfmMain(MainParts parts, QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // The start-up sequence; false when the program must end at once.
+    bool FormCreate();
+    // Set after FormCreate: the other long-lived windows.
+    void setWindows(TfmSetup* setup, TfmRecords* records);
+
+    TAudio& audio() { return *Audio1; }
+    ChannelController& controller() { return *controller_; }
+    Ui::TfmMain& ui() { return *ui_; }
+    int DeviceID = -1;
+    int MicSource = 0;
+    uint16_t SavedMicLeft = 0;
+    uint16_t SavedMicRight = 0;
+    bool SavedMicMute = false;
+    QSystemTrayIcon* trayIcon() const { return TrayIcon; }
+    // True once the close sequence has run (it runs once).
+    bool closed() const { return closed_; }
+
+    // Window actions.
+    void btnJournalClick();
+    void btnSetupClick();
+    void btnAboutClick();
+    void RestoreFromTray();
+    void Show1Click();
+    void Exit1Click();
+    void Listen();
+    // The desktop session ends or a termination signal came: close normally.
+    void endSession();
+
+    // RecordingView
+    void showLevels(int32_t left, int32_t right, bool rightPresent) override;
+    void showChartPoint(int point, int32_t left, int32_t right) override;
+    void showElapsed(Slot slot, const QString& text) override;
+    void showLamp(Slot slot, Lamp lamp) override;
+    void showRecordButton(Slot slot, bool visible, bool stopPictures) override;
+    void setSlotControlsEnabled(Slot slot, bool enabled) override;
+    void showError(const QString& text, const QString& caption) override;
+
+    // RecordingSink
+    void AddEntry(const QString& fileName, const QString& date, const QString& time,
+                  const QString& length, int channel) override;
+    void SaveDatabase() override;
+
+    // SetupHost
+    bool anyRecording() const override;
+    void finishRecordings() override;
+    TChannels channels() const override;
+    void setChannels(TChannels mode) override;
+    ThresholdValues& thresholds() override;
+    void setDefaultThresholds() override;
+    int deviceId() const override { return DeviceID; }
+    void setDeviceId(int id) override { DeviceID = id; }
+    int waveInCount() const override;
+    QStringList waveInNames() const override;
+    void stopRecorder() override;
+    bool startRecorder() override;
+    void applyChannelMode() override { ApplyChannelMode(); }
+    void recentreHorizontally() override;
+    void showStartFailed() override;
+    void openSoundSettings() override;
+
+    void ApplyChannelMode();
+    bool LoadSettings();
+    void SaveSettings();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setUpAudio();
+    void connectControls();
+    void setCaptionsAndHints();
+    void setUpCharts();
+    void findMicrophone();
+    void muteMicrophone();
+    bool makeRecordsFolder();
+    void createTrayIcon();
+    void copyRightArtwork();
+    void loadButtonPictures();
+    void setRecordButtonPictures(Slot slot, bool showStop);
+    bool askFirstRun();
+    bool resolveDevice();
+    void loadFlags();
+    void FormClose();
+    void deviceLost(const QString& text);
+
+    MainParts parts_;
+    std::unique_ptr<Ui::TfmMain> ui_;
+    std::unique_ptr<TAudio> Audio1;
+    std::unique_ptr<ChannelController> controller_;
+    QSystemTrayIcon* TrayIcon = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QPointer<TfmSetup> fmSetup;
+    QPointer<TfmRecords> fmRecords;
+    bool started_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,376 @@
+// The main window over simulated devices, a hand-driven clock and settings in
+// a temporary file: start-up, settings, the controls mirroring the recording
+// logic, and the close sequence.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/main/SingleInstance.h"
+#include "app/main/TfmMain.h"
+#include "audio/platform/sim/SimMixer.h"
+#include "audio/platform/sim/SimWave.h"
+#include "library/Library.h"
+#include "library/MessageBox.h"
+#include "tests/recording/RecordingRig.h"
+#include "ui_TfmMain.h"
+
+namespace {
+
+using wave::sim::SimDevice;
+using wave::sim::SimWaveSystem;
+
+// Capture input whose every sample is `level` (128 is silence).
+struct LevelSource : wave::sim::SampleSource {
+    uint8_t level = 128;
+    size_t read(uint8_t* dst, size_t bytes) override {
+        std::fill(dst, dst + bytes, level);
+        return bytes;
+    }
+};
+
+mixer::SimMixerSpec mixerWithMicrophone(bool withMic) {
+    using namespace mixer;
+    SimMixerSpec spec;
+    SimDestination playback;
+    playback.line = {"Master",
+                     MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                     2,
+                     {{0, ControlType::Volume, {40000, 40000}}, {0, ControlType::Mute, {0}}}};
+    playback.sources.push_back({"PCM",
+                                MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED,
+                                2,
+                                {{0, ControlType::Volume, {50000, 50000}}}});
+    if (withMic) {
+        playback.sources.push_back(
+            {"Mic",
+             MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+             2,
+             {{0, ControlType::Volume, {30000, 20000}}, {0, ControlType::Mute, {0}}}});
+    }
+    spec.destinations.push_back(playback);
+    return spec;
+}
+
+class MainRig {
+public:
+    explicit MainRig(int devices = 1, bool withMic = true) {
+        std::vector<SimDevice> list;
+        for (int i = 0; i < devices; ++i) {
+            list.push_back({"Device " + std::to_string(i), source});
+        }
+        waves.setDevices(list);
+        waves.setDelivery(SimWaveSystem::Delivery::Manual);
+        mixerId = mixers.addMixer(mixerWithMicrophone(withMic));
+        settings = std::make_unique<SettingsStore>(dir.filePath("settings.ini"));
+        records = dir.filePath("records");
+        library = std::make_unique<Library>(records);
+    }
+
+    TfmMain& make() {
+        window = std::make_unique<TfmMain>(
+            MainParts{waves, mixers, clock, dateTime, *settings, *library, records, nullptr});
+        return *window;
+    }
+
+    // Starts the window with every question answered `answer`.
+    bool start(MessageBox::Answer answer = MessageBox::Answer::Yes) {
+        ScopedMessageAnswerer answers([this, answer](const MessageBox::Request& r) {
+            asked.push_back(r.text);
+            return answer;
+        });
+        make();
+        return window->FormCreate();
+    }
+
+    // One capture buffer at `level`, 62 ms after the previous one.
+    void buffer(uint8_t level) {
+        source->level = level;
+        clock.now += 62;
+        ASSERT_NE(waves.device(), nullptr);
+        ASSERT_TRUE(waves.device()->deliverNext());
+        QCoreApplication::processEvents();
+    }
+
+    void seconds(double s, uint8_t level) {
+        for (int i = 0; i < int(s * 16); ++i) {
+            buffer(level);
+        }
+    }
+
+    // Writes to the microphone's controls (the mixer's line 2 of destination 0).
+    std::vector<mixer::SimWrite> micWrites() const { return mixers.writes(mixerId); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<LevelSource> source = std::make_shared<LevelSource>();
+    SimWaveSystem waves;
+    mixer::SimMixerSystem mixers;
+    unsigned mixerId = 0;
+    ManualClock clock;
+    FixedDateTime dateTime;
+    std::unique_ptr<SettingsStore> settings;
+    QString records;
+    std::unique_ptr<Library> library;
+    std::unique_ptr<TfmMain> window;
+    QStringList asked;
+};
+
+// Runs `f` on the next modal dialog once it is shown.
+void onNextModal(std::function<void(QDialog*)> f) {
+    QTimer::singleShot(0, [f] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        f(d);
+    });
+}
+
+}  // namespace
+
+TEST(MainWindowStart, FirstRunQuestionChoosesTheModeAndWidth) {
+    struct Case {
+        MessageBox::Answer answer;
+        int width;
+        const char* mixerMode;
+    };
+    const Case cases[] = {{MessageBox::Answer::Yes, 625, "1"},
+                          {MessageBox::Answer::No, 311, "0"},
+                          {MessageBox::Answer::Closed, 625, "1"}};
+    for (const Case& c : cases) {
+        MainRig rig;
+        ASSERT_TRUE(rig.start(c.answer));
+        ASSERT_EQ(rig.asked.size(), 1);
+        EXPECT_TRUE(rig.asked[0].contains(QString::fromUtf8("你要使用双声道录音？")));
+        EXPECT_EQ(rig.window->width(), c.width);
+        EXPECT_EQ(rig.window->windowTitle(), "Morrigalstane");
+        rig.window->close();
+        EXPECT_EQ(rig.settings->text("MixerMode"), QString(c.mixerMode));
+    }
+}
+
+TEST(MainWindowStart, StoredModeAsksNothing) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "x");  // anything but "0" is two channels
+    ASSERT_TRUE(rig.start());
+    EXPECT_TRUE(rig.asked.isEmpty());
+    EXPECT_EQ(rig.window->width(), 625);
+    EXPECT_TRUE(rig.window->audio().Recorder().SplitChannels());
+}
+
+TEST(MainWindowStart, NoWaveInDeviceEndsTheStart) {
+    MainRig rig(0);
+    EXPECT_FALSE(rig.start());
+    ASSERT_EQ(rig.asked.size(), 1);
+    EXPECT_EQ(rig.asked[0], QString::fromUtf8("没找到音频设备"));
+    rig.window->close();
+    EXPECT_FALSE(rig.settings->contains("MixerMode"));  // nothing saved
+}
+
+TEST(MainWindowSettings, DeviceResolution) {
+    struct Case {
+        int devices;
+        std::optional<int> stored;
+        bool chooserShown;
+        int chooserPick;  // -1 cancels
+        int expected;
+        bool started;
+    };
+    const Case cases[] = {
+        {2, 5, true, 1, 1, true},      // beyond the list: asked
+        {2, 1, false, 0, 1, true},     // valid: kept
+        {1, 3, false, 0, 0, true},     // a single device is used without asking
+        {2, {}, true, -1, -1, false},  // cancelled: the program ends
+    };
+    for (const Case& c : cases) {
+        MainRig rig(c.devices);
+        rig.settings->setText("MixerMode", "1");
+        if (c.stored) {
+            rig.settings->setNumber("DeviceID", *c.stored);
+        }
+        bool shown = false;
+        int preselected = -2;
+        if (c.chooserShown) {
+            onNextModal([&](QDialog* d) {
+                shown = true;
+                auto* list = d->findChild<QListWidget*>("ListBox1");
+                preselected = list->currentRow();
+                if (c.chooserPick < 0) {
+                    d->reject();
+                } else {
+                    list->setCurrentRow(c.chooserPick);
+                    d->findChild<QPushButton*>("Button2")->click();
+                }
+            });
+        }
+        EXPECT_EQ(rig.start(), c.started);
+        EXPECT_EQ(shown, c.chooserShown);
+        if (c.chooserShown) {
+            EXPECT_EQ(preselected, 0);
+        }
+        EXPECT_EQ(rig.window->DeviceID, c.expected);
+        if (!c.started) {
+            EXPECT_TRUE(rig.asked.contains(QString::fromUtf8("没有选择音频设备")));
+        } else {
+            EXPECT_EQ(rig.waves.lastDeviceId(), c.expected);
+        }
+    }
+}
+
+TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
+    MainRig rig(2);
+    SettingsStore& s = *rig.settings;
+    s.setText("MixerMode", "0");
+    s.setNumber("DeviceID", 1);
+    for (int i = 0; i < 12; ++i) {
+        s.setNumber(ThresholdValues::kNames[i], 1000 + i);
+    }
+    s.setText("LeftManual", "1");
+    s.setText("RightChannelDisable", "1");
+    s.sync();
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(w.thresholds().at(i), 1000 + i) << ThresholdValues::kNames[i];
+    }
+    EXPECT_TRUE(w.ui().rbLeftManual->isChecked());
+    EXPECT_TRUE(w.ui().bLRecord->isVisibleTo(&w));
+    EXPECT_TRUE(w.ui().rbRightDisable->isChecked());
+    EXPECT_FALSE(w.ui().rbRightAuto->isEnabled());
+    EXPECT_EQ(w.width(), 311);
+
+    w.thresholds().MStart = 7777;
+    w.close();
+    SettingsStore after(rig.dir.filePath("settings.ini"));
+    EXPECT_EQ(after.text("MixerMode"), QString("0"));
+    EXPECT_EQ(after.number("DeviceID"), 1);
+    EXPECT_EQ(after.number("MStart"), 7777);
+    EXPECT_EQ(after.number("LCancel"), 1003);
+    EXPECT_EQ(after.text("LeftManual"), QString("1"));
+    EXPECT_EQ(after.text("RightManual"), QString("0"));
+    EXPECT_EQ(after.text("LeftChannelDisable"), QString("0"));
+    EXPECT_EQ(after.text("RightChannelDisable"), QString("1"));
+}
+
+TEST(MainWindowSettings, UnreadableNumberCountsAsMissing) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "1");
+    rig.settings->setText("LStart", "12abc");
+    rig.settings->setNumber("LStop", 500);
+    ASSERT_TRUE(rig.start());
+    EXPECT_EQ(rig.window->thresholds().LStart, 18000);
+    EXPECT_EQ(rig.window->thresholds().LStop, 500);
+}
+
+TEST(MainWindowControls, ModeHandlersMirrorTheSlot) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "1");
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    auto& u = w.ui();
+    EXPECT_FALSE(u.bLRecord->isVisibleTo(&w));
+    u.rbLeftManual->click();
+    EXPECT_TRUE(u.bLRecord->isVisibleTo(&w));
+    u.bLRecord->click();
+    EXPECT_TRUE(w.controller().LeftRecording());
+    EXPECT_EQ(u.bLRecord->tag(), 1);
+    EXPECT_TRUE(u.imgLeftChannel2->isVisibleTo(&w));  // dark lamp at start
+    u.rbLeftDisable->click();
+    EXPECT_FALSE(w.controller().LeftRecording());
+    EXPECT_FALSE(u.bLRecord->isVisibleTo(&w));
+    EXPECT_FALSE(u.rbLeftAuto->isEnabled());
+    EXPECT_FALSE(u.rbLeftManual->isEnabled());
+    EXPECT_FALSE(u.imgLeftChannel->isVisibleTo(&w));
+    EXPECT_FALSE(u.imgLeftChannel2->isVisibleTo(&w));
+    u.rbLeftDisable->click();
+    EXPECT_TRUE(u.rbLeftAuto->isEnabled());
+    EXPECT_TRUE(u.bLRecord->isVisibleTo(&w));  // manual is still selected
+}
+
+TEST(MainWindowDisplay, BuffersDriveBarsChartsAndTime) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "1");
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    auto& u = w.ui();
+    rig.buffer(200);  // (200 - 128) * 256 = 18432: starts both slots
+    EXPECT_EQ(u.LeftIndicator->value(), 18432);
+    EXPECT_EQ(u.LChart->pointY(0), 18432);
+    EXPECT_EQ(u.LChart->sweepPoint(), 0);
+    EXPECT_TRUE(w.controller().LeftRecording());
+    EXPECT_TRUE(w.controller().RightRecording());
+    rig.seconds(3, 200);
+    EXPECT_EQ(u.LCDLeftTime->caption(), "00:00:02");
+    const bool bright = u.imgLeftChannel->isVisibleTo(&w);
+    EXPECT_NE(bright, u.imgLeftChannel2->isVisibleTo(&w));
+    // 101 points: the 102nd buffer writes point 0 again.
+    for (int i = 1 + 48; i < 101; ++i) {
+        rig.buffer(128);
+    }
+    EXPECT_EQ(u.LChart->sweepPoint(), 100);
+    rig.buffer(140);
+    EXPECT_EQ(u.LChart->sweepPoint(), 0);
+    EXPECT_EQ(u.LChart->pointY(0), 12 * 256);
+}
+
+TEST(MainWindowClose, RecordingInProgressIsSavedAndEntered) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    ASSERT_TRUE(rig.start());
+    rig.seconds(11, 220);
+    ASSERT_TRUE(rig.window->controller().LeftRecording());
+    rig.window->close();
+    ASSERT_EQ(rig.library->entries().size(), 1u);
+    const LibraryEntry& e = rig.library->entries()[0];
+    EXPECT_EQ(e.text(LibraryEntry::Channel), QString::fromUtf8("单声"));
+    const QString wav = rig.library->recordingPath(e.text(LibraryEntry::FileName));
+    EXPECT_EQ(QFile(wav).size(), 44 + 11 * 16 * 500);
+    EXPECT_TRUE(QFile::exists(rig.library->databasePath()));
+    EXPECT_EQ(rig.settings->text("MixerMode"), QString("0"));
+}
+
+TEST(MainWindowMixer, MicrophoneMutedAtStartAndRestoredAtClose) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "1");
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    EXPECT_EQ(w.MicSource, 2);
+    EXPECT_EQ(w.SavedMicLeft, 30000);
+    EXPECT_EQ(w.SavedMicRight, 20000);
+    ASSERT_FALSE(rig.micWrites().empty());
+    EXPECT_EQ(rig.micWrites().back().values, std::vector<uint32_t>{1});  // muted
+    w.ui().rbLeftListen->click();                                        // left half audible
+    const auto afterListen = rig.micWrites();
+    EXPECT_EQ(afterListen[afterListen.size() - 2].values, (std::vector<uint32_t>{65535, 0}));
+    EXPECT_EQ(afterListen.back().values, std::vector<uint32_t>{0});
+    w.close();
+    const auto atClose = rig.micWrites();
+    EXPECT_EQ(atClose[atClose.size() - 2].values, (std::vector<uint32_t>{30000, 20000}));
+    EXPECT_EQ(atClose.back().values, std::vector<uint32_t>{0});
+}
+
+TEST(MainWindowMixer, WithoutMicrophoneLineTheMixerIsLeftAlone) {
+    MainRig rig(1, false);
+    rig.settings->setText("MixerMode", "1");
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    EXPECT_EQ(w.MicSource, 0);
+    EXPECT_FALSE(w.ui().rbLeftListen->isEnabled());
+    EXPECT_FALSE(w.ui().rbLeftListen->toolTip().isEmpty());
+    w.close();
+    EXPECT_TRUE(rig.micWrites().empty());
+}
+
+TEST(SingleInstanceTest, SecondStartIsRefusedOnlyAfterTheClaim) {
+    const QString name = QStringLiteral("mg-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    SingleInstance second(name);
+    EXPECT_FALSE(second.anotherIsRunning());
+    ASSERT_TRUE(first.claim());
+    EXPECT_TRUE(second.anotherIsRunning());
+}
