@@ -1,0 +1,18 @@
+# Command line, settings store and the modes without a window.
+mg_add_test(recording_cli_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/settings_store_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/headless_input_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/WavBuilder.h
+    LIBS mg_cli mg_settings)
+
+# The built program, run as a user runs it (file input, errors, and live
+# recording from a private PulseAudio server).
+mg_add_test(recording_program_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_process_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/headless_live_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/WavBuilder.h
+    LIBS mg_library_core)
+target_compile_definitions(recording_program_tests PRIVATE
+    MG_PROGRAM="$<TARGET_FILE:morrigalstane>")
+add_dependencies(recording_program_tests morrigalstane)

@@ -1,0 +1,143 @@
+// The program's modes without a window, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tests/recording/WavBuilder.h"
+
+namespace {
+
+using namespace wavtest;
+
+constexpr int kSafetyMs = 120000;  // only stops a broken run from hanging
+
+struct Result {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class ProgramRun : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C");
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        return env;
+    }
+
+    Result run(const QStringList& args) const {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(MG_PROGRAM, args);
+        EXPECT_TRUE(p.waitForFinished(kSafetyMs)) << args.join(' ').toStdString();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+};
+
+struct BadInput {
+    const char* what;
+    QByteArray bytes;  // empty: no file at all
+    const char* message;
+};
+
+TEST_F(ProgramRun, UnusableInputIsRefusedWithExitTwoAndNothingWritten) {
+    const QByteArray sound = eightBit(16000, 1, {{0, 0, 16000, 220}});
+    const BadInput cases[] = {
+        {"not a WAV file", "plain text, not sound at all\n", "not a WAV file"},
+        {"truncated header", wavFile(1, 8, 8000, sound).left(30), "truncated header"},
+        {"other rate", wavFile(1, 8, 44100, sound), "sample rate 44100"},
+        {"compressed", wavFile(1, 8, 8000, sound, 6), "compressed format tag 6"},
+        {"three channels", wavFile(3, 8, 8000, sound.left(15000)), "channel count 3"},
+        {"24 bits", wavFile(1, 24, 8000, sound.left(15000)), "sample width 24"},
+        {"missing file", QByteArray(), "cannot open"},
+    };
+    const QString records = dir.filePath("records");
+    for (const BadInput& c : cases) {
+        const QString path = dir.filePath("input.wav");
+        QFile::remove(path);
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(writeFile(path, c.bytes));
+        }
+        const Result r = run({"--input", path, "--records", records});
+        EXPECT_EQ(r.exitCode, 2) << c.what;
+        EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(path)) << "names the file: " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(records)) << c.what << ": nothing is written";
+    }
+}
+
+TEST_F(ProgramRun, BadArgumentsAndUnusableFoldersAreRefused) {
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(1, 8, 8000, eightBit(8000, 1, {}))));
+    ASSERT_TRUE(writeFile(dir.filePath("a-file"), "x"));
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--input", dir.filePath("in.wav"), "--start", "yesterday"}, "YYYY-MM-DD"},
+        {{"--input", dir.filePath("in.wav"), "--records", dir.filePath("a-file/records")},
+         "cannot create or write"},
+        {{"--headless", "--device", "99"}, "device"},
+        {{"--version", "--help"}, "choose one"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+}
+
+TEST_F(ProgramRun, FileInputPrintsOneLinePerRecordingAndASummary) {
+    // Left loud 1..13 s, right 3..14 s, 20 s in all.
+    const QByteArray data = eightBit(160000, 2, {{0, 8000, 104000, 220}, {1, 24000, 112000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, data)));
+    const QString records = dir.filePath("recs");
+    const Result r = run({"--input", dir.filePath("in.wav"), "--records", records, "--start",
+                          "2024-05-17 23:59:58"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    // Started 1.062 s and 3.062 s in: the right one after midnight.
+    EXPECT_EQ(lines[0], "20240517-235959.wav\tleft\t2024-05-17 23:59:59\t00:00:15");
+    EXPECT_EQ(lines[1], "20240518-000001.wav\tright\t2024-05-18 00:00:01\t00:00:14");
+    EXPECT_EQ(lines[2], "processed 00:00:20 of two-channel sound; 2 recordings kept in " + records);
+    EXPECT_EQ(QDir(records).entryList(QDir::Files, QDir::Name),
+              QStringList({"20240517-235959.wav", "20240518-000001.wav", "database.dat"}));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("config/Kestrowmalin/Morrigalstane.conf")))
+        << "nothing is written to the settings";
+}
+
+TEST_F(ProgramRun, StoredSettingsAreReadFromTheUsersSettingsFile) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
+    ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
+                          "[General]\nRightChannelDisable=1\nLCancel=100\n"));
+    const QByteArray data = eightBit(160000, 2, {{0, 8000, 104000, 220}, {1, 8000, 104000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, data)));
+    const Result r = run({"--input", dir.filePath("in.wav"), "--records", dir.filePath("recs")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("processed 00:00:20 of two-channel sound; 0 recordings"))
+        << r.out.toStdString();
+}
+
+TEST_F(ProgramRun, HelpAndVersion) {
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--input", "--records", "--start", "--realtime", "--headless",
+                               "--device", "--list-devices", "--version"}) {
+        EXPECT_TRUE(help.out.contains(option)) << option;
+    }
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("morrigalstane ")) << version.out.toStdString();
+    EXPECT_TRUE(version.out.trimmed().back().isDigit());
+}
+
+}  // namespace

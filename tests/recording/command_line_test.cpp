@@ -1,0 +1,66 @@
+// The command line: which mode, which values, and what is refused.
+#include <gtest/gtest.h>
+
+#include "app/cli/CommandLine.h"
+
+namespace {
+
+using Mode = CommandLine::Mode;
+
+TEST(CommandLineParse, ModesAndValues) {
+    const struct {
+        QStringList args;
+        Mode mode;
+    } cases[] = {
+        {{}, Mode::Desktop},
+        {{"-platform", "offscreen"}, Mode::Desktop},
+        {{"--input", "a.wav"}, Mode::Input},
+        {{"--input=a.wav", "--realtime"}, Mode::Input},
+        {{"--headless"}, Mode::Headless},
+        {{"--headless", "--device", "1", "--records", "/r"}, Mode::Headless},
+        {{"--list-devices"}, Mode::ListDevices},
+        {{"--help"}, Mode::Help},
+        {{"-h"}, Mode::Help},
+        {{"--version"}, Mode::Version},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = CommandLine::parse(c.args);
+        EXPECT_EQ(cl.mode, c.mode)
+            << c.args.join(' ').toStdString() << ": " << cl.error.toStdString();
+    }
+    const CommandLine in = CommandLine::parse(
+        {"--input", "x.wav", "--records", "out", "--start", "2024-05-17 14:03:27", "--realtime"});
+    EXPECT_EQ(in.inputFile, "x.wav");
+    EXPECT_EQ(in.recordsDir, "out");
+    ASSERT_TRUE(in.start.has_value());
+    EXPECT_EQ(*in.start, QDateTime(QDate(2024, 5, 17), QTime(14, 3, 27)));
+    EXPECT_TRUE(in.realtime);
+    const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
+    EXPECT_EQ(live.device, 3);
+}
+
+TEST(CommandLineParse, RefusedWithAReason) {
+    const struct {
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {{"--input"}, "needs a value"},
+        {{"--input", "a.wav", "--headless"}, "choose one"},
+        {{"--input", "a.wav", "--start", "17.05.2024"}, "YYYY-MM-DD HH:MM:SS"},
+        {{"--input", "a.wav", "--start", "2024-02-30 10:00:00"}, "YYYY-MM-DD HH:MM:SS"},
+        {{"--input", "a.wav", "--device", "1"}, "--device goes with --headless"},
+        {{"--headless", "--realtime"}, "go with --input"},
+        {{"--headless", "--device", "x"}, "not a device number"},
+        {{"--headless", "--device", "-1"}, "not a device number"},
+        {{"--list-devices", "--records", "r"}, "--records goes with"},
+        {{"--headless", "--loud"}, "unknown argument"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = CommandLine::parse(c.args);
+        EXPECT_EQ(cl.mode, Mode::Invalid) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(cl.error.contains(c.reason))
+            << c.args.join(' ').toStdString() << ": " << cl.error.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Live recording without a window: the program captures through ALSA from a
+// private PulseAudio server while spoken words play into its null sink, and
+// a stop signal finishes what is running and saves the library.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "library/Library.h"
+#include "tests/recording/WavBuilder.h"
+#include "tests/support/PulseServer.h"
+
+namespace {
+
+constexpr int kSafetyMs = 60000;  // only stops a broken run from hanging
+
+// The right channel records speech (one recording per phrase: a pause of
+// more than a second ends it); the left one starts on silence and never ends
+// by itself, so it is running whenever the stop signal comes.
+constexpr char kSettings[] =
+    "[General]\nMixerMode=1\n"
+    "LStart=0\nLStop=32767\nLBreak=100000\nLCancel=0\n"
+    "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n";
+
+class LiveRun : public ::testing::Test {
+protected:
+    mgtest::PulseServer pulse;
+    QTemporaryDir dir;
+    QProcess program;
+    QStringList lines;
+
+    QString recs() const { return dir.filePath("recs"); }
+
+    void SetUp() override {
+        ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
+        ASSERT_TRUE(
+            wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), kSettings));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
+        env.insert("LC_ALL", "C");
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        program.setProcessEnvironment(env);
+        program.start(MG_PROGRAM, {"--headless", "--records", recs()});
+        ASSERT_TRUE(program.waitForStarted(kSafetyMs));
+        ASSERT_TRUE(waitFor([](const QStringList& l) {
+            return !l.isEmpty() && l[0].startsWith("recording from device 0");
+        })) << lines.join('\n').toStdString()
+            << program.readAllStandardError().toStdString();
+    }
+
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(kSafetyMs);
+        }
+    }
+
+    // Reads output lines until `done` holds; false if the program ended first.
+    bool waitFor(const std::function<bool(const QStringList&)>& done) {
+        QDeadlineTimer safety(kSafetyMs);
+        while (!done(lines)) {
+            if (program.state() == QProcess::NotRunning || safety.hasExpired() ||
+                !program.waitForReadyRead(static_cast<int>(safety.remainingTime()))) {
+                readLines();
+                return done(lines);
+            }
+            readLines();
+        }
+        return true;
+    }
+
+    void readLines() {
+        while (program.canReadLine()) {
+            lines << QString::fromUtf8(program.readLine()).trimmed();
+        }
+    }
+
+    static int count(const QStringList& l, const QString& part) {
+        return static_cast<int>(
+            std::count_if(l.begin(), l.end(), [&](const QString& s) { return s.contains(part); }));
+    }
+
+    QString speech(const QString& ssml) {
+        const QString path = dir.filePath(QString("speech%1.wav").arg(++speeches_));
+        QProcess espeak;
+        espeak.start("espeak-ng", {"-m", "-w", path, ssml});
+        EXPECT_TRUE(espeak.waitForFinished(kSafetyMs));
+        EXPECT_EQ(espeak.exitCode(), 0) << espeak.readAllStandardError().toStdString();
+        return path;
+    }
+
+    void stopWith(int signalNumber) {
+        ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+        ASSERT_TRUE(program.waitForFinished(kSafetyMs));
+        readLines();
+        lines << QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    int speeches_ = 0;
+};
+
+TEST_F(LiveRun, SpokenPhrasesBecomeRecordingsAndSigtermKeepsTheRunningOne) {
+    ASSERT_TRUE(
+        pulse.play(speech("<speak>the first phrase for the recorder"
+                          "<break time=\"3000ms\"/>and here is the second one</speak>")));
+    ASSERT_TRUE(waitFor([](const QStringList& l) { return count(l, "\tright\t") >= 2; }))
+        << lines.join('\n').toStdString();
+    stopWith(SIGTERM);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(count(lines, "\tright\t"), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(count(lines, "\tleft\t"), 1) << "the left recording was finished by the signal";
+    EXPECT_TRUE(lines.last().startsWith("3 recordings kept in ")) << lines.last().toStdString();
+
+    Library library(recs());
+    ASSERT_TRUE(library.LoadDatabase());
+    ASSERT_EQ(library.entries().size(), 3u);
+    int right = 0;
+    for (const LibraryEntry& e : library.entries()) {
+        const QString channel = e.text(LibraryEntry::Channel);
+        right += channel == QString::fromUtf8("右");
+        const QByteArray wav = wavtest::readFile(library.recordingPath(e.text(0)));
+        ASSERT_GE(wav.size(), 44) << e.text(0).toStdString();
+        EXPECT_EQ(wav.left(4), "RIFF");
+        const uint32_t n = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
+                           static_cast<uint8_t>(wav[42]) << 16 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24;
+        EXPECT_EQ(wav.size(), 44 + static_cast<qsizetype>(n));
+        if (channel == QString::fromUtf8("右")) {
+            // A phrase of speech and the second of quiet that ended it, at least.
+            EXPECT_GT(n, 8000u);
+            int peak = 0;
+            for (char c : wav.mid(44)) {
+                peak = std::max(peak, int(static_cast<uint8_t>(c)));
+            }
+            EXPECT_GT(peak, 128 + 8000 / 256) << "the speech is in the file";
+        }
+    }
+    EXPECT_EQ(right, 2);
+}
+
+TEST_F(LiveRun, SigintFinishesTheRecordingsInProgress) {
+    // Once the right channel's phrase is kept, SIGINT finishes and keeps the
+    // left recording that has run since the start.
+    ASSERT_TRUE(pulse.play(speech("<speak>one short phrase</speak>")));
+    ASSERT_TRUE(waitFor([](const QStringList& l) { return count(l, "\tright\t") >= 1; }));
+    stopWith(SIGINT);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(count(lines, "\tleft\t"), 1) << lines.join('\n').toStdString();
+    Library library(recs());
+    ASSERT_TRUE(library.LoadDatabase());
+    EXPECT_EQ(library.entries().size(), 2u);
+}
+
+TEST(LiveDevices, ListAndRefuseDevicesThatCannotBeUsed) {
+    mgtest::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    QProcess list;
+    list.setProcessEnvironment(env);
+    list.start(MG_PROGRAM, {"--list-devices"});
+    ASSERT_TRUE(list.waitForFinished(kSafetyMs));
+    EXPECT_EQ(list.exitCode(), 0);
+    const QStringList devices =
+        QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(devices.size(), 1);
+    for (int i = 0; i < devices.size(); ++i) {
+        EXPECT_TRUE(devices[i].startsWith(QString::number(i) + "\t")) << devices[i].toStdString();
+        EXPECT_GT(devices[i].size(), 2);
+    }
+
+    QProcess refused;
+    refused.setProcessEnvironment(env);
+    refused.start(MG_PROGRAM, {"--headless", "--records", dir.filePath("recs"), "--device",
+                               QString::number(devices.size())});
+    ASSERT_TRUE(refused.waitForFinished(kSafetyMs));
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_TRUE(refused.readAllStandardError().contains("cannot be used"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("recs")));
+}
+
+}  // namespace
