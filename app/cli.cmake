@@ -13,7 +13,7 @@ add_library(mg_cli STATIC
     ${MG_CLI_DIR}/cli/SignalPipe.cpp ${MG_CLI_DIR}/cli/SignalPipe.h)
 target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio)
 
-# DesktopMain.cpp is a placeholder until the main window provides runDesktop.
+# Entry; runDesktop comes from the main window part (main.cmake).
 list(APPEND MG_APP_SOURCES ${MG_CLI_DIR}/main.cpp
                            ${MG_CLI_DIR}/DesktopMain.h)
 list(APPEND MG_APP_LIBS mg_cli mg_settings)
