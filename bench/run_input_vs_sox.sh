@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Speed of file input: one hour of two-channel 8 kHz 8-bit sound with bursts
+# on each channel, split into recordings by `morrigalstane --input` and by
+# SoX's silence effect (each channel on its own). Prints both times, their
+# ratio and our peak memory.
+#
+#   bench/run_input_vs_sox.sh [path/to/morrigalstane]
+#
+# Without a path the program is built (Release) into build-bench/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=${1:-}
+if [[ -z $program ]]; then
+    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build-bench --target morrigalstane -j2 >/dev/null
+    program=build-bench/app/morrigalstane
+fi
+for tool in sox /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (bash scripts/setup.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config  # default thresholds, the user's settings untouched
+export LC_ALL=C
+
+# One minute: the left channel loud 5..20 s, the right 30..42 s, quiet noise
+# elsewhere; repeated to one hour.
+quiet() { echo "synth $1 whitenoise vol 0.01"; }
+loud() { echo "synth $1 sine $2 vol 0.9"; }
+sox -n -r 8000 -c 1 -b 8 -e unsigned-integer "$work/left.wav" \
+    $(quiet 5) : $(loud 15 440) : $(quiet 40)
+sox -n -r 8000 -c 1 -b 8 -e unsigned-integer "$work/right.wav" \
+    $(quiet 30) : $(loud 12 300) : $(quiet 18)
+sox -M "$work/left.wav" "$work/right.wav" "$work/minute.wav"
+sox "$work/minute.wav" "$work/hour.wav" repeat 59
+echo "input: $(soxi -d "$work/hour.wav") of $(soxi -c "$work/hour.wav") channels, $(du -h "$work/hour.wav" | cut -f1)"
+
+# seconds and peak KB of a command
+measure() {
+    local out=$1
+    shift
+    /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null
+}
+
+measure "$work/ours.time" "$program" --input "$work/hour.wav" --records "$work/ours" \
+    --start "2024-01-01 00:00:00"
+ours_count=$(find "$work/ours" -name '*.wav' | wc -l)
+
+# SoX: start at 10% amplitude, end after 4 s below 10%, a new file each time.
+mkdir -p "$work/sox"
+for side in 1 2; do
+    measure "$work/sox$side.time" sox "$work/hour.wav" "$work/sox/ch$side.wav" remix "$side" \
+        silence 1 0.05 10% 1 4.0 10% : newfile : restart
+done
+sox_count=$(find "$work/sox" -name '*.wav' -size +1k | wc -l)
+
+read -r ours_s ours_kb <"$work/ours.time"
+read -r sox1_s _ <"$work/sox1.time"
+read -r sox2_s _ <"$work/sox2.time"
+awk -v o="$ours_s" -v kb="$ours_kb" -v n="$ours_count" -v s1="$sox1_s" -v s2="$sox2_s" \
+    -v m="$sox_count" 'BEGIN {
+    s = s1 + s2
+    printf "morrigalstane --input: %7.2f s, %d recordings, peak memory %.1f MB\n", o, n, kb / 1024
+    printf "sox silence, 2 runs:   %7.2f s, %d pieces\n", s, m
+    printf "sox / ours:            %7.1f x\n", s / (o > 0.01 ? o : 0.01)
+}'
