@@ -98,7 +98,12 @@ void RecordsController::bDescriptionClick() {
     if (!text) {
         return;
     }
-    grid_.setCell(row, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
+    // A recording that ended while the box was open may have rebuilt the
+    // table: the row is found again by its file name.
+    const int now = grid_.rowOfFileName(name);
+    if (now >= 0) {
+        grid_.setCell(now, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
+    }
     const QByteArray stored = Library::encode(*text);  // at most 128 bytes
     for (LibraryEntry& e : library_.entries()) {
         if (e.fields[LibraryEntry::FileName] == name) {
@@ -133,7 +138,8 @@ void RecordsController::bDelClick() {
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QFile::remove(path);  // a file that cannot go is ignored
         clearEntryNames(name);
-        grid_.DeleteGridRow(row);
+        // Found again by name: the table may have been rebuilt meanwhile.
+        grid_.DeleteGridRow(grid_.rowOfFileName(name));
     }
     library_.PurgeDeleted();
 }
@@ -154,19 +160,27 @@ void RecordsController::bDelMarkClick() {
         bDelClick();
         return;
     }
+    std::vector<QByteArray> markedNames;
+    for (int r : marked) {
+        markedNames.push_back(grid_.cell(r, RecordsGrid::kNameColumn));
+    }
     const QString question =
         QStringLiteral("删除标记的音频文件 (%1)？").arg(static_cast<int>(marked.size()));
     if (MessageBox::informationYesNo(view_.dialogParent(), question) == MessageBox::Answer::No) {
         return;
     }
-    for (int r : marked) {
-        const QByteArray name = grid_.cell(r, RecordsGrid::kNameColumn);
+    // The rows go by the names marked when the question was asked, in case
+    // the table was rebuilt while it was open.
+    for (const QByteArray& name : markedNames) {
         const QString path = wavPath(name);
         if (!path.isEmpty()) {
             QFile::remove(path);  // a failure is ignored
         }
         clearEntryNames(name);
-        grid_.setCell(r, RecordsGrid::kNameColumn, {});
+        const int row = grid_.rowOfFileName(name);
+        if (row >= 0) {
+            grid_.setCell(row, RecordsGrid::kNameColumn, {});
+        }
     }
     library_.PurgeDeleted();
     // Bottom up, so the rows above keep their places and their order.

@@ -44,7 +44,12 @@ void RecordsGrid::FillGrid(const std::vector<LibraryEntry>& entries) {
         listener_->gridAboutToReset();
     }
     rows_.assign(1, Row{});
-    rows_.reserve(entries.size() + 1);
+    // Room to grow: a refill after each new recording keeps its storage
+    // instead of taking (and faulting in) a fresh block every time.
+    const size_t needed = entries.size() + 1;
+    if (rows_.capacity() < needed) {
+        rows_.reserve(needed + needed / 4);
+    }
     currentRow_ = 0;
     for (const LibraryEntry& e : entries) {
         appendRow(e.fields, false);

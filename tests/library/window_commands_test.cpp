@@ -211,6 +211,68 @@ TEST_F(CommandsTest, DeleteMarkedAllLeavesOneEmptyRow) {
     EXPECT_TRUE(library->entries().empty());
 }
 
+// A recording that ends while a question or box is open rebuilds the table
+// (the whole library, in list order). The answer still acts on the
+// recordings it asked about, found again by name.
+class RebuiltMeanwhileTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        openWith(six);
+        // A filtered view: the recordings 3 and 5 only.
+        window->ClearGrid();
+        window->AddGridRow(library->entries()[3].fields);
+        window->AddGridRow(library->entries()[5].fields);
+    }
+    void recordingEnds() {
+        writeWav(wavPath(QStringLiteral("20260107-000000.wav")), 50);
+        library->AddEntry(QStringLiteral("20260107-000000.wav"), QStringLiteral("2026-01-07"),
+                          QStringLiteral("00:00:00"), QStringLiteral("00:00:01"), 2);
+    }
+    const std::vector<Recording> six = sixRecordings();
+};
+
+TEST_F(RebuiltMeanwhileTest, DeleteRemovesTheRowOfItsRecording) {
+    selectRow(0);
+    MessageLog log;
+    log.whileShown = [this] { recordingEnds(); };
+    click("bDel");
+    EXPECT_FALSE(exists(wavPath(six[3].name)));
+    EXPECT_EQ(column(0), (QStringList{six[0].name, six[1].name, six[2].name, six[4].name,
+                                      six[5].name, "20260107-000000.wav"}));
+}
+
+TEST_F(RebuiltMeanwhileTest, DeleteMarkedRemovesTheRecordingsMarkedWhenAsked) {
+    click("bMark");
+    selectRow(1);
+    click("bMark");
+    MessageLog log;
+    log.whileShown = [this] { recordingEnds(); };
+    click("bDelMark");
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(column(0), (QStringList{six[0].name, six[1].name, six[2].name, six[4].name,
+                                      "20260107-000000.wav"}));
+    EXPECT_EQ(entryTexts(LibraryEntry::FileName), column(0));
+    EXPECT_FALSE(exists(wavPath(six[3].name)));
+    EXPECT_FALSE(exists(wavPath(six[5].name)));
+    EXPECT_TRUE(exists(wavPath(six[0].name)));
+}
+
+TEST_F(RebuiltMeanwhileTest, CommentGoesToTheRowOfItsRecording) {
+    selectRow(1);  // recording 5
+    auto answer = ModalAnswer::on<QInputDialog>([this](QInputDialog* box) {
+        recordingEnds();
+        box->setTextValue(QStringLiteral("late"));
+        box->accept();
+    });
+    click("bDescription");
+    ASSERT_TRUE(answer->done());
+    ASSERT_EQ(rows(), 7);
+    EXPECT_EQ(cell(5, 7), QStringLiteral("late"));
+    EXPECT_EQ(cell(1, 7), QString()) << "the comment went to the row now in its place";
+    EXPECT_EQ(library->entries()[5].text(LibraryEntry::Comment), QStringLiteral("late"));
+}
+
 // ---- comment ------------------------------------------------------------------
 
 TEST_F(CommandsTest, CommentIsEditedInTheInputBoxAndStoredCutTo128Bytes) {

@@ -46,6 +46,9 @@ void writeWav(const QString& path, int ms) {
 MessageLog::MessageLog()
     : scope_([this](const MessageBox::Request& r) {
           shown.push_back(r);
+          if (whileShown) {
+              whileShown();
+          }
           if (answers.empty()) {
               return r.buttons == MessageBox::Buttons::YesNo ? MessageBox::Answer::Yes
                                                              : MessageBox::Answer::Ok;

@@ -45,6 +45,7 @@ public:
     MessageLog();
     std::vector<MessageBox::Request> shown;
     std::vector<MessageBox::Answer> answers;
+    std::function<void()> whileShown;  // runs while a box is open (before the answer)
 
 private:
     ScopedMessageAnswerer scope_;

@@ -76,6 +76,10 @@ struct ListenedCase {
     const char* after;
 };
 
+void PrintTo(const ListenedCase& c, std::ostream* os) {
+    *os << c.before << (c.toTheEnd ? " played to the end" : " stopped") << " -> " << c.after;
+}
+
 class ListenedStateTest : public PlaybackTest,
                           public ::testing::WithParamInterface<ListenedCase> {};
 
