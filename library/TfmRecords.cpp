@@ -132,7 +132,6 @@ void TfmRecords::connectCommands() {
     connect(model_, &RecordsModel::currentCellChanged, this, &TfmRecords::showCurrentCell);
     connect(ui_->samples->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { tableCurrentChanged(current); });
-    // The model replaces the selection model's contents on a reset, not the object.
 }
 
 int TfmRecords::execOpen() {

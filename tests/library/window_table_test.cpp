@@ -65,6 +65,37 @@ TEST_F(TableTest, ControlsSizesAndTitles) {
     EXPECT_FALSE(toolButton("bPause")->isVisible());
 }
 
+// The current row in the button highlight, the others in the button face,
+// the title row in the scroll-bar colour; black text inside the cells.
+TEST_F(TableTest, CellsAreDrawnInTheGridColours) {
+    openWith(sixRecordings());
+    selectRow(2);
+    const QImage shot = table()->grab().toImage();
+    const QPoint origin = table()->viewport()->mapTo(table(), QPoint(0, 0));
+    auto pixelIn = [&](int row, int column) {
+        const QRect cell = table()->visualRect(table()->model()->index(row, column));
+        return shot.pixelColor(origin + QPoint(cell.right() - 2, cell.bottom() - 1));
+    };
+    EXPECT_EQ(pixelIn(2, 3), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(pixelIn(1, 3), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(pixelIn(5, 7), QColor(0xF0, 0xF0, 0xF0));
+    // Right of the title text, above the line under the title row.
+    QHeaderView* titles = table()->horizontalHeader();
+    const QPoint title(titles->sectionViewportPosition(3) + titles->sectionSize(3) - 4, 14);
+    EXPECT_EQ(shot.pixelColor(titles->mapTo(table(), title)), QColor(0xC8, 0xC8, 0xC8));
+    // Some black text in the first cell, starting near its top-left corner.
+    const QRect first = table()->visualRect(table()->model()->index(0, 0));
+    bool black = false;
+    for (int y = first.top() + 2; y < first.top() + 10 && !black; ++y) {
+        for (int x = first.left() + 2; x < first.left() + 12 && !black; ++x) {
+            black = shot.pixelColor(origin + QPoint(x, y)).lightness() < 60;
+        }
+    }
+    EXPECT_TRUE(black);
+    EXPECT_EQ(window->font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(window->font().pixelSize(), 12);
+}
+
 TEST_F(TableTest, RowsShowTheEntriesInListOrder) {
     const auto six = sixRecordings();
     openWith(six);
