@@ -445,8 +445,7 @@ void TfmMain::btnJournalClick() {
     if (!fmRecords) {
         return;
     }
-    fmRecords->prepareOpening();
-    fmRecords->exec();
+    fmRecords->execOpen();
 }
 
 void TfmMain::btnSetupClick() {
