@@ -14,8 +14,18 @@ bool RecordsFolder::usable(const QString& dir) {
     return probe.open();
 }
 
+bool RecordsFolder::isInstalledProgramDir(const QString& dir) {
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    return QDir(clean).dirName() == QStringLiteral("bin") ||
+           clean.startsWith(QStringLiteral("/usr/"));
+}
+
 QString RecordsFolder::besideProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("records"));
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (isInstalledProgramDir(programDir)) {
+        return {};
+    }
+    return QDir(programDir).filePath(QStringLiteral("records"));
 }
 
 QString RecordsFolder::fallback() {
@@ -39,14 +49,20 @@ QString RecordsFolder::resolve(const QString& override, const QString& besidePro
         }
         return {};
     }
+    QStringList tried;
     for (const QString& dir : {besideProgram, fallback}) {
+        if (dir.isEmpty()) {
+            continue;  // no such candidate (an installed program has none beside it)
+        }
         if (usable(dir)) {
             return QDir(dir).absolutePath();
         }
+        tried << dir;
     }
     if (error) {
-        *error = QStringLiteral("cannot create or write the records folder %1 nor %2")
-                     .arg(besideProgram, fallback);
+        *error = QStringLiteral("cannot create or write the records folder %1")
+                     .arg(tried.isEmpty() ? QStringLiteral("(none known)")
+                                          : tried.join(QStringLiteral(" nor ")));
     }
     return {};
 }

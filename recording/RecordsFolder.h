@@ -1,7 +1,9 @@
 #pragma once
 // Where recordings and the library file live: `records` beside the program
-// file, or the user's data folder + "/records" when that cannot be used (an
-// installed program in a read-only folder). An explicit folder overrides both.
+// file, or the user's data folder + "/records" when that cannot be used or
+// the program is an installed one (a system folder is no place for a user's
+// recordings, even where root could write it). An explicit folder overrides
+// both.
 #include <QString>
 
 class RecordsFolder {
@@ -12,8 +14,14 @@ public:
     static QString resolve(const QString& override, const QString& besideProgram,
                            const QString& fallback, QString* error = nullptr);
 
-    static QString besideProgram();  // <program folder>/records
-    static QString fallback();       // <AppLocalDataLocation>/records
+    // <program folder>/records; "" for an installed program.
+    static QString besideProgram();
+    static QString fallback();  // <AppLocalDataLocation>/records
+
+    // True when the program folder `dir` belongs to an installed prefix: a
+    // folder named "bin" (/usr/bin, /usr/local/bin, ~/.local/bin) or one
+    // under /usr.
+    static bool isInstalledProgramDir(const QString& dir);
 
     // True when `dir` exists or can be made, and a file can be created in it.
     static bool usable(const QString& dir);

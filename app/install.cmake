@@ -1,0 +1,59 @@
+# Install layout of the desktop program and its Debian package:
+#   bin/morrigalstane
+#   share/applications/morrigalstane.desktop
+#   share/icons/hicolor/<N>x<N>/apps/morrigalstane.png
+#   share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml
+include(GNUInstallDirs)
+
+set(MG_RESOURCES_DIR ${CMAKE_SOURCE_DIR}/resources)
+set(MG_APPSTREAM_ID com.kestrowmalin.morrigalstane)
+set(MG_ICON_SIZES 16 24 32 48 64 128 256)
+
+# The executable is added after every part file has been read, so its rule
+# waits until the end of this directory.
+function(mg_install_program)
+    install(TARGETS morrigalstane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+cmake_language(DEFER CALL mg_install_program)
+
+install(FILES ${MG_RESOURCES_DIR}/morrigalstane.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MG_RESOURCES_DIR}/morrigalstane.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME ${MG_APPSTREAM_ID}.metainfo.xml)
+foreach(size ${MG_ICON_SIZES})
+    install(FILES ${MG_RESOURCES_DIR}/images/app_icon_${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME morrigalstane.png)
+endforeach()
+
+# Debian package (cpack -G DEB). The shared-library dependencies come from
+# dpkg-shlibdeps; what the program loads at run time without linking to it
+# is listed by hand: Qt's platform plugins (without them no window opens),
+# the ALSA plugins that reach PulseAudio or PipeWire, and a Chinese font.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME morrigalstane)
+set(CPACK_PACKAGE_VENDOR Kestrowmalin)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Morrigalstane developers <dev@morrigalstane.local>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "voice-activated sound recorder")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The synopsis line comes from the summary; this is the long description.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Morrigalstane listens to the sound card all the time. When a channel gets\n"
+    "loud it records, and when it has been quiet long enough it stops and keeps\n"
+    "the recording as a WAV file. Left and right can be two independent sources,\n"
+    "each with its own thresholds and mode. Every recording is listed in a\n"
+    "library that can be searched, played, commented, marked, exported,\n"
+    "filtered and deleted. Headless modes record on a server or split an\n"
+    "existing WAV file.")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libasound2-plugins | pipewire-alsa, fonts-wqy-microhei | fonts-noto-cjk")
+include(CPack)

@@ -1,0 +1,77 @@
+// Where an installed program keeps its recordings: never in its own system
+// folder, even when that folder can be written (root), but in the user's data
+// folder; a program run from its build or a folder of its own keeps them
+// beside itself.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "recording/RecordsFolder.h"
+
+namespace {
+
+struct ProgramDirCase {
+    const char* dir;
+    bool installed;
+};
+
+class InstalledProgramDir : public ::testing::TestWithParam<ProgramDirCase> {};
+
+TEST_P(InstalledProgramDir, IsRecognised) {
+    EXPECT_EQ(RecordsFolder::isInstalledProgramDir(QString::fromUtf8(GetParam().dir)),
+              GetParam().installed)
+        << GetParam().dir;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstalledProgramDir,
+                         ::testing::Values(ProgramDirCase{"/usr/bin", true},
+                                           ProgramDirCase{"/usr/local/bin", true},
+                                           ProgramDirCase{"/usr/bin/", true},
+                                           ProgramDirCase{"/usr/games", true},
+                                           ProgramDirCase{"/usr/lib/morrigalstane", true},
+                                           ProgramDirCase{"/home/ann/.local/bin", true},
+                                           ProgramDirCase{"/opt/morrigalstane/bin", true},
+                                           ProgramDirCase{"/tmp/x/root/usr/bin", true},
+                                           ProgramDirCase{"/usr/local/../bin", true},
+                                           ProgramDirCase{"/work/build/app", false},
+                                           ProgramDirCase{"/home/ann/Morrigalstane", false},
+                                           ProgramDirCase{"/home/ann/binaries", false},
+                                           ProgramDirCase{"/usrdata/recorder", false},
+                                           ProgramDirCase{"/srv/bin/recorder", false},
+                                           ProgramDirCase{"/usr/../home/ann/recorder", false}));
+
+TEST(InstalledProgramRecords, GoToTheDataFolderEvenWhereTheProgramFolderIsWritable) {
+    QTemporaryDir root;
+    const QString data = root.filePath("data/records");
+    // An installed program offers no folder beside itself.
+    EXPECT_EQ(RecordsFolder::resolve({}, QString(), data), data);
+    EXPECT_TRUE(QDir(data).exists());
+    EXPECT_EQ(RecordsFolder::resolve(root.filePath("mine"), QString(), data), root.filePath("mine"))
+        << "an explicit folder still wins";
+}
+
+TEST(InstalledProgramRecords, NoDataFolderEitherIsAnErrorNamingWhatWasTried) {
+    QTemporaryDir root;
+    QFile file(root.filePath("a-file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString blocked = root.filePath("a-file/records");
+    QString error;
+    EXPECT_EQ(RecordsFolder::resolve({}, QString(), blocked, &error), QString());
+    EXPECT_TRUE(error.contains(blocked)) << error.toStdString();
+    EXPECT_EQ(RecordsFolder::resolve({}, QString(), QString(), &error), QString());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(InstalledProgramRecords, BesideProgramFollowsTheRunningProgramsFolder) {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString expected = RecordsFolder::isInstalledProgramDir(programDir)
+                                 ? QString()
+                                 : QDir(programDir).filePath("records");
+    EXPECT_EQ(RecordsFolder::besideProgram(), expected) << programDir.toStdString();
+}
+
+}  // namespace
