@@ -1,0 +1,333 @@
+// Renders every window of the program over simulated devices and writes
+// one PNG per window into the folder given as the only argument (the README's
+// pictures live in docs/screenshots). The input, the clock and the library are
+// made up here, so the pictures come out the same on every run.
+//
+//   mg_screenshots OUTPUT_DIR
+//
+// Exit code 0 when every picture was written and shows more than one colour.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtEndian>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "app/dialogs/TfmAbout.h"
+#include "app/dialogs/TfmDevices.h"
+#include "app/dialogs/TfmPorog.h"
+#include "app/dialogs/TfmSetup.h"
+#include "app/main/TfmMain.h"
+#include "audio/platform/sim/SimMixer.h"
+#include "audio/platform/sim/SimPlayback.h"
+#include "audio/platform/sim/SimWave.h"
+#include "library/DateTimeTexts.h"
+#include "library/Library.h"
+#include "library/MessageBox.h"
+#include "library/TfmFilter.h"
+#include "library/TfmRecords.h"
+
+namespace {
+
+class StillClock : public Clock {
+public:
+    uint32_t now = 0;
+    uint32_t tick() override { return now; }
+};
+
+class StillDateTime : public DateTimeSource {
+public:
+    QDateTime now() override { return {QDate(2024, 5, 17), QTime(14, 3, 27)}; }
+};
+
+// Two voices: the left talks in bursts, the right mutters below its start
+// threshold. One level per buffer of 500 frames.
+class TwoVoices : public wave::sim::SampleSource {
+public:
+    wave::MMResult begin(const wave::WaveFormat& format) override {
+        channels_ = format.channels;
+        return wave::MMSYSERR_NOERROR;
+    }
+    size_t read(uint8_t* dst, size_t bytes) override {
+        const size_t frames = bytes / channels_;
+        const int left = peak(buffer_, 0.0);
+        const int right = peak(buffer_, 2.1) / 3;
+        for (size_t i = 0; i < frames; ++i) {
+            const bool up = (i / 8) % 2 == 0;
+            dst[i * channels_] = uint8_t(up ? 128 + left : 128 - left);
+            if (channels_ == 2) {
+                dst[i * channels_ + 1] = uint8_t(up ? 128 + right : 128 - right);
+            }
+        }
+        ++buffer_;
+        return frames * channels_;
+    }
+
+private:
+    // Syllables of about half a second with short gaps, louder and softer.
+    static int peak(int buffer, double phase) {
+        const double t = buffer / 16.0 + phase;
+        const double syllable = std::max(0.0, std::sin(t * 5.5));
+        const double phrase = 0.55 + 0.45 * std::sin(t * 0.9);
+        return int(4 + 120 * syllable * phrase);
+    }
+    uint16_t channels_ = 2;
+    int buffer_ = 0;
+};
+
+mixer::SimMixerSpec mixerWithMicrophone() {
+    using namespace mixer;
+    SimMixerSpec spec;
+    SimDestination playback;
+    playback.line = {"Master",
+                     MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                     2,
+                     {{0, ControlType::Volume, {40000, 40000}}, {0, ControlType::Mute, {0}}}};
+    playback.sources.push_back(
+        {"Mic",
+         MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+         2,
+         {{0, ControlType::Volume, {30000, 30000}}, {0, ControlType::Mute, {0}}}});
+    spec.destinations.push_back(playback);
+    return spec;
+}
+
+void writeWav(const QString& path, int ms) {
+    const int samples = 8 * ms;
+    QByteArray h(44, '\0');
+    auto put32 = [&h](int at, quint32 v) { qToLittleEndian(v, h.data() + at); };
+    auto put16 = [&h](int at, quint16 v) { qToLittleEndian(v, h.data() + at); };
+    h.replace(0, 4, "RIFF");
+    put32(4, 36 + samples);
+    h.replace(8, 8, "WAVEfmt ");
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, 8000);
+    put32(28, 8000);
+    put16(32, 1);
+    put16(34, 8);
+    h.replace(36, 4, "data");
+    put32(40, samples);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(h + QByteArray(samples, char(128)));
+    }
+}
+
+// Everything the windows are built from, in a temporary folder.
+class Scene {
+public:
+    explicit Scene(bool stereo) {
+        waves.setDevices({{"Line in (card 0)", voices}, {"USB microphone", nullptr}});
+        waves.setDelivery(wave::sim::SimWaveSystem::Delivery::Manual);
+        mixers.addMixer(mixerWithMicrophone());
+        settings = std::make_unique<SettingsStore>(dir.filePath("settings.ini"));
+        settings->setText(SettingsStore::kMixerMode, stereo ? "1" : "0");
+        settings->setNumber(SettingsStore::kDeviceID, 0);
+        records = dir.filePath("records");
+        QDir().mkpath(records);
+        fillLibrary();
+        library = std::make_unique<Library>(records);
+        main = std::make_unique<TfmMain>(
+            MainParts{waves, mixers, clock, dateTime, *settings, *library, records, nullptr});
+    }
+
+    bool start() {
+        if (!main->FormCreate()) {
+            return false;
+        }
+        setup = std::make_unique<TfmSetup>(*main, main.get());
+        recordsWindow = std::make_unique<TfmRecords>(
+            *library, [] {}, player, main.get());
+        main->setWindows(setup.get(), recordsWindow.get());
+        main->move(0, 0);
+        main->show();
+        return true;
+    }
+
+    // Seconds of input, buffer by buffer, as the sound card would give them.
+    void listen(double seconds) {
+        for (int i = 0; i < int(seconds * 16); ++i) {
+            clock.now += 62;
+            if (!waves.device() || !waves.device()->deliverNext()) {
+                return;
+            }
+            QApplication::processEvents();
+        }
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<TwoVoices> voices = std::make_shared<TwoVoices>();
+    wave::sim::SimWaveSystem waves;
+    mixer::SimMixerSystem mixers;
+    StillClock clock;
+    StillDateTime dateTime;
+    std::unique_ptr<SettingsStore> settings;
+    QString records;
+    std::unique_ptr<Library> library;
+    SimPlayback player;
+    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TfmSetup> setup;
+    std::unique_ptr<TfmRecords> recordsWindow;
+
+private:
+    // A library as a few days of use leave it.
+    void fillLibrary() {
+        struct Row {
+            const char* name;
+            QDate date;
+            QTime time;
+            const char* length;
+            int channel;
+            const char* listened;
+            const char* comment;
+        };
+        const Row rows[] = {
+            {"20240515081204.wav", {2024, 5, 15}, {8, 12, 4}, "00:00:41", 0, "是", "早班交接"},
+            {"20240515093317.wav", {2024, 5, 15}, {9, 33, 17}, "00:01:58", 1, "是", ""},
+            {"20240516140250.wav",
+             {2024, 5, 16},
+             {14, 2, 50},
+             "00:00:23",
+             0,
+             "部分",
+             "Tower, runway 27"},
+            {"20240516171009.wav", {2024, 5, 16}, {17, 10, 9}, "00:03:12", 1, "否", "客户回电"},
+            {"20240517074531.wav", {2024, 5, 17}, {7, 45, 31}, "00:00:15", 0, "否", ""},
+            {"20240517110122.wav", {2024, 5, 17}, {11, 1, 22}, "00:00:37", 1, "否", ""},
+        };
+        const DateTimeTexts texts = DateTimeTexts::system();
+        Library earlier(records);
+        for (const Row& r : rows) {
+            writeWav(QDir(records).filePath(r.name), 200);
+            earlier.AddEntry(r.name, texts.dateText(r.date), texts.timeText(r.time), r.length,
+                             r.channel);
+            LibraryEntry& e = earlier.entries().back();
+            e.setText(LibraryEntry::Listened, QString::fromUtf8(r.listened));
+            e.setText(LibraryEntry::Comment, QString::fromUtf8(r.comment));
+        }
+        earlier.SaveDatabase();
+    }
+};
+
+class Shooter {
+public:
+    explicit Shooter(QString dir) : dir_(std::move(dir)) {}
+
+    void shoot(QWidget* w, const QString& name) {
+        w->show();
+        QApplication::processEvents();
+        const QImage image = w->grab().toImage();
+        const QString path = QDir(dir_).filePath(name + ".png");
+        if (image.isNull() || !image.save(path)) {
+            fail(name, "could not be rendered or saved");
+        } else if (oneColour(image)) {
+            fail(name, "is blank");
+        } else {
+            QTextStream(stdout) << path << ' ' << image.width() << 'x' << image.height() << '\n';
+        }
+    }
+    void fail(const QString& name, const QString& why) {
+        QTextStream(stderr) << name << ": " << why << '\n';
+        ok_ = false;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static bool oneColour(const QImage& image) {
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != first) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    QString dir_;
+    bool ok_ = true;
+};
+
+void mainWindows(Shooter& shooter) {
+    {
+        Scene stereo(true);
+        if (!stereo.start()) {
+            return shooter.fail("main-two-channels", "the main window did not start");
+        }
+        // Before any recording runs, so the mode can be changed.
+        stereo.setup->prepare();
+        shooter.shoot(stereo.setup.get(), "settings");
+        stereo.setup->hide();
+
+        // Seven seconds in: the left channel records, its lamp is lit.
+        stereo.listen(7.0);
+        shooter.shoot(stereo.main.get(), "main-two-channels");
+
+        TfmPorog porog(stereo.main.get());
+        porog.setCaptions(QStringLiteral("自动录音 (左)"), QStringLiteral(" 左声道 "));
+        porog.load(stereo.main->thresholds().left());
+        shooter.shoot(&porog, "thresholds");
+
+        TfmAbout about(stereo.main.get());
+        shooter.shoot(&about, "about");
+
+        TfmDevices devices(stereo.main->waveInNames(), 0, stereo.main.get());
+        shooter.shoot(&devices, "device-chooser");
+
+        stereo.recordsWindow->prepareOpening();
+        shooter.shoot(stereo.recordsWindow.get(), "library");
+
+        TfmFilter filter(*stereo.recordsWindow, stereo.recordsWindow.get());
+        filter.setToday(QDate(2024, 5, 17));
+        for (const char* box : {"fDate", "fChannel"}) {
+            if (auto* b = filter.findChild<QAbstractButton*>(box)) {
+                b->click();
+            }
+        }
+        shooter.shoot(&filter, "filter");
+        stereo.main->close();
+    }
+    Scene mono(false);
+    if (!mono.start()) {
+        return shooter.fail("main-one-channel", "the main window did not start");
+    }
+    mono.listen(7.0);
+    shooter.shoot(mono.main.get(), "main-one-channel");
+    mono.main->close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        QTextStream(stderr) << "usage: mg_screenshots OUTPUT_DIR\n";
+        return 2;
+    }
+    if (!QDir().mkpath(QString::fromLocal8Bit(argv[1]))) {
+        QTextStream(stderr) << "cannot create " << argv[1] << '\n';
+        return 1;
+    }
+    std::srand(1);  // the main window's idle trace
+    // Any question (there should be none) is answered as a first user would.
+    ScopedMessageAnswerer answers([](const MessageBox::Request& r) {
+        QTextStream(stderr) << "unexpected message: " << r.text << '\n';
+        return MessageBox::Answer::Yes;
+    });
+    Shooter shooter(QString::fromLocal8Bit(argv[1]));
+    mainWindows(shooter);
+    return shooter.ok() ? 0 : 1;
+}
