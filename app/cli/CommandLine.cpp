@@ -135,6 +135,7 @@ QString CommandLine::usage(const QString& program) {
                "\n"
                "Thresholds, disabled and manual channels come from the stored settings\n"
                "(defaults when none are stored). Recordings and database.dat go to DIR,\n"
-               "or to the records folder beside the program.\n")
+               "or to the records folder beside the program (the user's data folder\n"
+               "when the program is installed).\n")
         .arg(program);
 }
