@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
         return runDesktop(argc, argv);
     }
 
+    // Qt's own event dispatcher wakes itself once per batch of posted events,
+    // not once per event as the GLib one does: much less work per buffer.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(SettingsStore::kOrganisation);
     QCoreApplication::setApplicationName(SettingsStore::kApplication);

@@ -36,6 +36,7 @@ sox -n -r 8000 -c 1 -b 8 -e unsigned-integer "$work/right.wav" \
 sox -M "$work/left.wav" "$work/right.wav" "$work/minute.wav"
 sox "$work/minute.wav" "$work/hour.wav" repeat 59
 echo "input: $(soxi -d "$work/hour.wav") of $(soxi -c "$work/hour.wav") channels, $(du -h "$work/hour.wav" | cut -f1)"
+sync  # neither tool pays for flushing the freshly made input
 
 # seconds and peak KB of a command
 measure() {
@@ -44,24 +45,34 @@ measure() {
     /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null
 }
 
-measure "$work/ours.time" "$program" --input "$work/hour.wav" --records "$work/ours" \
-    --start "2024-01-01 00:00:00"
-ours_count=$(find "$work/ours" -name '*.wav' | wc -l)
+# Best of three runs each, the tools taking turns (other work on the machine
+# only ever slows a run down).
+runs=3
+for run in $(seq $runs); do
+    rm -rf "$work/ours" "$work/sox"
+    measure "$work/ours$run.time" "$program" --input "$work/hour.wav" --records "$work/ours" \
+        --start "2024-01-01 00:00:00"
+    ours_count=$(find "$work/ours" -name '*.wav' | wc -l)
 
-# SoX: start at 10% amplitude, end after 4 s below 10%, a new file each time.
-mkdir -p "$work/sox"
-for side in 1 2; do
-    measure "$work/sox$side.time" sox "$work/hour.wav" "$work/sox/ch$side.wav" remix "$side" \
-        silence 1 0.05 10% 1 4.0 10% : newfile : restart
+    # SoX: start at 10% amplitude, end after 4 s below 10%, a new file each time.
+    mkdir -p "$work/sox"
+    for side in 1 2; do
+        measure "$work/sox$run-$side.time" sox "$work/hour.wav" "$work/sox/ch$side.wav" \
+            remix "$side" silence 1 0.05 10% 1 4.0 10% : newfile : restart
+    done
+    sox_count=$(find "$work/sox" -name '*.wav' -size +1k | wc -l)
 done
-sox_count=$(find "$work/sox" -name '*.wav' -size +1k | wc -l)
 
-read -r ours_s ours_kb <"$work/ours.time"
-read -r sox1_s _ <"$work/sox1.time"
-read -r sox2_s _ <"$work/sox2.time"
-awk -v o="$ours_s" -v kb="$ours_kb" -v n="$ours_count" -v s1="$sox1_s" -v s2="$sox2_s" \
-    -v m="$sox_count" 'BEGIN {
-    s = s1 + s2
+cat "$work"/ours*.time | sort -n | head -1 >"$work/ours.best"
+for run in $(seq $runs); do
+    cat "$work/sox$run-1.time" "$work/sox$run-2.time" | awk '{ s += $1 } END { print s }'
+done | sort -n | head -1 >"$work/sox.best"
+read -r ours_s ours_kb <"$work/ours.best"
+read -r sox_s <"$work/sox.best"
+peak_kb=$(cat "$work"/ours*.time | awk '$2 > m { m = $2 } END { print m }')
+awk -v o="$ours_s" -v kb="$peak_kb" -v n="$ours_count" -v s="$sox_s" -v m="$sox_count" \
+    -v runs="$runs" 'BEGIN {
+    printf "best of %d runs each\n", runs
     printf "morrigalstane --input: %7.2f s, %d recordings, peak memory %.1f MB\n", o, n, kb / 1024
     printf "sox silence, 2 runs:   %7.2f s, %d pieces\n", s, m
     printf "sox / ours:            %7.1f x\n", s / (o > 0.01 ? o : 0.01)

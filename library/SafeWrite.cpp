@@ -45,7 +45,7 @@ mode_t creationMode() {
 
 // Writes the bytes to a fresh temporary file beside `target`; returns its name
 // or an empty array (and no file) on failure.
-QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error) {
+QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error, Sync sync) {
     QByteArray name = target + ".tmp-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
@@ -58,7 +58,7 @@ QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error)
     for (QByteArrayView part : parts) {
         ok = ok && writeAll(fd, part);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (sync == Sync::No || ::fsync(fd) == 0);
     const int savedErrno = errno;
     if (::close(fd) != 0 || !ok) {
         if (ok) {
@@ -93,9 +93,9 @@ int renameNoReplace(const char* from, const char* to) {
 
 }  // namespace
 
-Result replaceFile(const QString& path, Parts parts, QString* error) {
+Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync) {
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = writeTemporary(target, parts, error);
+    const QByteArray temp = writeTemporary(target, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
     }
@@ -109,12 +109,12 @@ Result replaceFile(const QString& path, Parts parts, QString* error) {
     return Result::Written;
 }
 
-Result createFile(const QString& path, Parts parts, QString* error) {
+Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
     const QByteArray target = QFile::encodeName(path);
     if (QFile::exists(path)) {
         return Result::Exists;
     }
-    const QByteArray temp = writeTemporary(target, parts, error);
+    const QByteArray temp = writeTemporary(target, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
     }

@@ -11,13 +11,17 @@
 namespace safewrite {
 
 enum class Result { Written, Exists, Failed };
+// Sync::No leaves flushing to the caller (a batch that syncs once at its end).
+enum class Sync { Yes, No };
 
 // The file's bytes, written one part after the other (no copy into one block).
 using Parts = std::initializer_list<QByteArrayView>;
 
 // Replaces the file at `path` if there is one.
-Result replaceFile(const QString& path, Parts parts, QString* error = nullptr);
+Result replaceFile(const QString& path, Parts parts, QString* error = nullptr,
+                   Sync sync = Sync::Yes);
 // Never replaces: gives Exists (and writes nothing) when `path` is taken.
-Result createFile(const QString& path, Parts parts, QString* error = nullptr);
+Result createFile(const QString& path, Parts parts, QString* error = nullptr,
+                  Sync sync = Sync::Yes);
 
 }  // namespace safewrite

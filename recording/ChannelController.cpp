@@ -170,6 +170,17 @@ void ChannelController::appendFailed(Slot s) {
 
 // ---- starting and finishing -------------------------------------------------
 
+void ChannelController::releaseSamples(SlotState& st) {
+    // A small buffer is kept for the next recording (no fresh pages to fault
+    // in); the memory of a long one goes back at once.
+    constexpr qsizetype kKeepBytes = 2 * 1024 * 1024;
+    if (st.samples.capacity() > kKeepBytes) {
+        st.samples = QByteArray();
+    } else {
+        st.samples.resize(0);
+    }
+}
+
 void ChannelController::StartRecording(bool Right) {
     startSlot(slotFor(Right));
 }
@@ -179,8 +190,8 @@ void ChannelController::startSlot(Slot s) {
     if (st.disabled) {
         return;
     }
-    setLamp(s, Lamp::Dark);     // 1
-    st.samples = QByteArray();  // 2
+    setLamp(s, Lamp::Dark);  // 1
+    st.samples.resize(0);    // 2: empty; a small buffer of the last one is reused
     st.streamErrorShown = false;
     st.recording = true;  // 3
     const QDateTime now = ctx_.dateTime.now();
@@ -213,10 +224,10 @@ void ChannelController::finishSlot(Slot s) {
     if (SaveRecording(fileName, channel)) {                                            // 3
         ctx_.sink.AddEntry(fileName, st.startDate, st.startTime, st.elapsed, channel);
     }
-    setLamp(s, Lamp::Hidden);   // 4
-    st.recording = false;       // 5
-    st.samples = QByteArray();  // 6
-    setElapsed(s, kZeroTime);   // 7
+    setLamp(s, Lamp::Hidden);  // 4
+    st.recording = false;      // 5
+    releaseSamples(st);        // 6
+    setElapsed(s, kZeroTime);  // 7
     st.finishing = false;
     ctx_.sink.SaveDatabase();  // 8
 }
@@ -234,7 +245,7 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     }
     QString error;
     if (!writeRecordingFile(ctx_.recordsDir, fileName, st.startDate, st.startTime, st.samples,
-                            ctx_.random, &error)) {
+                            ctx_.random, &error, ctx_.syncEachFile)) {
         ctx_.view.showError(kSaveError, kErrorCaption);
         return false;
     }

@@ -26,6 +26,7 @@ struct ControllerContext {
     RandomSource random = systemRandom();
     DateTimeText texts = DateTimeText();
     uint32_t maxSamples = kMaxWavSamples;  // per recording; more cannot go in a WAV file
+    bool syncEachFile = true;              // false: the caller syncs a batch at its end
 };
 
 class ChannelController {
@@ -107,6 +108,7 @@ private:
     void appendSamples(Slot s, const uint8_t* data, uint16_t size);
     void appendFailed(Slot s);
 
+    static void releaseSamples(SlotState& st);
     void startSlot(Slot s);
     void finishSlot(Slot s);
     void recordClick(Slot s);

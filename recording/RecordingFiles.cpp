@@ -84,13 +84,14 @@ QByteArray wavHeader(uint32_t n) {
 
 bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
                         const QString& time, const QByteArray& samples, const RandomSource& random,
-                        QString* error) {
+                        QString* error, bool syncToDisk) {
+    const auto sync = syncToDisk ? safewrite::Sync::Yes : safewrite::Sync::No;
     const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
     // Another program may take the name between the choice and the write;
     // a few fresh choices settle that.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString path = QDir(folder).filePath(fileName);
-        switch (safewrite::createFile(path, {header, samples}, error)) {
+        switch (safewrite::createFile(path, {header, samples}, error, sync)) {
             case safewrite::Result::Written:
                 return true;
             case safewrite::Result::Failed:

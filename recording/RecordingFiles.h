@@ -23,10 +23,11 @@ QByteArray wavHeader(uint32_t n);
 // Largest sample count a WAV header can describe (its sizes are 32-bit).
 constexpr uint32_t kMaxWavSamples = 0xffffffffu - 36;
 
-// Writes header + samples as a new file in `folder`. If `fileName` was taken
-// in the meantime another free name is made from `date` and `time` and
-// `fileName` is updated. Returns false with a reason (and leaves no file)
-// when the file cannot be written.
+// Writes header + samples as a new file in `folder`, flushed to the disk
+// unless `syncToDisk` is false. If `fileName` was taken in the meantime
+// another free name is made from `date` and `time` and `fileName` is updated.
+// Returns false with a reason (and leaves no file) when the file cannot be
+// written.
 bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
                         const QString& time, const QByteArray& samples, const RandomSource& random,
-                        QString* error = nullptr);
+                        QString* error = nullptr, bool syncToDisk = true);

@@ -1,6 +1,11 @@
 #include "app/cli/Headless.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -57,6 +62,8 @@ public:
         : library_(library), out_(out), err_(err) {}
     int kept = 0;
     int saveFailures = 0;
+    // A batch saves the library once, when it ends (see saveNow).
+    bool deferSaving = false;
 
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel) override {
@@ -69,6 +76,13 @@ public:
     }
 
     void SaveDatabase() override {
+        if (deferSaving) {
+            return;
+        }
+        saveNow();
+    }
+
+    void saveNow() {
         QString error;
         if (!library_.SaveDatabase(&error)) {
             ++saveFailures;
@@ -140,12 +154,20 @@ void applySettings(const SettingsStore& settings, ChannelController& c, QTextStr
 // The parts of one run: the library, the view and sink, and the controller.
 struct Run {
     Run(std::unique_ptr<Library> lib, Clock& clock, DateTimeSource& dateTime,
-        std::function<bool()> stereo, QTextStream& out, QTextStream& err)
+        std::function<bool()> stereo, QTextStream& out, QTextStream& err, bool batch = false)
         : library(std::move(lib)),
           view(err),
           sink(*library, out, err),
-          controller(ControllerContext{std::move(stereo), clock, dateTime, view, sink,
-                                       library->recordsDir()}) {}
+          controller(context(clock, dateTime, std::move(stereo), batch)) {
+        sink.deferSaving = batch;
+    }
+
+    ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
+                              bool batch) {
+        ControllerContext c{std::move(stereo), clock, dateTime, view, sink, library->recordsDir()};
+        c.syncEachFile = !batch;
+        return c;
+    }
 
     std::unique_ptr<Library> library;
     ConsoleView view;
@@ -158,6 +180,17 @@ struct Run {
             << library->recordsDir() << Qt::endl;
     }
 };
+
+// Every file written into `dir` reaches the disk.
+bool syncFolder(const QString& dir) {
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 bool isStereo(TAudio& audio) {
     return audio.Recorder().Channels() == TChannels::Stereo;
@@ -196,7 +229,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     using wave::sim::SimWaveSystem;
     SimWaveSystem waves(
         {wave::sim::SimDevice{"input file", source}},
-        options.realtime ? SimWaveSystem::Delivery::Paced : SimWaveSystem::Delivery::OnDemand);
+        options.realtime ? SimWaveSystem::Delivery::Paced : SimWaveSystem::Delivery::Manual);
     mixer::SimMixerSystem mixers;
     TAudio audio(waves, mixers);
     configureRecorder(audio, stereo, 0);
@@ -204,7 +237,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     SampleClock clock;
     FileDateTime dateTime(start, clock);
     Run run(
-        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
+        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
+        /*batch=*/true);
     applySettings(settings, run.controller, err);
 
     // The sample clock advances before each buffer is handled, so the buffer's
@@ -213,21 +247,44 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         clock.advance(n);
         run.controller.Audio1Record(lp, rp, n);
     };
-    QEventLoop loop;
-    waves.onExhausted = [&loop] { loop.quit(); };
+    SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
         err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
         return kExitRefused;
     }
-    loop.exec();
+    if (options.realtime) {
+        QEventLoop loop;
+        waves.onExhausted = [&loop] { loop.quit(); };
+        QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        // As fast as the file can be read: each buffer is filled, then handed
+        // on by the recorder (which queues the slot again) before the next.
+        wave::sim::SimWaveIn* device = waves.device();
+        while (!SignalPipe::requested() && device->deliverNext()) {
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    const bool interrupted = SignalPipe::requested();
     audio.Recorder().Stop();
     run.controller.FinishAllRecordings();  // as at program exit
 
+    // The recordings reach the disk before the library that lists them.
+    if (!syncFolder(run.library->recordsDir())) {
+        err << "cannot flush " << run.library->recordsDir() << " to the disk" << Qt::endl;
+        ++run.view.errors;
+    }
+    run.sink.saveNow();
+
     const qint64 seconds = static_cast<qint64>(clock.elapsedMs() / 1000);
+    if (interrupted) {
+        err << "stopped after " << ChannelController::elapsedText(static_cast<uint32_t>(seconds))
+            << " of " << options.inputFile << Qt::endl;
+    }
     out << "processed " << ChannelController::elapsedText(static_cast<uint32_t>(seconds)) << " of "
         << (stereo ? "two-channel" : "one-channel") << " sound; ";
     run.summary(out);
-    return run.exitCode();
+    return interrupted ? kExitFailed : run.exitCode();
 }
 
 int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSystem& waves,
@@ -303,10 +360,9 @@ int listDevices(wave::WaveSystem& waves, QTextStream& out, QTextStream& err) {
     }
     for (unsigned i = 0; i < count; ++i) {
         std::string name;
-        if (waves.waveInCaps(i, name) != 0) {
-            name = "?";
-        }
-        out << i << '\t' << QString::fromStdString(name) << Qt::endl;
+        const bool known = waves.waveInCaps(i, name) == 0;
+        out << i << '\t' << (known ? QString::fromStdString(name) : QStringLiteral("?"))
+            << Qt::endl;
     }
     return kExitOk;
 }

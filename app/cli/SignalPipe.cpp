@@ -8,9 +8,11 @@
 namespace {
 
 int g_fds[2] = {-1, -1};
+volatile sig_atomic_t g_requested = 0;
 
 extern "C" void onStopSignal(int signalNumber) {
     const int saved = errno;
+    g_requested = 1;
     const char byte = static_cast<char>(signalNumber);
     [[maybe_unused]] const ssize_t n = ::write(g_fds[1], &byte, 1);
     errno = saved;
@@ -19,6 +21,7 @@ extern "C" void onStopSignal(int signalNumber) {
 }  // namespace
 
 SignalPipe::SignalPipe() {
+    g_requested = 0;
     if (::pipe2(g_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
@@ -42,6 +45,10 @@ SignalPipe::~SignalPipe() {
             fd = -1;
         }
     }
+}
+
+bool SignalPipe::requested() {
+    return g_requested != 0;
 }
 
 void SignalPipe::readSignal() {

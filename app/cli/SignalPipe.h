@@ -11,6 +11,8 @@ public:
     SignalPipe();
     ~SignalPipe() override;
     bool ok() const { return notifier_ != nullptr; }
+    // True once a stop signal came (for loops that do not run the event loop).
+    static bool requested();
 
 signals:
     void stopRequested(int signalNumber);

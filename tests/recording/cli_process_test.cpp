@@ -1,10 +1,15 @@
 // The program's modes without a window, run as a user runs them.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 
+#include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
 
 namespace {
@@ -125,6 +130,53 @@ TEST_F(ProgramRun, StoredSettingsAreReadFromTheUsersSettingsFile) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("processed 00:00:20 of two-channel sound; 0 recordings"))
         << r.out.toStdString();
+}
+
+// True once `pid` has a handler for SIGINT (it reads /proc, no timing).
+bool catchesSigint(qint64 pid) {
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
+        }
+    }
+    return false;
+}
+
+TEST_F(ProgramRun, InterruptedFileInputFinishesWhatRunsAndSaysSo) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
+    ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
+                          "[General]\nLCancel=0\nRCancel=0\n"));
+    // A minute of sound, played at its own pace: far from its end when stopped.
+    const QByteArray data = eightBit(480000, 2, {{0, 0, 480000, 220}, {1, 0, 480000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, data)));
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(MG_PROGRAM,
+            {"--input", dir.filePath("in.wav"), "--records", dir.filePath("recs"), "--realtime"});
+    ASSERT_TRUE(p.waitForStarted(kSafetyMs));
+    QDeadlineTimer safety(kSafetyMs);
+    while (!catchesSigint(p.processId()) && !safety.hasExpired()) {
+        QThread::msleep(10);
+    }
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(kSafetyMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("stopped after"));
+    EXPECT_TRUE(p.readAllStandardOutput().contains("of two-channel sound;"));
+    // Whatever was kept is listed, and nothing listed is missing.
+    Library library(dir.filePath("recs"));
+    ASSERT_TRUE(library.LoadDatabase());
+    QStringList listed;
+    for (const LibraryEntry& e : library.entries()) {
+        listed << e.text(LibraryEntry::FileName);
+    }
+    listed.sort();
+    EXPECT_EQ(QDir(dir.filePath("recs")).entryList({"*.wav"}, QDir::Files, QDir::Name), listed);
 }
 
 TEST_F(ProgramRun, HelpAndVersion) {
