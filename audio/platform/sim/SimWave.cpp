@@ -46,6 +46,11 @@ size_t WavFileSource::read(uint8_t* dst, size_t bytes) {
     const size_t inChannels = info().channels;
     const size_t inWidth = info().bitsPerSample / 8;
     const size_t frames = bytes / outChannels_;
+    if (inWidth == 1 && inChannels == outChannels_) {
+        // The file's bytes are already the capture bytes.
+        const qint64 got = reader_.read(dst, static_cast<qint64>(frames * outChannels_));
+        return got > 0 ? static_cast<size_t>(got) / outChannels_ * outChannels_ : 0;
+    }
     raw_.resize(frames * inChannels * inWidth);
     const qint64 got = reader_.read(raw_.data(), static_cast<qint64>(raw_.size()));
     const size_t framesRead = static_cast<size_t>(got) / (inChannels * inWidth);
