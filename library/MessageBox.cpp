@@ -1,6 +1,5 @@
 #include "library/MessageBox.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +12,11 @@ const QString MessageBox::kNoText = QStringLiteral("否(&N)");
 const QString MessageBox::kOkText = QStringLiteral("确定");
 
 namespace {
+
+QString& applicationTitleSlot() {
+    static QString title;
+    return title;
+}
 
 MessageBox::Answerer& answererSlot() {
     static MessageBox::Answerer answerer;
@@ -118,6 +122,10 @@ void MessageBox::errorNonBlocking(QWidget* parent, const QString& text, const QS
 }
 
 QString MessageBox::applicationTitle() {
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Morrigalstane") : name;
+    const QString& title = applicationTitleSlot();
+    return title.isEmpty() ? QStringLiteral("Morrigalstane") : title;
+}
+
+void MessageBox::setApplicationTitle(const QString& title) {
+    applicationTitleSlot() = title;
 }

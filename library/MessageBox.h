@@ -55,7 +55,11 @@ public:
     static const QString kNoText;        // "否(&N)"
     static const QString kOkText;        // "确定"
 
+    // The application's title (its taskbar text): the title of the boxes
+    // above and the notification-area hint. Kept apart from Qt's display
+    // name, which Qt would append to every window's caption.
     static QString applicationTitle();
+    static void setApplicationTitle(const QString& title);
 };
 
 // Installs an answerer for the lifetime of a scope (tests).

@@ -130,7 +130,7 @@ bool TfmMain::FormCreate() {
         return true;  // the window opens as far as it has been set up
     }
     setFixedHeight(kClientHeight);
-    QApplication::setApplicationDisplayName(QStringLiteral("Morrigalstane v1.0"));
+    MessageBox::setApplicationTitle(QStringLiteral("Morrigalstane v1.0"));
     createTrayIcon();
     copyRightArtwork();
     loadButtonPictures();
@@ -352,7 +352,7 @@ void TfmMain::createTrayIcon() {
 
     TrayIcon = new QSystemTrayIcon(ProgramLook::programIcon(), this);
     TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setToolTip(QApplication::applicationDisplayName());
+    TrayIcon->setToolTip(MessageBox::applicationTitle());
     TrayIcon->setContextMenu(PopupMenu1);
     connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](auto reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
