@@ -1,0 +1,22 @@
+# End-to-end tests: the built program on a real X server (Xvfb, a window
+# manager, a notification area), a real PulseAudio server with a null sink,
+# spoken phrases from espeak-ng, and faults made for real (killed processes,
+# a full file system, a vanished sound server, damaged library files).
+set(MG_E2E_SUPPORT
+    ${CMAKE_CURRENT_LIST_DIR}/E2eSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/E2eFiles.cpp)
+
+# Loads a library and saves it again and again, for the kill test.
+add_executable(e2e_library_saver ${CMAKE_CURRENT_LIST_DIR}/library_saver.cpp)
+target_link_libraries(e2e_library_saver PRIVATE mg_library_core)
+
+function(mg_add_e2e_test NAME)
+    mg_add_test(${NAME} SOURCES ${ARGN} ${MG_E2E_SUPPORT} LIBS Qt6::Core)
+    target_compile_definitions(${NAME} PRIVATE
+        MG_PROGRAM="$<TARGET_FILE:morrigalstane>"
+        MG_LIBRARY_SAVER="$<TARGET_FILE:e2e_library_saver>"
+        MG_E2E_SHOTS="${CMAKE_BINARY_DIR}/e2e-screenshots")
+    add_dependencies(${NAME} morrigalstane e2e_library_saver)
+endfunction()
+
+mg_add_e2e_test(e2e_desktop_tests ${CMAKE_CURRENT_LIST_DIR}/desktop_e2e_test.cpp)
