@@ -241,7 +241,9 @@ bool XSession::keys(const QString& windowId, const QStringList& keys) const {
 }
 
 bool XSession::click(const QString& windowId, int x, int y, int button) const {
-    return tool("xdotool", {"mousemove", "--sync", "--window", windowId, QString::number(x),
+    // No --sync: it waits out a long timeout when the pointer is already
+    // there. The move and the click reach the server in this order anyway.
+    return tool("xdotool", {"mousemove", "--window", windowId, QString::number(x),
                             QString::number(y), "click", QString::number(button)}) == 0;
 }
 
