@@ -10,9 +10,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/dialogs/TfmSetup.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/platform/sim/SimMixer.h"
@@ -364,6 +366,37 @@ TEST(MainWindowMixer, WithoutMicrophoneLineTheMixerIsLeftAlone) {
     EXPECT_FALSE(w.ui().rbLeftListen->toolTip().isEmpty());
     w.close();
     EXPECT_TRUE(rig.micWrites().empty());
+}
+
+TEST(MainWindowSetup, ModeSwitchResizesRecentresAndRestartsCaptureOnce) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "1");
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    TfmSetup setup(w, &w);
+    struct Step {
+        const char* radio;
+        int width;
+        TChannels mode;
+    };
+    for (const Step& step :
+         {Step{"pMono", 311, TChannels::Mono}, Step{"pStereo", 625, TChannels::Stereo}}) {
+        const int opens = rig.waves.calls(SimWaveSystem::Call::Open);
+        w.move(0, 40);
+        onNextModal([&](QDialog* d) {
+            d->findChild<QRadioButton*>(step.radio)->click();
+            d->findChild<QPushButton*>("BitBtn1")->click();
+        });
+        setup.showSetup();
+        EXPECT_EQ(w.width(), step.width);
+        EXPECT_EQ(w.channels(), step.mode);
+        EXPECT_EQ(w.audio().Recorder().SplitChannels(), step.mode == TChannels::Stereo);
+        EXPECT_EQ(rig.waves.calls(SimWaveSystem::Call::Open), opens + 1);
+        EXPECT_NE(rig.waves.device(), nullptr);  // capturing again
+        const int screenWidth = w.screen()->geometry().width();
+        EXPECT_EQ(w.x(), screenWidth / 2 - w.frameGeometry().width() / 2);
+        EXPECT_EQ(w.y(), 40);
+    }
 }
 
 TEST(SingleInstanceTest, SecondStartIsRefusedOnlyAfterTheClaim) {
