@@ -143,6 +143,11 @@ struct BadLibrary {
     bool deleteAll;
 };
 
+// Test names show the case's name.
+void PrintTo(const BadLibrary& bad, std::ostream* os) {
+    *os << bad.name;
+}
+
 QByteArray garbage(int size) {
     std::mt19937 random(7);
     QByteArray b(size, '\0');
@@ -228,7 +233,8 @@ TEST_P(BadLibraryFile, TheProgramStartsKeepsWhatItCanReadAndTouchesNothingOutsid
         ASSERT_TRUE(writeWav(d, silence(0.5)));
     }
     const QByteArray decoyBytes = readAll(decoy);
-    const QDateTime decoyTime = QFileInfo(decoy).lastModified();
+    const QDateTime decoyTimes[] = {QFileInfo(decoy).lastModified(),
+                                    QFileInfo(decoyAbsolute).lastModified()};
 
     std::vector<LibraryEntry> good;
     for (const char* name : {"20240517-140327.wav", "20240517-140400.wav", "20240518-090000.wav"}) {
@@ -248,9 +254,10 @@ TEST_P(BadLibraryFile, TheProgramStartsKeepsWhatItCanReadAndTouchesNothingOutsid
     ASSERT_TRUE(writeAll(database, original));
 
     auto decoysIntact = [&] {
+        int i = 0;
         for (const QString& d : {decoy, decoyAbsolute}) {
             EXPECT_EQ(readAll(d), decoyBytes) << d.toStdString();
-            EXPECT_EQ(QFileInfo(d).lastModified(), decoyTime) << d.toStdString();
+            EXPECT_EQ(QFileInfo(d).lastModified(), decoyTimes[i++]) << d.toStdString();
         }
     };
 
