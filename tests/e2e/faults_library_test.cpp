@@ -77,9 +77,12 @@ TEST(LibraryKilledWhileSaving, TheFileIsAlwaysTheOldOrTheNewWholeFile) {
 
     std::mt19937 random(20240517);
     std::uniform_int_distribution<int> delayMs(0, 250);
+    // Thirty kills at least, and more (up to a hundred) until one has
+    // fallen into a write.
     constexpr int kKills = 30;
+    constexpr int kMostKills = 100;
     int killedMidSave = 0;
-    for (int round = 0; round < kKills; ++round) {
+    for (int round = 0; round < kMostKills && (round < kKills || killedMidSave == 0); ++round) {
         SCOPED_TRACE(round);
         QProcess saver;
         saver.start(MG_LIBRARY_SAVER, {dir.path()});
