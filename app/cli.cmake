@@ -14,7 +14,7 @@ add_library(mg_cli STATIC
 target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio)
 
 # Entry; runDesktop comes from the main window part (main.cmake).
-list(APPEND MG_APP_SOURCES ${MG_CLI_DIR}/main.cpp
+list(APPEND MG_APP_SOURCES ${MG_CLI_DIR}/main.cpp ${MG_CLI_DIR}/DesktopLoader.cpp
                            ${MG_CLI_DIR}/DesktopMain.h)
 list(APPEND MG_APP_LIBS mg_cli mg_settings)
 set_property(SOURCE ${MG_CLI_DIR}/main.cpp APPEND PROPERTY COMPILE_DEFINITIONS

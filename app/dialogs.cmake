@@ -25,4 +25,3 @@ add_library(mg_dialogs STATIC
     ${CMAKE_SOURCE_DIR}/resources/TfmDevices.ui
 )
 target_link_libraries(mg_dialogs PUBLIC Qt6::Widgets mg_display mg_message_box)
-list(APPEND MG_APP_LIBS mg_dialogs)

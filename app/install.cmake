@@ -1,5 +1,6 @@
 # Install layout of the desktop program and its Debian package:
 #   bin/morrigalstane
+#   lib/morrigalstane/morrigalstane-desktop.so
 #   share/applications/morrigalstane.desktop
 #   share/icons/hicolor/<N>x<N>/apps/morrigalstane.png
 #   share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml
@@ -13,6 +14,8 @@ set(MG_ICON_SIZES 16 24 32 48 64 128 256)
 # waits until the end of this directory.
 function(mg_install_program)
     install(TARGETS morrigalstane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The program looks for its desktop module in ../lib/morrigalstane.
+    install(TARGETS morrigalstane_desktop LIBRARY DESTINATION lib/morrigalstane)
 endfunction()
 cmake_language(DEFER CALL mg_install_program)
 

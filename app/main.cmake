@@ -9,4 +9,12 @@ add_library(mg_main STATIC
     ${CMAKE_SOURCE_DIR}/resources/TfmMain.ui)
 target_link_libraries(mg_main PUBLIC mg_dialogs mg_library_ui mg_display mg_recording mg_settings
                                      mg_cli mg_audio Qt6::Widgets Qt6::Network)
-list(APPEND MG_APP_LIBS mg_main)
+
+# Loaded by the program only for the desktop, so the command-line modes start
+# without the GUI libraries. It lies beside the program in the build tree.
+add_library(morrigalstane_desktop MODULE ${MG_MAIN_DIR}/DesktopModule.cpp)
+target_link_libraries(morrigalstane_desktop PRIVATE mg_main)
+set_target_properties(morrigalstane_desktop PROPERTIES
+    PREFIX "" OUTPUT_NAME morrigalstane-desktop
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+list(APPEND MG_APP_DEPENDS morrigalstane_desktop)

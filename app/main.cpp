@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     const CommandLine options = CommandLine::parse(args);
     if (options.mode == CommandLine::Mode::Desktop) {
-        return runDesktop(argc, argv);
+        return launchDesktop(argc, argv);
     }
 
     // Qt's own event dispatcher wakes itself once per batch of posted events,
