@@ -42,7 +42,7 @@ sync  # neither tool pays for flushing the freshly made input
 measure() {
     local out=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null
+    /usr/bin/time -f "%e %M %U %S" -o "$out" "$@" >/dev/null
 }
 
 # Best of three runs each, the tools taking turns (other work on the machine
@@ -65,15 +65,17 @@ done
 
 cat "$work"/ours*.time | sort -n | head -1 >"$work/ours.best"
 for run in $(seq $runs); do
-    cat "$work/sox$run-1.time" "$work/sox$run-2.time" | awk '{ s += $1 } END { print s }'
+    cat "$work/sox$run-1.time" "$work/sox$run-2.time" | awk '{ s += $1; c += $3 + $4 } END { print s, c }'
 done | sort -n | head -1 >"$work/sox.best"
-read -r ours_s ours_kb <"$work/ours.best"
-read -r sox_s <"$work/sox.best"
+read -r ours_s ours_kb ours_u ours_k <"$work/ours.best"
+read -r sox_s sox_cpu <"$work/sox.best"
 peak_kb=$(cat "$work"/ours*.time | awk '$2 > m { m = $2 } END { print m }')
 awk -v o="$ours_s" -v kb="$peak_kb" -v n="$ours_count" -v s="$sox_s" -v m="$sox_count" \
-    -v runs="$runs" 'BEGIN {
+    -v runs="$runs" -v oc="$(awk -v u="$ours_u" -v k="$ours_k" 'BEGIN { print u + k }')" \
+    -v sc="$sox_cpu" 'BEGIN {
     printf "best of %d runs each\n", runs
     printf "morrigalstane --input: %7.2f s, %d recordings, peak memory %.1f MB\n", o, n, kb / 1024
     printf "sox silence, 2 runs:   %7.2f s, %d pieces\n", s, m
-    printf "sox / ours:            %7.1f x\n", s / (o > 0.01 ? o : 0.01)
+    printf "sox / ours:            %7.1f x (elapsed)\n", s / (o > 0.01 ? o : 0.01)
+    printf "cpu time: ours %.2f s, sox %.2f s: %.1f x\n", oc, sc, sc / (oc > 0.01 ? oc : 0.01)
 }'
