@@ -18,6 +18,7 @@ namespace {
 
 const QString kPackage = QStringLiteral("morrigalstane");
 const QString kDesktop = QStringLiteral("usr/share/applications/morrigalstane.desktop");
+const QString kDesktopModule = QStringLiteral("usr/lib/morrigalstane/morrigalstane-desktop.so");
 const QString kMetainfo =
     QStringLiteral("usr/share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml");
 const int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
@@ -149,7 +150,7 @@ TEST_F(Package, HoldsTheProgramItsDesktopEntryIconsAndMetainfo) {
             modes[f.last().mid(2)] = f[0] + " " + f[1];
         }
     }
-    QStringList expected = {"usr/bin/morrigalstane", kDesktop, kMetainfo};
+    QStringList expected = {"usr/bin/morrigalstane", kDesktopModule, kDesktop, kMetainfo};
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }
