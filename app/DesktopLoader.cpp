@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,9 +18,26 @@ std::filesystem::path programDir() {
     return ec ? std::filesystem::path(".") : exe.parent_path();
 }
 
+// Without a display Qt would abort with a core dump; say what to do instead.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int launchDesktop(int argc, char** argv) {
+    if (!hasDisplay()) {
+        std::fprintf(stderr,
+                     "morrigalstane: no desktop session (DISPLAY and WAYLAND_DISPLAY are not "
+                     "set).\nTo record without a window use: morrigalstane --headless\n");
+        return 2;
+    }
     const std::filesystem::path dir = programDir();
     const std::filesystem::path candidates[] = {dir / kModule,
                                                 dir / ".." / "lib" / "morrigalstane" / kModule};

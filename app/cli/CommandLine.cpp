@@ -122,7 +122,7 @@ CommandLine CommandLine::parse(const QStringList& args) {
 QString CommandLine::usage(const QString& program) {
     return QStringLiteral(
                "Usage:\n"
-               "  %1                      the desktop program\n"
+               "  %1 [--records DIR]      the desktop program\n"
                "  %1 --input FILE.wav [--records DIR] [--start \"YYYY-MM-DD HH:MM:SS\"] "
                "[--realtime]\n"
                "      record from a WAV file (PCM, 8 or 16 bits, mono or stereo, 8000 Hz)\n"
