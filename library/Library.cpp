@@ -88,6 +88,7 @@ QString Library::recordingPath(const QString& fileName) const {
 
 bool Library::LoadDatabase(QString* error) {
     entries_.clear();
+    safewrite::removeLeftovers(recordsDir_);
     QFile file(databasePath());
     if (!file.exists()) {
         return true;

@@ -24,4 +24,10 @@ Result replaceFile(const QString& path, Parts parts, QString* error = nullptr,
 Result createFile(const QString& path, Parts parts, QString* error = nullptr,
                   Sync sync = Sync::Yes);
 
+// Removes the temporary files that an interrupted write (a crash, a kill, a
+// power cut) left in `dir`, when they are older than `minAgeSeconds`, so a
+// write still running in another process is never disturbed. Returns how
+// many were removed.
+int removeLeftovers(const QString& dir, int minAgeSeconds = 3600);
+
 }  // namespace safewrite

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,3 +60,26 @@ TEST(SafeWrite, NewFilesGetOrdinaryPermissions) {
 }
 
 }  // namespace
+
+// A kill during a save leaves its temporary file; the next start removes old
+// ones and leaves a write that may still be running in another process alone.
+TEST(SafeWrite, LeftoversOfInterruptedWritesAreRemovedWhenOld) {
+    QTemporaryDir dir;
+    auto make = [&](const QString& name, int ageSeconds) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+        f.flush();  // a later flush would set the time again
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                      QFileDevice::FileModificationTime);
+    };
+    make("database.dat.tmp-AbC123", 7200);
+    make("20240517-140327.wav.tmp-x9Y8z7", 7200);
+    make("database.dat.tmp-Fresh1", 5);
+    make("keep.wav", 7200);
+    make("notes.tmp-short", 7200);  // not our pattern
+    EXPECT_EQ(safewrite::removeLeftovers(dir.path()), 2);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"database.dat.tmp-Fresh1", "keep.wav", "notes.tmp-short"}));
+}
