@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QScreen>
 #include <QWindowStateChangeEvent>
 
 #include "app/dialogs/DeviceNames.h"
+#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/GoWebsite.h"
 #include "app/dialogs/SoundSettings.h"
 #include "app/dialogs/TfmAbout.h"
@@ -605,11 +605,7 @@ bool TfmMain::startRecorder() {
 }
 
 void TfmMain::recentreHorizontally() {
-    const QScreen* s = screen();
-    if (!s) {
-        return;
-    }
-    move(s->geometry().width() / 2 - frameGeometry().width() / 2, y());
+    CentreHorizontally(this);
 }
 
 void TfmMain::showStartFailed() {
