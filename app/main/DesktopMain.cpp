@@ -56,7 +56,6 @@ int runDesktop(int argc, char** argv) {
 
     TfmMain fmMain(
         MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir, &instance});
-    const bool started = fmMain.FormCreate();
     TfmSetup fmSetup(fmMain, &fmMain);
     TfmRecords fmRecords(
         library,
@@ -67,7 +66,10 @@ int runDesktop(int argc, char** argv) {
         },
         player, &fmMain);
     fmMain.setWindows(&fmSetup, &fmRecords);
-    if (!started) {
+    // The library is read before capture starts: a recording that finished
+    // while the start-up still shows a message must not save over a library
+    // that has not been read yet.
+    if (!fmMain.FormCreate()) {
         return 0;
     }
     instance.setOnKnock([&fmMain] { fmMain.RestoreFromTray(); });
