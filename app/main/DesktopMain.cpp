@@ -17,6 +17,7 @@
 #include "library/MessageBox.h"
 #include "library/TfmRecords.h"
 #include "recording/RecordsFolder.h"
+#include "recording/display/ProgramLook.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int runDesktop(int argc, char** argv) {
     QApplication::setOrganizationName(SettingsStore::kOrganisation);
     QApplication::setApplicationName(SettingsStore::kApplication);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramLook::programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("morrigalstane"));
 
     SingleInstance instance;
     if (instance.anotherIsRunning()) {

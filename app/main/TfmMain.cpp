@@ -421,6 +421,11 @@ void TfmMain::FormClose() {
     }
     ui_->LeftIndicator->setActive(false);
     ui_->RightIndicator->setActive(false);
+    // Closed while the library is open (logout, a stop signal): the library
+    // window closes the normal way, which keeps the user's edits.
+    if (fmRecords && fmRecords->isVisible()) {
+        fmRecords->done(QDialog::Accepted);
+    }
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
     SaveSettings();

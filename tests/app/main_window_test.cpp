@@ -18,9 +18,11 @@
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/platform/sim/SimMixer.h"
+#include "audio/platform/sim/SimPlayback.h"
 #include "audio/platform/sim/SimWave.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
+#include "library/TfmRecords.h"
 #include "tests/recording/RecordingRig.h"
 #include "ui_TfmMain.h"
 
@@ -334,6 +336,34 @@ TEST(MainWindowClose, RecordingInProgressIsSavedAndEntered) {
     EXPECT_EQ(QFile(wav).size(), 44 + 11 * 16 * 500);
     EXPECT_TRUE(QFile::exists(rig.library->databasePath()));
     EXPECT_EQ(rig.settings->text("MixerMode"), QString("0"));
+}
+
+TEST(MainWindowClose, EndingTheSessionWithTheLibraryOpenKeepsItsEdits) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    rig.seconds(11, 220);
+    w.ui().rbLeftManual->click();  // the running recording becomes manual
+    w.ui().bLRecord->click();      // and ends: one entry, saved
+    ASSERT_EQ(rig.library->entries().size(), 1u);
+    SimPlayback player;
+    TfmRecords records(
+        *rig.library, [] {}, player, &w);
+    w.setWindows(nullptr, &records);
+    onNextModal([&](QDialog*) {
+        rig.library->entries()[0].setText(LibraryEntry::Comment, "tower");
+        w.endSession();  // logout or a stop signal while the library is open
+        EXPECT_FALSE(records.isVisible());
+        records.hide();  // ends the modal loop without saving, should it still run
+    });
+    w.btnJournalClick();
+    EXPECT_TRUE(w.closed());
+    EXPECT_FALSE(records.isVisible());
+    Library reread(rig.records);
+    ASSERT_TRUE(reread.LoadDatabase());
+    ASSERT_EQ(reread.entries().size(), 1u);
+    EXPECT_EQ(reread.entries()[0].text(LibraryEntry::Comment), "tower");
 }
 
 TEST(MainWindowMixer, MicrophoneMutedAtStartAndRestoredAtClose) {
