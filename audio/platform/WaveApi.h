@@ -103,6 +103,37 @@ public:
     virtual std::string waveOutErrorText(MMResult code) = 0;
 };
 
+// Header bookkeeping shared by the backends.
+
+// Gives a prepared header to the device's queue: refuses one that was not
+// prepared, and one already queued (it would be filled twice).
+inline MMResult markQueued(WaveHeader* header) {
+    if (!(header->flags & WHDR_PREPARED)) {
+        return WAVERR_UNPREPARED;
+    }
+    if (header->flags & WHDR_INQUEUE) {
+        return WAVERR_STILLPLAYING;
+    }
+    header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->bytesRecorded = 0;
+    return MMSYSERR_NOERROR;
+}
+
+// A queued header cannot be unprepared.
+inline MMResult markUnprepared(WaveHeader* header) {
+    if (header->flags & WHDR_INQUEUE) {
+        return WAVERR_STILLPLAYING;
+    }
+    header->flags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+// The device hands the header back with `bytes` recorded.
+inline void markDone(WaveHeader* header, uint32_t bytes) {
+    header->bytesRecorded = bytes;
+    header->flags = (header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+}
+
 // Texts shared by the backends for the standard codes ("" for unknown codes).
 std::string standardErrorText(MMResult code);
 

@@ -150,26 +150,17 @@ MMResult AlsaWaveIn::prepareHeader(WaveHeader* header) {
 }
 
 MMResult AlsaWaveIn::unprepareHeader(WaveHeader* header) {
-    if (header->flags & WHDR_INQUEUE) {
-        return WAVERR_STILLPLAYING;
-    }
-    header->flags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return markUnprepared(header);
 }
 
 MMResult AlsaWaveIn::addBuffer(WaveHeader* header) {
     {
         std::lock_guard lock(mutex_);
-        if (!(header->flags & WHDR_PREPARED)) {
-            return WAVERR_UNPREPARED;
-        }
-        if (header->flags & WHDR_INQUEUE) {
-            return WAVERR_STILLPLAYING;
-        }
         // After a failure the slot is still taken: the failure itself is
         // reported through WIM_ERROR, not as a refused buffer.
-        header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-        header->bytesRecorded = 0;
+        if (MMResult r = markQueued(header)) {
+            return r;
+        }
         queue_.push_back(header);
     }
     wake();
@@ -207,8 +198,7 @@ MMResult AlsaWaveIn::reset() {
         back.swap(queue_);
     }
     for (WaveHeader* h : back) {
-        h->bytesRecorded = h == back.front() ? filled_ : 0;
-        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+        markDone(h, h == back.front() ? filled_ : 0);
         callback_(this, WIM_DATA, instance_, h);
     }
     filled_ = 0;
@@ -300,8 +290,7 @@ bool AlsaWaveIn::readInto(WaveHeader* h) {
         std::lock_guard lock(mutex_);
         queue_.pop_front();
     }
-    h->bytesRecorded = filled_;
-    h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+    markDone(h, filled_);
     filled_ = 0;
     callback_(this, WIM_DATA, instance_, h);
     return true;

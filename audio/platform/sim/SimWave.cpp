@@ -106,11 +106,7 @@ MMResult SimWaveIn::unprepareHeader(WaveHeader* header) {
     if (MMResult r = system_.enter(SimWaveSystem::Call::Unprepare)) {
         return r;
     }
-    if (header->flags & WHDR_INQUEUE) {
-        return WAVERR_STILLPLAYING;
-    }
-    header->flags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return markUnprepared(header);
 }
 
 MMResult SimWaveIn::addBuffer(WaveHeader* header) {
@@ -119,16 +115,9 @@ MMResult SimWaveIn::addBuffer(WaveHeader* header) {
     }
     {
         std::lock_guard lock(mutex_);
-        if (!(header->flags & WHDR_PREPARED)) {
-            return WAVERR_UNPREPARED;
+        if (MMResult r = markQueued(header)) {
+            return r;
         }
-        // A header given twice would be filled twice: refuse it, as a
-        // careful driver does.
-        if (header->flags & WHDR_INQUEUE) {
-            return WAVERR_STILLPLAYING;
-        }
-        header->flags = (header->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-        header->bytesRecorded = 0;
         queue_.push_back(header);
     }
     if (started_ && system_.delivery() == SimWaveSystem::Delivery::OnDemand) {
@@ -172,8 +161,7 @@ MMResult SimWaveIn::reset() {
         back.swap(queue_);
     }
     for (WaveHeader* h : back) {
-        h->bytesRecorded = 0;
-        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+        markDone(h, 0);
         callback_(this, WIM_DATA, instance_, h);
     }
     return MMSYSERR_NOERROR;
@@ -244,8 +232,7 @@ bool SimWaveIn::fillFront(uint32_t maxBytes) {
             ended = true;
         } else {
             queue_.pop_front();
-            h->bytesRecorded = static_cast<uint32_t>(got);
-            h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+            markDone(h, static_cast<uint32_t>(got));
             system_.frames_ += got / block;
         }
     }
