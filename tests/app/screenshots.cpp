@@ -15,7 +15,6 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QtEndian>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -34,6 +33,7 @@
 #include "library/MessageBox.h"
 #include "library/TfmFilter.h"
 #include "library/TfmRecords.h"
+#include "tests/support/TestWav.h"
 
 namespace {
 
@@ -101,26 +101,7 @@ mixer::SimMixerSpec mixerWithMicrophone() {
 }
 
 void writeWav(const QString& path, int ms) {
-    const int samples = 8 * ms;
-    QByteArray h(44, '\0');
-    auto put32 = [&h](int at, quint32 v) { qToLittleEndian(v, h.data() + at); };
-    auto put16 = [&h](int at, quint16 v) { qToLittleEndian(v, h.data() + at); };
-    h.replace(0, 4, "RIFF");
-    put32(4, 36 + samples);
-    h.replace(8, 8, "WAVEfmt ");
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 8000);
-    put32(28, 8000);
-    put16(32, 1);
-    put16(34, 8);
-    h.replace(36, 4, "data");
-    put32(40, samples);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(h + QByteArray(samples, char(128)));
-    }
+    writeTestWav(path, QByteArray(8 * ms, char(128)));
 }
 
 // Everything the windows are built from, in a temporary folder.

@@ -2,7 +2,8 @@
 
 #include <QFile>
 #include <QTest>
-#include <QtEndian>
+
+#include "tests/support/TestWav.h"
 
 namespace libtest {
 
@@ -18,29 +19,11 @@ std::vector<Recording> sixRecordings() {
 }
 
 void writeWav(const QString& path, int ms) {
-    const int samples = 8 * ms;
-    QByteArray h(44, '\0');
-    auto put32 = [&h](int at, quint32 v) { qToLittleEndian(v, h.data() + at); };
-    auto put16 = [&h](int at, quint16 v) { qToLittleEndian(v, h.data() + at); };
-    h.replace(0, 4, "RIFF");
-    put32(4, 36 + samples);
-    h.replace(8, 8, "WAVEfmt ");
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 8000);
-    put32(28, 8000);
-    put16(32, 1);
-    put16(34, 8);
-    h.replace(36, 4, "data");
-    put32(40, samples);
-    QByteArray data(samples, '\0');
-    for (int i = 0; i < samples; ++i) {
+    QByteArray data(8 * ms, '\0');
+    for (int i = 0; i < data.size(); ++i) {
         data[i] = static_cast<char>((i / 10) % 2 ? 200 : 56);
     }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(h + data);
+    ASSERT_TRUE(writeTestWav(path, data)) << path.toStdString();
 }
 
 MessageLog::MessageLog()
