@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -69,6 +70,26 @@ void LibraryEntry::setText(int field, const QString& text) {
 }
 
 Library::Library(QString recordsDir) : recordsDir_(std::move(recordsDir)) {}
+
+Library::~Library() = default;
+
+bool Library::lockFolder(qint64* holderPid) {
+    if (lock_) {
+        return true;
+    }
+    auto lock = std::make_unique<QLockFile>(QDir(recordsDir_).filePath(".morrigalstane.lock"));
+    lock->setStaleLockTime(0);  // only a dead holder's claim is stale, never an old one
+    if (!lock->tryLock(0)) {
+        if (holderPid) {
+            QString host, app;
+            *holderPid = 0;
+            lock->getLockInfo(holderPid, &host, &app);
+        }
+        return false;
+    }
+    lock_ = std::move(lock);
+    return true;
+}
 
 QString Library::databasePath() const {
     return QDir(recordsDir_).filePath(QStringLiteral("database.dat"));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One entry: eight texts of at most 128 bytes each, kept as the file's bytes
@@ -16,6 +17,8 @@ struct LibraryEntry {
     void setText(int field, const QString& text);  // encoded, cut at a whole character
 };
 
+class QLockFile;
+
 class Library {
 public:
     static constexpr int kHeaderSize = 38;
@@ -23,6 +26,7 @@ public:
     static constexpr int kMaxEntries = 65535;
 
     explicit Library(QString recordsDir);
+    ~Library();
 
     QString recordsDir() const { return recordsDir_; }
     QString databasePath() const;
@@ -47,12 +51,20 @@ public:
     // Raised by AddEntry after the entry is appended (the window refreshes).
     std::function<void()> onEntryAdded;
 
+    // Claims the records folder for this process until the library goes
+    // away: two programs writing one folder would each rewrite database.dat
+    // from their own list and lose the other's entries. False, with the
+    // holder's process id, while another live process has it; a claim left
+    // by a process that died is taken over.
+    bool lockFolder(qint64* holderPid = nullptr);
+
     static QByteArray encode(
         const QString& text);  // GB18030, cut to 128 bytes at a whole character
     static QString decode(const QByteArray& bytes);
     static QString channelName(int channel);  // "左", "右", "单声"
 
 private:
+    std::unique_ptr<QLockFile> lock_;
     QByteArray serialize();  // the whole file; clears the marks as it goes
 
     QString recordsDir_;

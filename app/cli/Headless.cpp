@@ -105,6 +105,12 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
         return nullptr;
     }
     auto library = std::make_unique<Library>(dir);
+    qint64 holder = 0;
+    if (!library->lockFolder(&holder)) {
+        err << "the records folder " << dir << " is in use by another morrigalstane (process "
+            << holder << ")" << Qt::endl;
+        return nullptr;
+    }
     if (!library->LoadDatabase(&error)) {
         // Saving over a library that could not be read would lose it.
         err << "cannot read " << library->databasePath() << ": " << error << Qt::endl;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 
 #include "app/cli/SignalPipe.h"
 #include "app/dialogs/TfmSetup.h"
@@ -22,6 +23,8 @@
 namespace {
 
 const QString kAlreadyRunning = QString::fromUtf8("Morrigalstane 已经运行。");
+const QString kFolderInUse =
+    QString::fromUtf8("录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
 
 // --records DIR is honoured here too, so a desktop run can keep its
 // recordings elsewhere (tests, a removable disk).
@@ -55,6 +58,12 @@ int runDesktop(int argc, char** argv) {
     SystemDateTime dateTime;
     SettingsStore settings;
     Library library(recordsDir);
+    qint64 holder = 0;
+    if (!library.lockFolder(&holder)) {
+        MessageBox::error(nullptr,
+                          kFolderInUse.arg(QDir::toNativeSeparators(recordsDir)).arg(holder));
+        return 0;
+    }
     AlsaPlayback player;
 
     TfmMain fmMain(

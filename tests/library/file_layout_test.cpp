@@ -2,9 +2,11 @@
 // saved file matches the layout byte for byte.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "library/Library.h"
 
@@ -161,3 +163,17 @@ TEST_F(LibraryFileTest, EmptyListSavesNothingAndLeavesOldFileAlone) {
 }
 
 }  // namespace
+
+// Two programs on one records folder would each rewrite database.dat from
+// their own list; the second is refused until the first lets go.
+TEST(LibraryFolderLock, OneProgramAtATimeWritesAFolder) {
+    QTemporaryDir dir;
+    auto first = std::make_unique<Library>(dir.path());
+    Library second(dir.path());
+    ASSERT_TRUE(first->lockFolder());
+    qint64 holder = 0;
+    EXPECT_FALSE(second.lockFolder(&holder));
+    EXPECT_EQ(holder, QCoreApplication::applicationPid());
+    first.reset();
+    EXPECT_TRUE(second.lockFolder());
+}

@@ -120,6 +120,19 @@ TEST_F(ProgramRun, FileInputPrintsOneLinePerRecordingAndASummary) {
         << "nothing is written to the settings";
 }
 
+TEST_F(ProgramRun, ARecordsFolderInUseIsRefused) {
+    const QByteArray data = eightBit(160000, 1, {{0, 8000, 104000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(1, 8, 8000, data)));
+    const QString records = dir.filePath("recs");
+    ASSERT_TRUE(QDir().mkpath(records));
+    Library running(records);  // another program recording into the same folder
+    ASSERT_TRUE(running.lockFolder());
+    const Result r = run({"--input", dir.filePath("in.wav"), "--records", records});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("in use by another morrigalstane")) << r.err.toStdString();
+    EXPECT_TRUE(QDir(records).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ProgramRun, StoredSettingsAreReadFromTheUsersSettingsFile) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
     ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
