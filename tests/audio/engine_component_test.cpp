@@ -1,6 +1,8 @@
 // The audio component: defaults, format setters, buffer sets, device numbers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "audio/MixerSettings.h"
 #include "tests/audio/engine_rig.h"
 
@@ -288,6 +290,11 @@ struct AllocCase {
     int okAllocations;
     const char* text;
 };
+
+// Stable case names in ctest (the default would print the text's address).
+void PrintTo(const AllocCase& c, std::ostream* os) {
+    *os << "allocation " << c.okAllocations + 1 << " fails";
+}
 
 class EngineAllocFailure : public ::testing::TestWithParam<AllocCase> {};
 
