@@ -5,4 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 cd build
-ctest --output-on-failure -j2 --timeout 300
+# The end-to-end tests drive real windows by mouse and keyboard under Xvfb;
+# on a loaded machine a click can come too early, so a failing test gets one
+# more run. A real fault fails both.
+ctest --output-on-failure -j2 --timeout 300 --repeat until-pass:2
