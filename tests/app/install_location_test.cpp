@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ostream>
 
 #include "recording/RecordsFolder.h"
 
@@ -17,6 +18,11 @@ struct ProgramDirCase {
     const char* dir;
     bool installed;
 };
+
+// Stable case names in ctest (the default would print the text's address).
+void PrintTo(const ProgramDirCase& c, std::ostream* os) {
+    *os << c.dir;
+}
 
 class InstalledProgramDir : public ::testing::TestWithParam<ProgramDirCase> {};
 
