@@ -270,15 +270,22 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    MMResult getControl(uint32_t controlId, uint32_t channels,
-                        std::vector<uint32_t>& values) override {
+    // The control's element after taking in pending events; fails once the
+    // device is gone.
+    MMResult findLiveControl(uint32_t controlId, uint32_t channels, Element*& el, uint32_t& kind) {
         refresh();
         if (lost_) {
             return MMSYSERR_NODRIVER;
         }
+        return resolve(controlId, channels, el, kind);
+    }
+
+    MMResult getControl(uint32_t controlId, uint32_t channels,
+                        std::vector<uint32_t>& values) override {
         Element* el = nullptr;
         uint32_t kind = 0;
-        if (const MMResult rc = resolve(controlId, channels, el, kind); rc != MMSYSERR_NOERROR) {
+        if (const MMResult rc = findLiveControl(controlId, channels, el, kind);
+            rc != MMSYSERR_NOERROR) {
             return rc;
         }
         std::array<uint32_t, 2> pair{};
@@ -294,13 +301,10 @@ public:
 
     MMResult setControl(uint32_t controlId, uint32_t channels,
                         const std::vector<uint32_t>& values) override {
-        refresh();
-        if (lost_) {
-            return MMSYSERR_NODRIVER;
-        }
         Element* el = nullptr;
         uint32_t kind = 0;
-        if (const MMResult rc = resolve(controlId, channels, el, kind); rc != MMSYSERR_NOERROR) {
+        if (const MMResult rc = findLiveControl(controlId, channels, el, kind);
+            rc != MMSYSERR_NOERROR) {
             return rc;
         }
         if (values.size() < channels) {
