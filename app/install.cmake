@@ -4,6 +4,10 @@
 #   share/applications/morrigalstane.desktop
 #   share/icons/hicolor/<N>x<N>/apps/morrigalstane.png
 #   share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml
+# The Windows build is packed by scripts/build-windows.sh instead.
+if(WIN32)
+    return()
+endif()
 include(GNUInstallDirs)
 
 set(MG_RESOURCES_DIR ${CMAKE_SOURCE_DIR}/resources)

@@ -7,7 +7,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/Headless.h"
 #include "app/settings/SettingsStore.h"
-#include "audio/platform/alsa/AlsaWave.h"
+#include "audio/platform/NativeSound.h"
 
 #ifndef MG_VERSION
 #define MG_VERSION "unknown"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             out << program << ' ' << MG_VERSION << Qt::endl;
             return 0;
         case CommandLine::Mode::ListDevices: {
-            wave::alsa::AlsaWaveSystem waves;
+            native::WaveSystem waves;
             return headless::listDevices(waves, out, err);
         }
         case CommandLine::Mode::Input: {
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         }
         case CommandLine::Mode::Headless: {
             SettingsStore settings;
-            wave::alsa::AlsaWaveSystem waves;
+            native::WaveSystem waves;
             return headless::runLive(options, settings, waves, out, err);
         }
         case CommandLine::Mode::Desktop:

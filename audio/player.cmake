@@ -2,5 +2,4 @@
 # and a simulated player for deterministic tests.
 list(APPEND MG_AUDIO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MediaPlayer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/alsa/AlsaPlayback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/sim/SimPlayback.cpp)

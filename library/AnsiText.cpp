@@ -1,14 +1,14 @@
 #include "library/AnsiText.h"
 
-#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
+
+#include "library/Gb18030.h"
 
 namespace ansi {
 
 QByteArray fromUnicode(const QString& text) {
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
+    return gb18030::encode(text);
 }
 
 int charLength(const QByteArray& s, int i) {

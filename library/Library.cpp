@@ -4,10 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
 
+#include "library/Gb18030.h"
 #include "library/SafeWrite.h"
 
 namespace {
@@ -204,8 +203,7 @@ bool Library::SaveDatabase(QString* error) {
 }
 
 QByteArray Library::encode(const QString& text) {
-    QStringEncoder encoder("GB18030");
-    const QByteArray all = encoder.encode(text);
+    const QByteArray all = gb18030::encode(text);
     int cut = 0;
     while (cut < all.size()) {
         const int len = gbCharLength(all, cut);
@@ -218,8 +216,7 @@ QByteArray Library::encode(const QString& text) {
 }
 
 QString Library::decode(const QByteArray& bytes) {
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(bytes);
+    return gb18030::decode(bytes);
 }
 
 QString Library::channelName(int channel) {

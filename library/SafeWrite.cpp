@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -133,16 +131,3 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
 }
 
 }  // namespace safewrite
-
-int safewrite::removeLeftovers(const QString& dir, int minAgeSeconds) {
-    const QDateTime limit = QDateTime::currentDateTime().addSecs(-minAgeSeconds);
-    int removed = 0;
-    const QFileInfoList found =
-        QDir(dir).entryInfoList({QStringLiteral("*.tmp-??????")}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& info : found) {
-        if (info.lastModified() < limit && QFile::remove(info.filePath())) {
-            ++removed;
-        }
-    }
-    return removed;
-}

@@ -1,7 +1,17 @@
 # The library file: entry list and records/database.dat (QtCore only), and
 # the whole-file writer shared with the recording files.
+# The file calls and the text codec have one source per platform.
+if(WIN32)
+    set(MG_LIBRARY_PLATFORM_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SafeWriteWin.cpp
+                                    ${CMAKE_CURRENT_SOURCE_DIR}/Gb18030Win.cpp)
+else()
+    set(MG_LIBRARY_PLATFORM_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SafeWrite.cpp
+                                    ${CMAKE_CURRENT_SOURCE_DIR}/Gb18030.cpp)
+endif()
 add_library(mg_library_core STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Library.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Library.h
-                                   ${CMAKE_CURRENT_SOURCE_DIR}/SafeWrite.cpp
-                                   ${CMAKE_CURRENT_SOURCE_DIR}/SafeWrite.h)
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/SafeWrite.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/SafeWriteLeftovers.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/Gb18030.h
+                                   ${MG_LIBRARY_PLATFORM_SOURCES})
 target_link_libraries(mg_library_core PUBLIC Qt6::Core)

@@ -16,8 +16,19 @@ bool RecordsFolder::usable(const QString& dir) {
 
 bool RecordsFolder::isInstalledProgramDir(const QString& dir) {
     const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
-    return QDir(clean).dirName() == QStringLiteral("bin") ||
-           clean.startsWith(QStringLiteral("/usr/"));
+    if (QDir(clean).dirName() == QStringLiteral("bin") ||
+        clean.startsWith(QStringLiteral("/usr/"))) {
+        return true;
+    }
+    // Unset outside Windows.
+    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const QString root =
+            QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable(name)));
+        if (!root.isEmpty() && clean.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString RecordsFolder::besideProgram() {

@@ -19,8 +19,9 @@ public:
     static QString fallback();  // <AppLocalDataLocation>/records
 
     // True when the program folder `dir` belongs to an installed prefix: a
-    // folder named "bin" (/usr/bin, /usr/local/bin, ~/.local/bin) or one
-    // under /usr.
+    // folder named "bin" (/usr/bin, /usr/local/bin, ~/.local/bin), one
+    // under /usr, or on Windows one under the Program Files folders (named
+    // by the ProgramFiles, ProgramFiles(x86) and ProgramW6432 variables).
     static bool isInstalledProgramDir(const QString& dir);
 
     // True when `dir` exists or can be made, and a file can be created in it.

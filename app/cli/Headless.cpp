@@ -1,14 +1,12 @@
 #include "app/cli/Headless.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <memory>
 
+#include "app/cli/FolderSync.h"
 #include "app/cli/SignalPipe.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
@@ -186,17 +184,6 @@ struct Run {
             << library->recordsDir() << Qt::endl;
     }
 };
-
-// Every file written into `dir` reaches the disk.
-bool syncFolder(const QString& dir) {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 bool isStereo(TAudio& audio) {
     return audio.Recorder().Channels() == TChannels::Stereo;

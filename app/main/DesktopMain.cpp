@@ -11,9 +11,7 @@
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/MixerSettings.h"
-#include "audio/platform/alsa/AlsaMixer.h"
-#include "audio/platform/alsa/AlsaPlayback.h"
-#include "audio/platform/alsa/AlsaWave.h"
+#include "audio/platform/NativeSound.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
 #include "library/TfmRecords.h"
@@ -52,8 +50,8 @@ int runDesktop(int argc, char** argv) {
     QString folderError;
     const QString recordsDir =
         RecordsFolder::resolve(recordsOverride(QApplication::arguments()), &folderError);
-    wave::alsa::AlsaWaveSystem waves;
-    mixer::AlsaMixerSystem mixers;
+    native::WaveSystem waves;
+    native::MixerSystem mixers;
     SystemClock clock;
     SystemDateTime dateTime;
     SettingsStore settings;
@@ -64,7 +62,7 @@ int runDesktop(int argc, char** argv) {
                           kFolderInUse.arg(QDir::toNativeSeparators(recordsDir)).arg(holder));
         return 0;
     }
-    AlsaPlayback player;
+    native::Playback player;
 
     TfmMain fmMain(
         MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir, &instance});

@@ -1,8 +1,12 @@
 #include "app/main/SingleInstance.h"
 
-#include <unistd.h>
-
 #include <QLocalSocket>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
     QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
@@ -20,7 +24,16 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::defaultName() {
+#ifdef _WIN32
+    // A named pipe, seen machine-wide: named after the signed-in user.
+    wchar_t user[257] = {};
+    DWORD size = 257;
+    const QString who = GetUserNameW(user, &size) ? QString::fromWCharArray(user)
+                                                  : qEnvironmentVariable("USERNAME");
+    return QStringLiteral("Morrigalstane-%1").arg(who);
+#else
     return QStringLiteral("Morrigalstane-%1").arg(getuid());
+#endif
 }
 
 bool SingleInstance::anotherIsRunning() const {

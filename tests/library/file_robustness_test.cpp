@@ -1,7 +1,9 @@
 // Damaged library files, texts cut at whole characters, safe file names and
 // a save that fails half way.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -225,7 +227,9 @@ TEST(LibrarySave, MissingFolderIsAnErrorAndKeepsTheList) {
     EXPECT_EQ(lib.entries().size(), 1u);
 }
 
-// Limits the size of files this process may write, like a nearly full disk.
+#ifndef _WIN32
+// Limits the size of files this process may write, like a nearly full disk
+// (POSIX only: Windows has no per-process file size limit).
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
@@ -269,5 +273,7 @@ TEST(LibrarySave, WriteFailingHalfWayLeavesTheOldFileWhole) {
     ASSERT_TRUE(lib.SaveDatabase());
     EXPECT_EQ(readFile(dir.filePath("database.dat")).size(), 38 + 6 * 1032);
 }
+
+#endif
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Whole-file writes: a new file never replaces an existing one, a replaced
 // file is swapped whole, and nothing temporary is left behind.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QDateTime>
 #include <QDir>
@@ -47,6 +49,8 @@ TEST(SafeWrite, MissingFolderFailsWithAReason) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+#ifndef _WIN32
+// The umask exists on POSIX systems only.
 TEST(SafeWrite, NewFilesGetOrdinaryPermissions) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.wav");
@@ -58,6 +62,7 @@ TEST(SafeWrite, NewFilesGetOrdinaryPermissions) {
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther);
     EXPECT_FALSE(QFile::permissions(path) & QFileDevice::WriteOther);
 }
+#endif
 
 }  // namespace
 

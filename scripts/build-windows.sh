@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Cross-builds the program for 64-bit Windows with Debian's mingw-w64 and
+# packs build-windows/morrigalstane-<version>-win64.zip.
+#
+# Qt 6.4.2 for mingw is built once from Debian's qt6-base source into the
+# cache folder of scripts/windows/paths.sh and reused when its install is
+# complete (niced: it takes 15-30 minutes of two idle cores). The host tools
+# (moc, rcc, uic) come from Debian's Qt 6.4.2 in /usr.
+#
+#   bash scripts/build-windows.sh            Qt (if needed), program, tests, zip
+#   bash scripts/build-windows.sh --qt-only  only the Qt cache
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+source scripts/windows/paths.sh
+TOOLCHAIN=$ROOT/scripts/windows/mingw-w64-x86_64.cmake
+OUT=$ROOT/build-windows
+BUILD=$OUT/build
+JOBS=${JOBS:-2}
+NICE=(nice -n 19)
+
+log() { printf '[build-windows] %s\n' "$*" >&2; }
+
+check_tools() {
+  local missing=()
+  for t in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres cmake ninja \
+    zip /usr/lib/qt6/libexec/moc; do
+    command -v "$t" >/dev/null || missing+=("$t")
+  done
+  if ((${#missing[@]})); then
+    log "missing: ${missing[*]} (run bash scripts/setup.sh --windows)"
+    exit 1
+  fi
+}
+
+qt_source() {
+  local src=$CACHE/src
+  mkdir -p "$src"
+  if [[ ! -f $src/qtbase-everywhere-src-$QT_VERSION/CMakeLists.txt ]]; then
+    (cd "$src" && apt-get source --download-only qt6-base="$QT_VERSION+dfsg-10" >&2 \
+      || apt-get source --download-only qt6-base >&2)
+    (cd "$src" && tar xf qt6-base_"$QT_VERSION"+dfsg.orig.tar.xz)
+  fi
+  echo "$src/qtbase-everywhere-src-$QT_VERSION"
+}
+
+build_qt() {
+  if [[ -f $QT_PREFIX/.complete ]]; then
+    log "Qt $QT_VERSION for mingw: reusing $QT_PREFIX"
+    return
+  fi
+  local src bld
+  src=$(qt_source)
+  bld=$CACHE/qt-build
+  log "Qt $QT_VERSION for mingw: building into $QT_PREFIX (niced, $JOBS jobs)"
+  # Only what the program links (Core, Gui, Widgets, Network, and Test for
+  # the test runners) and the Windows platform and style plugins.
+  "${NICE[@]}" cmake -S "$src" -B "$bld" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
+    -DQT_FEATURE_sql=OFF -DQT_FEATURE_printsupport=OFF -DQT_FEATURE_concurrent=OFF \
+    -DQT_FEATURE_xml=OFF -DQT_FEATURE_dbus=OFF -DQT_FEATURE_opengl=OFF \
+    -DQT_FEATURE_vulkan=OFF -DQT_FEATURE_direct2d=OFF -DQT_FEATURE_freetype=OFF \
+    -DQT_FEATURE_ssl=OFF -DQT_FEATURE_openssl=OFF -DQT_FEATURE_schannel=OFF \
+    -DQT_FEATURE_sql_sqlite=OFF -DQT_FEATURE_zstd=OFF -DQT_FEATURE_icu=OFF \
+    -DQT_FEATURE_system_zlib=OFF -DQT_FEATURE_system_pcre2=OFF \
+    -DQT_FEATURE_system_libpng=OFF -DQT_FEATURE_system_libjpeg=OFF \
+    -DQT_FEATURE_system_harfbuzz=OFF -DQT_FEATURE_system_doubleconversion=OFF \
+    >"$CACHE/qt-configure.log" 2>&1 || { tail -40 "$CACHE/qt-configure.log"; exit 1; }
+  "${NICE[@]}" cmake --build "$bld" -j"$JOBS" >"$CACHE/qt-build.log" 2>&1 \
+    || { tail -40 "$CACHE/qt-build.log"; exit 1; }
+  cmake --install "$bld" >"$CACHE/qt-install.log" 2>&1
+  touch "$QT_PREFIX/.complete"
+}
+
+# GoogleTest for the test runners, from Debian's googletest source.
+build_gtest() {
+  if [[ -f $GTEST_PREFIX/.complete ]]; then
+    return
+  fi
+  log "GoogleTest for mingw: building into $GTEST_PREFIX"
+  "${NICE[@]}" cmake -S /usr/src/googletest -B "$CACHE/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+    -Dgtest_disable_pthreads=OFF >"$CACHE/googletest.log" 2>&1 &&
+    "${NICE[@]}" cmake --build "$CACHE/googletest-build" -j"$JOBS" >>"$CACHE/googletest.log" 2>&1 &&
+    cmake --install "$CACHE/googletest-build" >>"$CACHE/googletest.log" 2>&1 ||
+    { tail -30 "$CACHE/googletest.log"; exit 1; }
+  touch "$GTEST_PREFIX/.complete"
+}
+
+build_program() {
+  log "program: build-windows/build"
+  "${NICE[@]}" cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$QT_PREFIX;$GTEST_PREFIX" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_TESTING=ON >"$OUT/configure.log" 2>&1 || { tail -30 "$OUT/configure.log"; exit 1; }
+  "${NICE[@]}" cmake --build "$BUILD" -j"$JOBS"
+}
+
+version() {
+  sed -n 's/^project(Morrigalstane VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
+# The mingw runtime DLLs the program and Qt link against.
+mingw_runtime() {
+  local path
+  for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    path=$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")
+    [[ -f $path ]] || { log "mingw runtime $dll not found"; exit 1; }
+    echo "$path"
+  done
+}
+
+# The program folder: what a clean Windows 10/11 machine needs to run it.
+stage() {
+  local dir=$1
+  rm -rf "$dir"
+  mkdir -p "$dir/platforms" "$dir/styles" "$dir/translations"
+  cp "$BUILD/app/morrigalstane.exe" "$BUILD/app/morrigalstane-desktop.dll" "$dir/"
+  for lib in Core Gui Widgets Network; do
+    cp "$QT_PREFIX/bin/Qt6$lib.dll" "$dir/"
+  done
+  cp "$QT_PREFIX/plugins/platforms/qwindows.dll" "$dir/platforms/"
+  cp "$QT_PREFIX"/plugins/styles/*.dll "$dir/styles/" 2>/dev/null || true
+  while read -r dll; do
+    [[ -n $dll ]] && cp "$dll" "$dir/"
+  done < <(mingw_runtime)
+  find "$BUILD" -name '*.qm' -exec cp {} "$dir/translations/" \; 2>/dev/null || true
+  # Qt's own Chinese texts for its standard dialogs and buttons.
+  for qm in /usr/share/qt6/translations/qtbase_zh_CN.qm /usr/share/qt6/translations/qt_zh_CN.qm; do
+    [[ -f $qm ]] && cp "$qm" "$dir/translations/"
+  done
+  x86_64-w64-mingw32-strip --strip-unneeded "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
+  sed "s/@VERSION@/$(version)/g" "$ROOT/scripts/windows/README.txt" | sed 's/$/\r/' >"$dir/README.txt"
+}
+
+package() {
+  local name="morrigalstane-$(version)-win64"
+  stage "$OUT/$name"
+  rm -f "$OUT/$name.zip"
+  (cd "$OUT" && zip -qr9 "$name.zip" "$name")
+  log "package: $OUT/$name.zip ($(du -h "$OUT/$name.zip" | cut -f1))"
+}
+
+main() {
+  check_tools
+  mkdir -p "$CACHE"
+  build_qt
+  [[ ${1:-} == --qt-only ]] && return
+  build_gtest
+  mkdir -p "$OUT"
+  build_program
+  package
+}
+
+main "$@"

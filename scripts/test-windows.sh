@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The Windows build under Wine, on a private PulseAudio server (null sink)
+# and a private X server:
+#   1. the Windows test runners (engine, recording core, library file, the
+#      winmm backends and the Windows file calls), through ctest;
+#   2. --input on the scenario files: recordings and library byte for byte
+#      the same as the Linux build's;
+#   3. --headless live capture of spoken words through winmm;
+#   4. the desktop program: first-run question, main window (screenshots in
+#      build-windows/shots), its close, its settings in Wine's registry.
+# Builds first (scripts/build-windows.sh, scripts/build.sh) unless --no-build.
+# Every run uses a fresh copy of a pristine Wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+OUT=$ROOT/build-windows
+BUILD=$OUT/build
+SHOTS=$OUT/shots
+START="2026-03-04 05:06:07"
+T0=$SECONDS
+
+if [[ ${1:-} != --no-build ]]; then
+  bash scripts/build-windows.sh
+  bash scripts/build.sh
+fi
+
+# Debian keeps wine64 out of PATH; the test runners' emulator is "wine64".
+export PATH=$PATH:/usr/lib/wine
+WINE=$(command -v wine64 || true)
+[[ -x $WINE ]] || { echo "wine64 is not installed (scripts/setup.sh)"; exit 1; }
+source scripts/windows/paths.sh
+TEMPLATE=$WINE_TEMPLATE
+PACKAGE=$(ls -d "$OUT"/morrigalstane-*-win64 | head -1)
+LINUX_PROGRAM=$ROOT/build/app/morrigalstane
+
+WORK=$(mktemp -d /tmp/mg-wine.XXXXXX)
+PIDS=()
+failures=0
+cleanup() {
+  WINEPREFIX=$WORK/prefix wineserver -k 2>/dev/null || true
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+say() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - T0)); }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+wait_for() {  # seconds, command...
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do
+    ((SECONDS < until)) || return 1
+    sleep 0.3
+  done
+}
+
+# ---- Wine prefix: made once with wineboot, copied fresh for every run.
+if [[ ! -f $TEMPLATE/.complete ]]; then
+  say "making the pristine Wine prefix"
+  rm -rf "$TEMPLATE"
+  WINEPREFIX=$TEMPLATE WINEDEBUG=-all DISPLAY= "$WINE" wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$TEMPLATE wineserver -w
+  touch "$TEMPLATE/.complete"
+fi
+cp -a "$TEMPLATE" "$WORK/prefix"
+rm -f "$WORK/prefix/.complete"
+export WINEPREFIX=$WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# ---- Private X server with a window manager, private sound server.
+say "starting Xvfb, openbox and PulseAudio"
+exec 5< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$WORK/xvfb.log")
+PIDS+=($!)
+read -r -t 30 number <&5 || { echo "Xvfb gave no display"; exit 1; }
+export DISPLAY=:$number
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+PIDS+=($!)
+mkdir -p "$WORK/pulse/home"
+printf 'autospawn = no\n' >"$WORK/pulse/client.conf"
+# Debian's pulseaudio conflicts with pipewire-alsa; where that is installed
+# instead, the server runs from its unpacked package (kept in the cache).
+PULSE=(pulseaudio)
+if ! command -v pulseaudio >/dev/null; then
+  unpacked=$CACHE/pulseaudio
+  if [[ ! -x $unpacked/usr/bin/pulseaudio ]]; then
+    mkdir -p "$unpacked"
+    (cd "$CACHE" && apt-get download pulseaudio >/dev/null && dpkg -x pulseaudio_*.deb "$unpacked")
+  fi
+  modules=$(dirname "$(find "$unpacked" -name module-null-sink.so | head -1)")
+  export LD_LIBRARY_PATH=$unpacked/usr/lib/x86_64-linux-gnu/pulseaudio:$modules
+  PULSE=("$unpacked/usr/bin/pulseaudio" -p "$modules")
+fi
+XDG_RUNTIME_DIR=$WORK/pulse HOME=$WORK/pulse/home "${PULSE[@]}" -n --daemonize=no \
+  --exit-idle-time=-1 --use-pid-file=no --realtime=no --high-priority=no --disable-shm=yes \
+  -L "module-native-protocol-unix socket=$WORK/pulse/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=mgsink rate=8000" -L module-always-sink \
+  >"$WORK/pulse.log" 2>&1 &
+PIDS+=($!)
+unset LD_LIBRARY_PATH
+export PULSE_SERVER=unix:$WORK/pulse/native PULSE_CLIENTCONFIG=$WORK/pulse/client.conf
+wait_for 30 pactl info >/dev/null 2>&1 || { cat "$WORK/pulse.log"; exit 1; }
+pactl set-default-sink mgsink
+pactl set-default-source mgsink.monitor
+
+# DLL search path for the test runners (the package has its own beside it).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+MINGW_DIRS=()
+while read -r dll; do MINGW_DIRS+=("$(winpath "$(dirname "$dll")")"); done < <(
+  for d in libstdc++-6.dll libwinpthread-1.dll; do x86_64-w64-mingw32-g++-posix -print-file-name=$d; done)
+export WINEPATH="$(winpath "$QT_PREFIX/bin");${MINGW_DIRS[0]};${MINGW_DIRS[1]}"
+export QT_PLUGIN_PATH=$(winpath "$QT_PREFIX/plugins")
+
+# ---- 1. Test runners.
+say "1. test runners under Wine"
+if ! (cd "$BUILD" && ctest --output-on-failure --timeout 600 -j1); then
+  fail "Windows test runners"
+fi
+unset QT_PLUGIN_PATH WINEPATH
+
+# ---- 2. --input: the same recordings and library as the Linux build.
+say "2. --input scenarios against the Linux build"
+make_scenarios() {
+  local d=$1
+  mkdir -p "$d"
+  espeak-ng -w "$d/a.wav" "the first phrase for the recorder, then a pause" 2>/dev/null
+  espeak-ng -w "$d/b.wav" "a second voice on the other channel goes on for longer" 2>/dev/null
+  sox -n -r 8000 -c 1 "$d/quiet.wav" trim 0 3
+  # Stereo 8-bit: A left, then B right, with quiet between and after.
+  sox "$d/a.wav" -r 8000 -c 1 "$d/a8.wav"
+  sox "$d/b.wav" -r 8000 -c 1 "$d/b8.wav"
+  sox "$d/quiet.wav" "$d/a8.wav" "$d/quiet.wav" "$d/quiet.wav" "$d/quiet.wav" "$d/left.wav"
+  sox "$d/quiet.wav" "$d/quiet.wav" "$d/b8.wav" "$d/quiet.wav" "$d/quiet.wav" "$d/right.wav"
+  sox -M "$d/left.wav" "$d/right.wav" -b 8 -e unsigned "$d/stereo8.wav" gain -n -1
+  # Mono 16-bit: both phrases, loud, with pauses.
+  sox "$d/quiet.wav" "$d/a8.wav" "$d/quiet.wav" "$d/b8.wav" "$d/quiet.wav" -b 16 \
+    "$d/mono16.wav" gain -n -1
+  # Mostly quiet: one short burst, too short to keep.
+  sox -n -r 8000 -c 2 -b 8 -e unsigned "$d/blip.wav" synth 0.3 sine 440 pad 2 3
+}
+make_scenarios "$WORK/scenarios"
+for s in stereo8 mono16 blip; do
+  mkdir -p "$WORK/linux-config" "$WORK/linux/$s" "$WORK/windows/$s"
+  XDG_CONFIG_HOME=$WORK/linux-config "$LINUX_PROGRAM" --input "$WORK/scenarios/$s.wav" \
+    --records "$WORK/linux/$s" --start "$START" >"$WORK/linux-$s.log" 2>&1 ||
+    fail "Linux --input $s: $(cat "$WORK/linux-$s.log")"
+  "$WINE" "$PACKAGE/morrigalstane.exe" --input "$WORK/scenarios/$s.wav" \
+    --records "$WORK/windows/$s" --start "$START" >"$WORK/windows-$s.log" 2>&1 ||
+    fail "Windows --input $s: $(cat "$WORK/windows-$s.log")"
+  linux_files=$(cd "$WORK/linux/$s" && ls -A | sort)
+  windows_files=$(cd "$WORK/windows/$s" && ls -A | sort)
+  if [[ $linux_files != "$windows_files" ]]; then
+    fail "$s: different files: Linux [$linux_files] Windows [$windows_files]"
+  elif ! diff -r "$WORK/linux/$s" "$WORK/windows/$s" >/dev/null; then
+    fail "$s: different bytes"
+  else
+    echo "$s: $(echo "$linux_files" | wc -l) files, byte for byte the same"
+    echo "$linux_files" | sed 's/^/    /'
+  fi
+done
+[[ $(ls "$WORK/linux/stereo8"/*.wav 2>/dev/null | wc -l) -ge 2 ]] ||
+  fail "stereo8 kept fewer than two recordings: the scenario proves nothing"
+
+# ---- 3. Live capture through winmm.
+say "3. --headless live capture through winmm"
+espeak-ng -w "$WORK/speech.wav" "hello from the speaker, this phrase is recorded live" 2>/dev/null
+mkdir -p "$WORK/live"
+"$WINE" "$PACKAGE/morrigalstane.exe" --headless --records "$WORK/live" >"$WORK/live.log" 2>&1 &
+live=$!
+PIDS+=($live)
+source_output() { [[ -n $(pactl list short source-outputs) ]]; }
+if wait_for 60 source_output; then
+  sleep 1
+  paplay --device=mgsink "$WORK/speech.wav"
+  sleep 6  # the quiet after the phrase ends the recording
+  kill -INT "$live"
+  wait_for 30 bash -c "! kill -0 $live 2>/dev/null" || fail "--headless did not stop on Ctrl+C"
+  wait "$live" && rc=0 || rc=$?
+  cat "$WORK/live.log"
+  kept=$(ls "$WORK/live"/*.wav 2>/dev/null | wc -l)
+  ((rc == 0)) || fail "--headless exit code $rc"
+  ((kept >= 1)) || fail "no live recording kept"
+  [[ -s $WORK/live/database.dat ]] || fail "no library after the live run"
+  for f in "$WORK"/live/*.wav; do
+    [[ -f $f ]] && echo "    $(basename "$f"): $(soxi -D "$f") s, $(soxi -c "$f") channel(s), $(soxi -r "$f") Hz"
+  done
+else
+  fail "the Windows program never opened a capture stream"
+  kill "$live" 2>/dev/null || true
+fi
+
+# ---- 4. The desktop program.
+say "4. desktop: first-run question, main window, close, registry"
+mkdir -p "$SHOTS" "$WORK/desk"
+cp -a "$PACKAGE" "$WORK/desk/program"
+"$WINE" "$WORK/desk/program/morrigalstane.exe" >"$WORK/desktop.log" 2>&1 &
+desk=$!
+PIDS+=($desk)
+window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+has_window() { [[ -n $(window "$1") ]]; }
+if wait_for 90 has_window "确认"; then
+  import -window root "$SHOTS/windows-first-question.png"
+  xdotool key --window "$(window "确认")" Return
+else
+  fail "no first-run question"
+fi
+if wait_for 60 has_window Morrigalstane; then
+  sleep 2
+  import -window root "$SHOTS/windows-main.png"
+  main=$(window Morrigalstane)
+  echo "main window: $(xdotool getwindowgeometry "$main" | tr '\n' ' ')"
+  wmctrl -i -c "$main"
+  wait_for 30 bash -c "! kill -0 $desk 2>/dev/null" || fail "the window's close did not end the program"
+else
+  fail "no main window"
+  import -window root "$SHOTS/windows-no-main.png"
+fi
+"$WINE" reg query 'HKCU\Software\Kestrowmalin\Morrigalstane' >"$WORK/reg.txt" 2>&1 || true
+tr -d '\r' <"$WORK/reg.txt" | sed 's/^/    /'
+for name in LStart RStop MixerMode LeftManual; do
+  grep -q "$name" "$WORK/reg.txt" || fail "setting $name not in the registry"
+done
+[[ -d $WORK/desk/program/records ]] || fail "no records folder beside the program"
+
+say "done: $failures failure(s)"
+((failures == 0))

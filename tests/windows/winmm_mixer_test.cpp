@@ -1,0 +1,105 @@
+// Mixer through winmm: the volume scale, and the real mixer calls with their
+// change notification (under Wine, a PulseAudio server behind them).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <algorithm>
+
+#include "audio/platform/winmm/WinmmMixer.h"
+
+namespace {
+
+using namespace mixer;
+
+struct ScaleCase {
+    uint32_t value, min, max, volume;
+};
+
+TEST(WinmmMixerScale, MapsAControlRangeOntoOurScale) {
+    const ScaleCase cases[] = {
+        {0, 0, 65535, 0},     {65535, 0, 65535, 65535}, {50, 0, 100, 32768}, {100, 0, 100, 65535},
+        {300, 0, 100, 65535}, {5, 10, 20, 0},           {15, 10, 20, 32768}, {7, 7, 7, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(volumeFromRange(c.value, c.min, c.max), c.volume)
+            << c.value << " in " << c.min << ".." << c.max;
+    }
+}
+
+TEST(WinmmMixerScale, EveryStepOfASmallRangeSurvivesTheRoundTrip) {
+    for (uint32_t v = 0; v <= 100; ++v) {
+        EXPECT_EQ(volumeToRange(volumeFromRange(v, 0, 100), 0, 100), v);
+    }
+    EXPECT_EQ(volumeToRange(70000, 0, 100), 100u) << "our scale ends at 65535";
+}
+
+// The first destination line and its volume control.
+bool findVolume(MixerDevice& device, MixerLine& line, uint32_t& control) {
+    if (device.lineInfoByDestination(0, line) != MMSYSERR_NOERROR) {
+        return false;
+    }
+    std::vector<MixerControl> controls;
+    if (device.lineControls(line.lineId, controls) != MMSYSERR_NOERROR) {
+        return false;
+    }
+    const auto it = std::find_if(controls.begin(), controls.end(), [](const MixerControl& c) {
+        return c.type == ControlType::Volume;
+    });
+    if (it == controls.end()) {
+        return false;
+    }
+    control = it->id;
+    return true;
+}
+
+TEST(WinmmMixer, DescribesItsMixers) {
+    WinmmMixerSystem system;
+    ASSERT_GE(system.mixerCount(), 1u);
+    MixerCaps caps;
+    ASSERT_EQ(system.mixerCaps(0, caps), MMSYSERR_NOERROR);
+    EXPECT_FALSE(caps.productName.empty());
+    EXPECT_GE(caps.destinations, 1u);
+    EXPECT_EQ(system.mixerCaps(system.mixerCount() + 3, caps), MMSYSERR_BADDEVICEID);
+    unsigned id = 99;
+    EXPECT_EQ(system.mixerIdForWaveOut(0, id), MMSYSERR_NOERROR);
+    EXPECT_LT(id, system.mixerCount());
+}
+
+TEST(WinmmMixer, VolumeWrittenIsReadBackAndReportedToAnotherHandle) {
+    WinmmMixerSystem system;
+    std::vector<uint32_t> notified;
+    std::unique_ptr<MixerDevice> watcher;
+    ASSERT_EQ(system.mixerOpen(watcher, 0,
+                               [&notified](uintptr_t, uint32_t id) { notified.push_back(id); }),
+              MMSYSERR_NOERROR);
+    std::unique_ptr<MixerDevice> writer;
+    ASSERT_EQ(system.mixerOpen(writer, 0, {}), MMSYSERR_NOERROR);
+
+    MixerLine line;
+    uint32_t volume = 0;
+    ASSERT_TRUE(findVolume(*writer, line, volume));
+    std::vector<uint32_t> before;
+    ASSERT_EQ(writer->getControl(volume, line.channels, before), MMSYSERR_NOERROR);
+    ASSERT_EQ(before.size(), line.channels);
+
+    const uint32_t target = before[0] > 40000 ? 20000 : 50000;
+    ASSERT_EQ(writer->setControl(volume, line.channels, {target, target}), MMSYSERR_NOERROR);
+    std::vector<uint32_t> after;
+    ASSERT_EQ(writer->getControl(volume, line.channels, after), MMSYSERR_NOERROR);
+    for (uint32_t v : after) {
+        EXPECT_NEAR(static_cast<double>(v), target, 700.0);  // the control's own steps
+    }
+
+    const QDeadlineTimer deadline(3000);
+    while (std::find(notified.begin(), notified.end(), volume) == notified.end() &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_NE(std::find(notified.begin(), notified.end(), volume), notified.end())
+        << "the change reaches the other handle's window on this thread";
+
+    EXPECT_EQ(writer->setControl(volume, line.channels, before), MMSYSERR_NOERROR);
+}
+
+}  // namespace
