@@ -1,18 +1,15 @@
 // The Windows file calls and texts: whole-file writes with MoveFileExW, the
 // library's GB18030 texts through the system's code page, a folder flush,
-// console control events, and the records folder of an installed program.
+// and the records folder of an installed program. (Console control events
+// need a console, which Wine gives a program only when a Unix signal comes:
+// scripts/test-windows.sh stops a headless run with SIGINT instead.)
 #include <gtest/gtest.h>
-#include <windows.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 
 #include "app/cli/FolderSync.h"
-#include "app/cli/SignalPipe.h"
 #include "library/Gb18030.h"
 #include "library/SafeWrite.h"
 #include "recording/RecordsFolder.h"
@@ -60,20 +57,6 @@ TEST(WindowsFiles, FolderFlushNeedsAnExistingFolder) {
               safewrite::Result::Written);
     EXPECT_TRUE(syncFolder(dir.path()));
     EXPECT_FALSE(syncFolder(dir.filePath(QStringLiteral("missing"))));
-}
-
-TEST(WindowsConsole, CtrlCBecomesAStopRequestOnTheMainThread) {
-    SignalPipe pipe;
-    int got = 0;
-    QObject::connect(&pipe, &SignalPipe::stopRequested, [&got](int n) { got = n; });
-    EXPECT_FALSE(SignalPipe::requested());
-    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
-    const QDeadlineTimer deadline(3000);
-    while (got == 0 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    EXPECT_EQ(got, SIGINT);
-    EXPECT_TRUE(SignalPipe::requested());
 }
 
 TEST(WindowsRecordsFolder, ProgramFilesIsAnInstalledPlace) {

@@ -1,12 +1,12 @@
 // Wave-in through winmm: the real system calls (under Wine, a PulseAudio
-// server behind them).
+// server behind them). No Qt here: the backend has none either.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "audio/platform/winmm/WinmmWave.h"
@@ -52,7 +52,9 @@ TEST(WinmmWave, ListsCaptureDevicesWithShortNames) {
         std::string name;
         ASSERT_EQ(system.waveInCaps(id, name), MMSYSERR_NOERROR) << id;
         EXPECT_FALSE(name.empty()) << id;
-        EXPECT_LE(QString::fromStdString(name).size(), 31) << name;
+        const auto chars =
+            std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(chars, 31) << name;
     }
     std::string name;
     EXPECT_EQ(system.waveInCaps(count + 5, name), MMSYSERR_BADDEVICEID);
@@ -91,9 +93,9 @@ TEST(WinmmWave, CapturesWholeBuffersAndResetHandsBackTheRest) {
         ASSERT_EQ(device->addBuffer(&headers[i]), MMSYSERR_NOERROR);
     }
     ASSERT_EQ(device->start(), MMSYSERR_NOERROR);
-    const QDeadlineTimer deadline(5000);
-    while (messages.count(WIM_DATA) < 3 && !deadline.hasExpired()) {
-        QThread::msleep(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (messages.count(WIM_DATA) < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_GE(messages.count(WIM_DATA), 3u) << "no data from the device";
     ASSERT_EQ(device->reset(), MMSYSERR_NOERROR);

@@ -6,8 +6,9 @@
 #include "audio/platform/winmm/WinmmWave.h"
 
 // Last: winmm's macros share the wave enums' names (and values).
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include "audio/platform/winmm/WinmmText.h"
 
 // Last: winmm's macros share our enums' names (and values).
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
 
 namespace wave::winmm {
 
