@@ -98,9 +98,11 @@ build_gtest() {
 
 build_program() {
   log "program: build-windows/build"
+  # Qt's own toolchain file puts its prefix on the find root and loads ours.
   "${NICE[@]}" cmake -S "$ROOT" -B "$BUILD" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$QT_PREFIX;$GTEST_PREFIX" \
+    -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DBUILD_TESTING=ON >"$OUT/configure.log" 2>&1 || { tail -30 "$OUT/configure.log"; exit 1; }
   "${NICE[@]}" cmake --build "$BUILD" -j"$JOBS"
