@@ -118,21 +118,26 @@ unset QT_PLUGIN_PATH WINEPATH
 
 # ---- 2. --input: the same recordings and library as the Linux build.
 say "2. --input scenarios against the Linux build"
+# Recordings are kept from 10 seconds on (the quiet tail included): each
+# voice speaks three times with short breaks.
 make_scenarios() {
   local d=$1
   mkdir -p "$d"
   espeak-ng -w "$d/a.wav" "the first phrase for the recorder, then a pause" 2>/dev/null
   espeak-ng -w "$d/b.wav" "a second voice on the other channel goes on for longer" 2>/dev/null
-  sox -n -r 8000 -c 1 "$d/quiet.wav" trim 0 3
-  # Stereo 8-bit: A left, then B right, with quiet between and after.
-  sox "$d/a.wav" -r 8000 -c 1 "$d/a8.wav"
-  sox "$d/b.wav" -r 8000 -c 1 "$d/b8.wav"
-  sox "$d/quiet.wav" "$d/a8.wav" "$d/quiet.wav" "$d/quiet.wav" "$d/quiet.wav" "$d/left.wav"
-  sox "$d/quiet.wav" "$d/quiet.wav" "$d/b8.wav" "$d/quiet.wav" "$d/quiet.wav" "$d/right.wav"
+  sox "$d/a.wav" -r 8000 -c 1 -b 16 "$d/a8.wav"
+  sox "$d/b.wav" -r 8000 -c 1 -b 16 "$d/b8.wav"
+  for t in 0.5 2 4 8; do sox -n -r 8000 -c 1 -b 16 "$d/q$t.wav" trim 0 "$t"; done
+  # Stereo 8-bit: A three times on the left, B three times on the right, later.
+  sox "$d/q2.wav" "$d/a8.wav" "$d/q0.5.wav" "$d/a8.wav" "$d/q0.5.wav" "$d/a8.wav" \
+    "$d/q8.wav" "$d/q4.wav" "$d/left.wav"
+  sox "$d/q4.wav" "$d/b8.wav" "$d/q0.5.wav" "$d/b8.wav" "$d/q0.5.wav" "$d/b8.wav" \
+    "$d/q8.wav" "$d/q2.wav" "$d/right.wav"
   sox -M "$d/left.wav" "$d/right.wav" -b 8 -e unsigned "$d/stereo8.wav" gain -n -1
-  # Mono 16-bit: both phrases, loud, with pauses.
-  sox "$d/quiet.wav" "$d/a8.wav" "$d/quiet.wav" "$d/b8.wav" "$d/quiet.wav" -b 16 \
-    "$d/mono16.wav" gain -n -1
+  # Mono 16-bit: A three times, a long quiet, B three times.
+  sox "$d/q2.wav" "$d/a8.wav" "$d/q0.5.wav" "$d/a8.wav" "$d/q0.5.wav" "$d/a8.wav" \
+    "$d/q8.wav" "$d/b8.wav" "$d/q0.5.wav" "$d/b8.wav" "$d/q0.5.wav" "$d/b8.wav" "$d/q8.wav" \
+    -b 16 "$d/mono16.wav" gain -n -1
   # Mostly quiet: one short burst, too short to keep.
   sox -n -r 8000 -c 2 -b 8 -e unsigned "$d/blip.wav" synth 0.3 sine 440 pad 2 3
 }
@@ -156,8 +161,9 @@ for s in stereo8 mono16 blip; do
     echo "$linux_files" | sed 's/^/    /'
   fi
 done
-[[ $(ls "$WORK/linux/stereo8"/*.wav 2>/dev/null | wc -l) -ge 2 ]] ||
-  fail "stereo8 kept fewer than two recordings: the scenario proves nothing"
+[[ $(ls "$WORK/linux/stereo8"/*.wav 2>/dev/null | wc -l) -ge 2 &&
+  $(ls "$WORK/linux/mono16"/*.wav 2>/dev/null | wc -l) -ge 2 ]] ||
+  fail "a scenario kept fewer than two recordings: it proves nothing"
 
 # ---- 3. Live capture through winmm.
 say "3. --headless live capture through winmm"
