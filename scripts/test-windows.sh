@@ -58,8 +58,10 @@ wait_for() {  # seconds, command...
 if [[ ! -f $TEMPLATE/.complete ]]; then
   say "making the pristine Wine prefix"
   rm -rf "$TEMPLATE"
-  WINEPREFIX=$TEMPLATE WINEDEBUG=-all DISPLAY= "$WINE" wineboot -i >/dev/null 2>&1 || true
+  mkdir -p "$(dirname "$TEMPLATE")"
+  WINEPREFIX=$TEMPLATE WINEDEBUG=-all DISPLAY= "$WINE" wineboot -i >"$WORK/wineboot.log" 2>&1 || true
   WINEPREFIX=$TEMPLATE wineserver -w
+  [[ -f $TEMPLATE/system.reg ]] || { cat "$WORK/wineboot.log"; exit 1; }
   touch "$TEMPLATE/.complete"
 fi
 cp -a "$TEMPLATE" "$WORK/prefix"
