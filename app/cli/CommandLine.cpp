@@ -1,6 +1,8 @@
 #include "app/cli/CommandLine.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -94,6 +96,21 @@ CommandLine CommandLine::parse(const QStringList& args) {
                 }
                 c.device = n;
             }
+        } else if (name == "--pre-roll") {
+            if (takeValue(args, i, name, value, error)) {
+                bool ok = false;
+                const double seconds = QLocale::c().toDouble(value.trimmed(), &ok);
+                if (!ok || !(seconds >= 0 && seconds <= 10)) {
+                    error =
+                        QStringLiteral("--pre-roll \"%1\" is not a number of seconds from 0 to 10")
+                            .arg(value);
+                }
+                c.preRollMs = static_cast<int>(std::lround(seconds * 1000));
+            }
+        } else if (name == "--on-recording") {
+            if (takeValue(args, i, name, value, error)) {
+                c.onRecording = value;
+            }
         } else if (arg == "--headless") {
             setMode(Mode::Headless);
         } else if (arg == "--list-devices") {
@@ -112,6 +129,10 @@ CommandLine CommandLine::parse(const QStringList& args) {
     if (error.isEmpty() && c.device && c.mode != Mode::Headless) {
         error = QStringLiteral("--device goes with --headless");
     }
+    if (error.isEmpty() && (c.preRollMs || c.onRecording) && c.mode != Mode::Input &&
+        c.mode != Mode::Headless) {
+        error = QStringLiteral("--pre-roll and --on-recording go with --input or --headless");
+    }
     if (error.isEmpty() && !c.recordsDir.isEmpty() && c.mode != Mode::Input &&
         c.mode != Mode::Headless) {
         error = QStringLiteral("--records goes with --input or --headless");
@@ -123,15 +144,23 @@ QString CommandLine::usage(const QString& program) {
     return QStringLiteral(
                "Usage:\n"
                "  %1 [--records DIR]      the desktop program\n"
-               "  %1 --input FILE.wav [--records DIR] [--start \"YYYY-MM-DD HH:MM:SS\"] "
-               "[--realtime]\n"
-               "      record from a WAV file (PCM, 8 or 16 bits, mono or stereo, 8000 Hz)\n"
-               "      as if it came from the sound card; --start is the time of its first\n"
-               "      sample (default: the file's modification time minus its length)\n"
-               "  %1 --headless [--records DIR] [--device N]\n"
+               "  %1 --input FILE [--records DIR] [--start \"YYYY-MM-DD HH:MM:SS\"] "
+               "[--realtime] [OPTIONS]\n"
+               "      record from a sound file (WAV, FLAC, Ogg, AIFF, ...; one or two\n"
+               "      channels, any rate) as if it came from the sound card; --start is the\n"
+               "      time of its first sample (default: the file's modification time\n"
+               "      minus its length)\n"
+               "  %1 --headless [--records DIR] [--device N] [OPTIONS]\n"
                "      record from the sound card without a window until SIGINT or SIGTERM\n"
                "  %1 --list-devices        the capture devices: number, tab, name\n"
                "  %1 --help | --version\n"
+               "\n"
+               "OPTIONS:\n"
+               "  --pre-roll SECONDS      keep up to this much sound (0 to 10) from before\n"
+               "                          each automatic start (default: PreRollMs setting)\n"
+               "  --on-recording PROGRAM  run PROGRAM [its own arguments] after each kept\n"
+               "                          recording with: WAV path, channel, ISO start,\n"
+               "                          seconds (default: OnRecording setting)\n"
                "\n"
                "Thresholds, disabled and manual channels come from the stored settings\n"
                "(defaults when none are stored). Recordings and database.dat go to DIR,\n"
