@@ -256,7 +256,9 @@ std::optional<InputFile> openInput(const QString& path, QString& error) {
         const qint64 ms = other->reader().lengthMs();
         return InputFile{std::move(other), channels, ms, {}};
     }
-    error = wavError + QStringLiteral("; as another sound file: ") + otherError;
+    error = otherError == wavError
+                ? wavError
+                : wavError + QStringLiteral("; as another sound file: ") + otherError;
     return std::nullopt;
 }
 

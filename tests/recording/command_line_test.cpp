@@ -37,6 +37,29 @@ TEST(CommandLineParse, ModesAndValues) {
     EXPECT_TRUE(in.realtime);
     const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
     EXPECT_EQ(live.device, 3);
+    EXPECT_FALSE(live.preRollMs.has_value());
+    EXPECT_FALSE(live.onRecording.has_value());
+}
+
+TEST(CommandLineParse, PreRollSecondsAndTheCommand) {
+    const struct {
+        QStringList args;
+        int ms;
+    } cases[] = {
+        {{"--input", "a.wav", "--pre-roll", "0.5"}, 500},
+        {{"--headless", "--pre-roll=10"}, 10000},
+        {{"--headless", "--pre-roll", "0"}, 0},
+        {{"--headless", "--pre-roll", "1.2345"}, 1235},
+        {{"--headless", "--pre-roll", " 2 "}, 2000},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = CommandLine::parse(c.args);
+        ASSERT_NE(cl.mode, Mode::Invalid) << cl.error.toStdString();
+        EXPECT_EQ(cl.preRollMs, c.ms) << c.args.join(' ').toStdString();
+    }
+    const CommandLine cmd =
+        CommandLine::parse({"--headless", "--on-recording", "/usr/bin/up load --to 'a b'"});
+    EXPECT_EQ(cmd.onRecording, "/usr/bin/up load --to 'a b'");
 }
 
 TEST(CommandLineParse, RefusedWithAReason) {
@@ -54,6 +77,13 @@ TEST(CommandLineParse, RefusedWithAReason) {
         {{"--headless", "--device", "-1"}, "not a device number"},
         {{"--list-devices", "--records", "r"}, "--records goes with"},
         {{"--headless", "--loud"}, "unknown argument"},
+        {{"--headless", "--pre-roll", "10.001"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "-1"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "0,5"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "nan"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll"}, "needs a value"},
+        {{"--list-devices", "--pre-roll", "1"}, "go with --input or --headless"},
+        {{"--version", "--on-recording", "x"}, "go with --input or --headless"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);
