@@ -96,13 +96,43 @@ build_gtest() {
   touch "$GTEST_PREFIX/.complete"
 }
 
+# libsoxr and libsndfile (WAV, AIFF, AU and the other built-in formats; no
+# external codecs) for the sound-file input, static, from Debian's sources.
+build_deps() {
+  if [[ -f $DEPS_PREFIX/.complete ]]; then
+    return
+  fi
+  local src=$CACHE/deps-src
+  mkdir -p "$src"
+  (cd "$src" && [[ -d soxr-0.1.3-Source ]] || {
+    apt-get source --download-only libsoxr libsndfile >&2 &&
+      tar xf libsoxr_0.1.3.orig.tar.xz && tar xf libsndfile_1.2.0.orig.tar.gz
+  })
+  log "libsoxr and libsndfile for mingw: building into $DEPS_PREFIX"
+  local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX="$DEPS_PREFIX" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF)
+  {
+    "${NICE[@]}" cmake -S "$src/soxr-0.1.3-Source" -B "$CACHE/soxr-build" "${common[@]}" \
+      -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF &&
+      "${NICE[@]}" cmake --build "$CACHE/soxr-build" -j"$JOBS" &&
+      cmake --install "$CACHE/soxr-build" &&
+      "${NICE[@]}" cmake -S "$src/libsndfile-1.2.0" -B "$CACHE/sndfile-build" "${common[@]}" \
+        -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
+        -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF &&
+      "${NICE[@]}" cmake --build "$CACHE/sndfile-build" -j"$JOBS" &&
+      cmake --install "$CACHE/sndfile-build"
+  } >"$CACHE/deps.log" 2>&1 || { tail -30 "$CACHE/deps.log"; exit 1; }
+  touch "$DEPS_PREFIX/.complete"
+}
+
 build_program() {
   log "program: build-windows/build"
   # Qt's own toolchain file puts its prefix on the find root and loads ours.
-  "${NICE[@]}" cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+  # pkg-config looks at the Windows libraries only, never at the host's.
+  PKG_CONFIG_LIBDIR=$DEPS_PREFIX/lib/pkgconfig "${NICE[@]}" cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-    -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" \
+    -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" -DMG_WINDOWS_DEPS="$DEPS_PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DBUILD_TESTING=ON >"$OUT/configure.log" 2>&1 || { tail -30 "$OUT/configure.log"; exit 1; }
   "${NICE[@]}" cmake --build "$BUILD" -j"$JOBS"
@@ -159,6 +189,7 @@ main() {
   build_qt
   [[ ${1:-} == --qt-only ]] && return
   build_gtest
+  build_deps
   mkdir -p "$OUT"
   build_program
   package
