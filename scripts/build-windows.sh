@@ -122,6 +122,15 @@ build_deps() {
       "${NICE[@]}" cmake --build "$CACHE/sndfile-build" -j"$JOBS" &&
       cmake --install "$CACHE/sndfile-build"
   } >"$CACHE/deps.log" 2>&1 || { tail -30 "$CACHE/deps.log"; exit 1; }
+  # libsoxr writes no pkg-config file on Windows.
+  cat >"$DEPS_PREFIX/lib/pkgconfig/soxr.pc" <<PC
+prefix=$DEPS_PREFIX
+Name: soxr
+Description: SoX resampler (static, mingw)
+Version: 0.1.3
+Libs: -L\${prefix}/lib -lsoxr
+Cflags: -I\${prefix}/include
+PC
   touch "$DEPS_PREFIX/.complete"
 }
 
