@@ -18,6 +18,7 @@
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/LibrarySink.h"
+#include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
 
 namespace headless {
@@ -65,11 +66,15 @@ public:
     // A batch saves the library once, when it ends (see saveNow).
     bool deferSaving = false;
 
+    QStringList unsaved;  // kept, listed, but not saved in the library file yet
+
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel) override {
         ++kept;
-        if (!library_.AddEntry(fileName, date, time, length, channel)) {
+        if (!library_.AddKeptRecording(fileName, date, time, length, channel)) {
             err_ << "library full: " << fileName << " is not listed" << Qt::endl;
+        } else {
+            unsaved << fileName;
         }
         out_ << fileName << '\t' << channelWord(channel) << '\t' << date << ' ' << time << '\t'
              << length << Qt::endl;
@@ -87,6 +92,8 @@ public:
         if (!library_.SaveDatabase(&error)) {
             ++saveFailures;
             err_ << "cannot save " << library_.databasePath() << ": " << error << Qt::endl;
+        } else {
+            unsaved.clear();
         }
     }
 
@@ -95,6 +102,36 @@ private:
     QTextStream& out_;
     QTextStream& err_;
 };
+
+void reportNotice(QTextStream& err, Library::Notice notice, const QString& path) {
+    switch (notice) {
+        case Library::Notice::DamagedCopied:
+            err << "the library file did not match its entry count; the original was copied to "
+                << path << " before it was replaced" << Qt::endl;
+            break;
+        case Library::Notice::SavedBeside:
+            err << "the library file could not be read; its new entries are saved in " << path
+                << Qt::endl;
+            break;
+    }
+}
+
+// Recordings that an earlier run left unfinished or unlisted.
+void recoverRecordings(Library& library, QTextStream& err) {
+    const journal::Recovery r = journal::recover(library);
+    if (r.recordings > 0) {
+        err << "recovered " << r.recordings << (r.recordings == 1 ? " recording" : " recordings")
+            << " interrupted at " << r.interrupted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            << Qt::endl;
+    }
+    if (r.listed > 0) {
+        err << "listed " << r.listed << (r.listed == 1 ? " recording" : " recordings")
+            << " that an earlier run kept but did not list" << Qt::endl;
+    }
+    for (const QString& problem : r.problems) {
+        err << "cannot recover " << problem << Qt::endl;
+    }
+}
 
 // The records folder and its library, loaded as the library window does.
 std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) {
@@ -105,10 +142,18 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
         return nullptr;
     }
     auto library = std::make_unique<Library>(dir);
+    library->onNotice = [&err](Library::Notice notice, const QString& path) {
+        reportNotice(err, notice, path);
+    };
     qint64 holder = 0;
-    if (!library->lockFolder(&holder)) {
-        err << "the records folder " << dir << " is in use by another morrigalstane (process "
-            << holder << ")" << Qt::endl;
+    QString problem;
+    if (!library->lockFolder(&holder, &problem)) {
+        if (!problem.isEmpty()) {
+            err << "cannot use the records folder " << dir << ": " << problem << Qt::endl;
+        } else {
+            err << "the records folder " << dir << " is in use by another morrigalstane (process "
+                << holder << ")" << Qt::endl;
+        }
         return nullptr;
     }
     if (!library->LoadDatabase(&error)) {
@@ -117,6 +162,7 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
         return nullptr;
     }
     library->DropMissingFiles();
+    recoverRecordings(*library, err);
     return library;
 }
 
@@ -166,6 +212,7 @@ struct Run {
           sink(*library, out, err),
           controller(context(clock, dateTime, std::move(stereo), batch)) {
         sink.deferSaving = batch;
+        library->setSyncPending(!batch);
     }
 
     ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
@@ -184,6 +231,11 @@ struct Run {
     void summary(QTextStream& out) const {
         out << sink.kept << (sink.kept == 1 ? " recording" : " recordings") << " kept in "
             << library->recordsDir() << Qt::endl;
+        if (!sink.unsaved.isEmpty()) {
+            out << sink.unsaved.size() << " of them not listed in " << library->databasePath()
+                << " (the next start lists them): " << sink.unsaved.join(QStringLiteral(", "))
+                << Qt::endl;
+        }
     }
 };
 
