@@ -3,9 +3,9 @@
 #include "app/DesktopMain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 
+#include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/SingleInstance.h"
@@ -28,16 +28,11 @@ const QString kFolderUnusable = QString::fromUtf8("无法使用录音文件夹 %
 const QString kFolderInUse =
     QString::fromUtf8("录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
 
-// --records DIR is honoured here too, so a desktop run can keep its
-// recordings elsewhere (tests, a removable disk).
-QString recordsOverride(const QStringList& args) {
-    const int i = args.indexOf(QStringLiteral("--records"));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
+    // Read before QApplication takes its own arguments out of argv.
+    const CommandLine options = CommandLine::parse(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(SettingsStore::kOrganisation);
     QApplication::setApplicationName(SettingsStore::kApplication);
@@ -52,7 +47,7 @@ int runDesktop(int argc, char** argv) {
     }
 
     QString folderError;
-    const QString wantedDir = recordsOverride(QApplication::arguments());
+    const QString wantedDir = options.recordsDir;
     const QString recordsDir = RecordsFolder::resolve(wantedDir, &folderError);
     wave::alsa::AlsaWaveSystem waves;
     mixer::AlsaMixerSystem mixers;
