@@ -60,7 +60,13 @@ private:
 class ConsoleSink : public RecordingSink {
 public:
     ConsoleSink(Library& library, QTextStream& out, QTextStream& err)
-        : library_(library), out_(out), err_(err) {}
+        : library_(library), out_(out), err_(err) {
+        library_.onBackgroundSaveFailed = [this](const QString& error) {
+            ++backgroundFailures_;
+            ++saveFailures;
+            err_ << "cannot save " << library_.databasePath() << ": " << error << Qt::endl;
+        };
+    }
     int kept = 0;
     int saveFailures = 0;
     // A batch saves the library once, when it ends (see saveNow).
@@ -80,11 +86,23 @@ public:
              << length << Qt::endl;
     }
 
+    // Live recording saves on the library's worker, so a large library
+    // never holds capture up.
     void SaveDatabase() override {
-        if (deferSaving) {
-            return;
+        if (!deferSaving) {
+            library_.SaveDatabaseInBackground();
         }
-        saveNow();
+    }
+
+    // The end of a live run: the last save is done, and one that failed is
+    // tried once more.
+    void finishSaving() {
+        library_.waitForSaves();
+        if (backgroundFailures_ == 0) {
+            unsaved.clear();
+        } else {
+            saveNow();
+        }
     }
 
     void saveNow() {
@@ -101,6 +119,7 @@ private:
     Library& library_;
     QTextStream& out_;
     QTextStream& err_;
+    int backgroundFailures_ = 0;
 };
 
 void reportNotice(QTextStream& err, Library::Notice notice, const QString& path) {
@@ -407,6 +426,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     loop.exec();
     audio.Recorder().Stop();
     run.controller.FinishAllRecordings();
+    run.sink.finishSaving();
     run.summary(out);
     return lost ? kExitFailed : run.exitCode();
 }
