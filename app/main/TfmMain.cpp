@@ -68,10 +68,12 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
                               parts_.recordsDir};
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
-    parts_.library.onNotice = [this](Library::Notice notice, const QString& path) {
+    // Notes about the library file have no parent: they block no window,
+    // not even the main window's close.
+    parts_.library.onNotice = [](Library::Notice notice, const QString& path) {
         const QString& text =
             notice == Library::Notice::SavedBeside ? kSavedBeside : kDamagedCopied;
-        MessageBox::errorNonBlocking(this, text.arg(QDir::toNativeSeparators(path)));
+        MessageBox::errorNonBlocking(nullptr, text.arg(QDir::toNativeSeparators(path)));
     };
     parts_.library.onBackgroundSaveFailed = [this](const QString& error) {
         MessageBox::errorNonBlocking(this, error);
@@ -373,8 +375,8 @@ void TfmMain::reportRecovery(const journal::Recovery& r) {
         lines << kListed.arg(r.listed);
     }
     if (!lines.isEmpty()) {
-        MessageBox::Request box;
-        box.parent = this;
+        MessageBox::Request box;  // blocks no window, as the library notes
+        box.parent = nullptr;
         box.title = MessageBox::kInfoTitle;
         box.text = lines.join(u'\n');
         box.icon = MessageBox::Icon::Information;
