@@ -86,7 +86,16 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
     if (lock_) {
         return true;
     }
-    auto lock = std::make_unique<QLockFile>(QDir(recordsDir_).filePath(".morrigalstane.lock"));
+    const QString lockPath = QDir(recordsDir_).filePath(".morrigalstane.lock");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A pipe there would hang the read of the holder's process id.
+        if (problem) {
+            *problem = lockPath + QStringLiteral(": not a regular file");
+        }
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);  // only a dead holder's claim is stale, never an old one
     if (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError && problem) {

@@ -90,26 +90,32 @@ protected:
     }
 };
 
-TEST_F(KeepingRun, ALibraryThatIsNotARegularFileIsRefusedAtOnceAndLeftAlone) {
+TEST_F(KeepingRun, ALibraryOrClaimThatIsNotARegularFileIsRefusedAtOnceAndLeftAlone) {
+    auto pipe = [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0644) == 0; };
+    auto folder = [](const QString& p) { return QDir().mkpath(p); };
     const struct {
         const char* what;
+        const char* file;
         std::function<bool(const QString&)> make;
+        const char* message;  // after the file's path
     } cases[] = {
-        {"named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0644) == 0; }},
-        {"folder", [](const QString& p) { return QDir().mkpath(p); }},
+        {"library as a named pipe", "database.dat", pipe, "cannot read %1: not a regular file"},
+        {"library as a folder", "database.dat", folder, "cannot read %1: not a regular file"},
+        {"claim as a named pipe", ".morrigalstane.lock", pipe,
+         "cannot use the records folder %2: %1: not a regular file"},
     };
     const QString input = silentInput();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(recs()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(recs()));
-        const QString database = QDir(recs()).filePath("database.dat");
-        ASSERT_TRUE(c.make(database));
+        const QString path = QDir(recs()).filePath(c.file);
+        ASSERT_TRUE(c.make(path));
+        // A plain open of a pipe without a writer would wait for ever.
         const Result r = run({"--input", input, "--records", recs()});
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(r.err.contains("cannot read " + database + ": not a regular file"))
-            << r.err.toStdString();
-        EXPECT_FALSE(QFileInfo(database).isFile());
+        EXPECT_TRUE(r.err.contains(QString(c.message).arg(path, recs()))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo(path).isFile());
     }
 }
 
