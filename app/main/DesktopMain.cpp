@@ -7,6 +7,7 @@
 
 #include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
+#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
@@ -40,10 +41,19 @@ int runDesktop(int argc, char** argv) {
     QApplication::setWindowIcon(ProgramLook::programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("morrigalstane"));
 
+    // Claimed before any window or box: a second start meanwhile is refused
+    // as "already running", whichever records folder it names.
     SingleInstance instance;
-    if (instance.anotherIsRunning()) {
-        MessageBox::plain(nullptr, kAlreadyRunning);
-        return 0;
+    switch (instance.claim()) {
+        case SingleInstance::Claim::AnotherRuns:
+            MessageBox::plain(nullptr, kAlreadyRunning);
+            return 0;
+        case SingleInstance::Claim::Failed:
+            qWarning("morrigalstane: no single-instance check: %s",
+                     qPrintable(instance.errorText()));
+            break;
+        case SingleInstance::Claim::Claimed:
+            break;
     }
 
     QString folderError;
@@ -69,8 +79,7 @@ int runDesktop(int argc, char** argv) {
     // Without a usable folder the window is told the one it wanted, says
     // why it cannot be used, and records nothing.
     TfmMain fmMain(MainParts{waves, mixers, clock, dateTime, settings, library,
-                             recordsDir.isEmpty() ? RecordsFolder::wanted(wantedDir) : recordsDir,
-                             &instance});
+                             recordsDir.isEmpty() ? RecordsFolder::wanted(wantedDir) : recordsDir});
     TfmSetup fmSetup(fmMain, &fmMain);
     TfmRecords fmRecords(
         library,
@@ -97,6 +106,7 @@ int runDesktop(int argc, char** argv) {
                      [&fmMain] { fmMain.endSession(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
                      [&fmMain] { fmMain.endSession(); });
+    CentreOnScreen(&fmMain);
     fmMain.show();
     app.exec();
     return 0;

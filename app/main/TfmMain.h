@@ -24,7 +24,6 @@ class Library;
 namespace journal {
 struct Recovery;
 }
-class SingleInstance;
 class TfmSetup;
 class TfmRecords;
 
@@ -37,7 +36,6 @@ struct MainParts {
     SettingsStore& settings;
     Library& library;
     QString recordsDir;
-    SingleInstance* instance = nullptr;  // claimed when the caption becomes final
 };
 
 class TfmMain : public QWidget, public RecordingView, public RecordingSink, public SetupHost {
