@@ -45,6 +45,11 @@ public:
     // Writes a temporary file and renames it over the old one.
     bool SaveDatabase(QString* error = nullptr);
 
+    // The marks live in memory only (the entries' Mark field), so a table
+    // rebuilt while the library window is open keeps them; the file never
+    // holds them.
+    void clearMarks();
+
     std::vector<LibraryEntry>& entries() { return entries_; }
     const std::vector<LibraryEntry>& entries() const { return entries_; }
 
@@ -65,7 +70,7 @@ public:
 
 private:
     std::unique_ptr<QLockFile> lock_;
-    QByteArray serialize();  // the whole file; clears the marks as it goes
+    QByteArray serialize() const;  // the whole file, the marks left out
 
     QString recordsDir_;
     std::vector<LibraryEntry> entries_;
