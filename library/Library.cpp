@@ -56,8 +56,10 @@ LibraryEntry entryFromBytes(const char* p) {
     return e;
 }
 
-void appendEntry(QByteArray& out, const LibraryEntry& e) {
-    for (const QByteArray& text : e.fields) {
+// `blank`: a field written empty.
+void appendEntry(QByteArray& out, const LibraryEntry& e, int blank = -1) {
+    for (int f = 0; f < LibraryEntry::FieldCount; ++f) {
+        const QByteArray& text = f == blank ? QByteArray() : e.fields[f];
         const int len = std::min<int>(text.size(), kTextMax);
         out.append(static_cast<char>(len));
         out.append(text.constData(), len);
@@ -232,7 +234,7 @@ bool Library::AddEntry(const QString& fileName, const QString& date, const QStri
     return true;
 }
 
-QByteArray Library::serialize() {
+QByteArray Library::serialize() const {
     QByteArray out;
     const auto count = static_cast<uint16_t>(std::min<size_t>(entries_.size(), kMaxEntries));
     out.reserve(kHeaderSize + kEntrySize * count);
@@ -240,10 +242,15 @@ QByteArray Library::serialize() {
     out.append(2, '\0');
     putLe16(out, count);
     for (int i = 0; i < count; ++i) {
-        entries_[i].fields[LibraryEntry::Mark].clear();  // marks live only in the grid
-        appendEntry(out, entries_[i]);
+        appendEntry(out, entries_[i], LibraryEntry::Mark);  // marks are never saved
     }
     return out;
+}
+
+void Library::clearMarks() {
+    for (LibraryEntry& e : entries_) {
+        e.fields[LibraryEntry::Mark].clear();
+    }
 }
 
 bool Library::AddKeptRecording(const QString& fileName, const QString& date, const QString& time,
@@ -264,7 +271,7 @@ void Library::writePending(const LibraryEntry& e) {
         return;
     }
     QByteArray bytes;
-    appendEntry(bytes, e);
+    appendEntry(bytes, e, LibraryEntry::Mark);
     const QString path = pendingPath(e.fields[LibraryEntry::FileName]);
     const auto sync = syncPending_ ? safewrite::Sync::Yes : safewrite::Sync::No;
     if (safewrite::replaceFile(path, {bytes}, nullptr, sync) == safewrite::Result::Written) {

@@ -51,6 +51,11 @@ public:
     // Returns false (nothing added) when the list already holds kMaxEntries.
     bool AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel);
+    // The marks live in memory only (the entries' Mark field), so a table
+    // rebuilt while the library window is open keeps them; the file never
+    // holds them.
+    void clearMarks();
+
     // AddEntry for a recording just kept: until a save lists it, a small
     // file beside the library holds the entry, so a failed save or a kill
     // loses none (see listUnsavedEntries).
@@ -107,7 +112,7 @@ public:
 private:
     friend class LibrarySaver;
     std::unique_ptr<QLockFile> lock_;
-    QByteArray serialize();  // the whole file; clears the marks as it goes
+    QByteArray serialize() const;  // the whole file, the marks left out
     SaveJob prepareSave();
     static bool performSave(SaveJob& job);
     void finishSave(const SaveJob& job);

@@ -77,6 +77,7 @@ bool RecordsController::FormClose() {
                 .arg(QDir::toNativeSeparators(library_.databasePath()), error));
         return false;
     }
+    library_.clearMarks();  // the marks go with the window
     bStopClick();
     return true;
 }
@@ -84,7 +85,15 @@ bool RecordsController::FormClose() {
 // ---- mark, comment --------------------------------------------------------
 
 void RecordsController::bMarkClick() {
-    grid_.toggleMark(grid_.currentRow());
+    const int row = grid_.currentRow();
+    grid_.toggleMark(row);
+    // Kept with the entry too: a recording that lands rebuilds the table.
+    const QByteArray& name = grid_.cell(row, RecordsGrid::kNameColumn);
+    for (LibraryEntry& e : library_.entries()) {
+        if (!name.isEmpty() && e.fields[LibraryEntry::FileName] == name) {
+            e.fields[LibraryEntry::Mark] = grid_.cell(row, RecordsGrid::kMarkColumn);
+        }
+    }
 }
 
 void RecordsController::bDescriptionClick() {

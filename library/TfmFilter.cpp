@@ -12,6 +12,9 @@ TfmFilter::TfmFilter(TfmRecords& records, QWidget* parent, DateTimeTexts texts)
       ui_(std::make_unique<Ui::TfmFilter>()) {
     ui_->setupUi(this);
     FormCreate();
+    if (records_.filterInForce()) {
+        setCriteria(*records_.filterInForce());
+    }
 }
 
 TfmFilter::~TfmFilter() = default;
@@ -88,6 +91,25 @@ void TfmFilter::BitBtn1Click() {
     }
 }
 
+void TfmFilter::setCriteria(const FilterCriteria& c) {
+    ui_->fchLeft->setChecked(c.channelLeft);
+    ui_->fchRight->setChecked(c.channelRight);
+    ui_->fComEdit->setText(c.commentPrefix);
+    ui_->fl1->setChecked(c.listenNo);
+    ui_->fl2->setChecked(c.listenPartly);
+    ui_->fl3->setChecked(c.listenYes);
+    ui_->DateEdit1->setText(c.dateFrom);
+    ui_->DateEdit2->setText(c.dateTo);
+    ui_->DateTimePicker1->setTime(c.timeFrom);
+    ui_->DateTimePicker2->setTime(c.timeTo);
+    // The ticks last: each enables its row's settings.
+    ui_->fChannel->setChecked(c.channel);
+    ui_->fComment->setChecked(c.comment);
+    ui_->fListen->setChecked(c.listen);
+    ui_->fDate->setChecked(c.date);
+    ui_->fTime->setChecked(c.time);
+}
+
 FilterCriteria TfmFilter::criteria() const {
     FilterCriteria c;
     c.channel = ui_->fChannel->isChecked();
@@ -111,8 +133,13 @@ FilterCriteria TfmFilter::criteria() const {
 // Apply: the table gets the entries that pass; a text that is no date or
 // time stops the rebuild with a message, keeping the rows found so far.
 void TfmFilter::BitBtn2Click() {
+    const FilterCriteria c = criteria();
     const FilterOutcome outcome =
-        ApplyFilter(records_.library().entries(), criteria(), records_.grid(), texts_, today_);
+        ApplyFilter(records_.library().entries(), c, records_.grid(), texts_, today_);
+    if (outcome.applied) {
+        const bool narrows = c.channel || c.comment || c.listen || c.date || c.time;
+        records_.setFilterInForce(narrows ? std::optional(c) : std::nullopt);
+    }
     if (!outcome.error.isEmpty()) {
         MessageBox::applicationError(this, outcome.error);
     }

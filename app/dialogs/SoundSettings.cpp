@@ -3,6 +3,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+const QString kNoSoundSettings = QStringLiteral(
+    "没有找到声音设置程序。\n请安装 pavucontrol（PulseAudio 音量控制），\n"
+    "或者 alsamixer（alsa-utils）和一个终端程序。");
+
 std::optional<SoundSettingsCommand> FindSoundSettingsCommand(const ExecutableFinder& find) {
     const QString pavucontrol = find(QStringLiteral("pavucontrol"));
     if (!pavucontrol.isEmpty()) {
@@ -21,10 +25,8 @@ std::optional<SoundSettingsCommand> FindSoundSettingsCommand(const ExecutableFin
     return std::nullopt;
 }
 
-void OpenSoundSettings() {
+bool OpenSoundSettings() {
     const auto command = FindSoundSettingsCommand(
         [](const QString& name) { return QStandardPaths::findExecutable(name); });
-    if (command) {
-        QProcess::startDetached(command->program, command->arguments);
-    }
+    return command && QProcess::startDetached(command->program, command->arguments);
 }

@@ -9,6 +9,7 @@
 #include "app/cli/SignalPipe.h"
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmSetup.h"
+#include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/MixerSettings.h"
@@ -40,6 +41,8 @@ int runDesktop(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramLook::programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("morrigalstane"));
+    // The interface is Chinese: Qt's own dialogs speak it too.
+    installQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
 
     // Claimed before any window or box: a second start meanwhile is refused
     // as "already running", whichever records folder it names.

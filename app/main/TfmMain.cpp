@@ -663,5 +663,9 @@ void TfmMain::showStartFailed() {
 }
 
 void TfmMain::openSoundSettings() {
-    OpenSoundSettings();
+    if (!OpenSoundSettings()) {
+        // Not awaited: the settings dialog stays usable.
+        MessageBox::show({this, MessageBox::kInfoTitle, kNoSoundSettings,
+                          MessageBox::Icon::Information, MessageBox::Buttons::Ok, false});
+    }
 }

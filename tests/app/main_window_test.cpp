@@ -11,7 +11,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include "app/dialogs/TfmSetup.h"
+#include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/platform/sim/SimMixer.h"
@@ -443,6 +446,65 @@ TEST(MainWindowSetup, ModeSwitchResizesRecentresAndRestartsCaptureOnce) {
         EXPECT_EQ(w.x(), screenWidth / 2 - w.frameGeometry().width() / 2);
         EXPECT_EQ(w.y(), 40);
     }
+}
+
+// "麦克风设置" without any sound-settings program says what to install,
+// without waiting for an answer; with one installed it says nothing.
+TEST(MainWindowSetup, MicrophoneSettingsWithoutAProgramSayWhatToInstall) {
+    MainRig rig;
+    ASSERT_TRUE(rig.start());
+    QTemporaryDir bin;
+    const QByteArray savedPath = qgetenv("PATH");
+    for (const bool installed : {false, true}) {
+        if (installed) {
+            QFile script(bin.filePath("pavucontrol"));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n/usr/bin/touch \"$0.ran\"\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toLocal8Bit());
+        std::vector<MessageBox::Request> shown;
+        {
+            ScopedMessageAnswerer answers([&shown](const MessageBox::Request& r) {
+                shown.push_back(r);
+                return MessageBox::Answer::Ok;
+            });
+            rig.window->openSoundSettings();
+        }
+        qputenv("PATH", savedPath);
+        if (installed) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(
+                waitFor([&bin] { return QFileInfo::exists(bin.filePath("pavucontrol.ran")); }));
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_FALSE(shown[0].blocking);
+        EXPECT_TRUE(shown[0].text.contains("pavucontrol"));
+        EXPECT_TRUE(shown[0].text.contains("alsamixer"));
+    }
+}
+
+// Qt's own dialogs follow the interface language: the export dialog's texts
+// come from Qt's installed translations.
+TEST(QtTranslationsTest, QtsOwnDialogsSpeakTheInterfaceLanguage) {
+    const auto lookIn = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>("lookInLabel");
+        return label ? label->text() : QString();
+    };
+    ASSERT_EQ(lookIn(), "Look in:") << "Qt's own text without a translation";
+    ASSERT_TRUE(installQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
+    const QString chinese = lookIn();
+    EXPECT_NE(chinese, "Look in:");
+    EXPECT_TRUE(chinese.contains(QChar(0x67E5))) << chinese.toStdString();  // 查
+    // Another language replaces it; one without translations leaves Qt's own.
+    EXPECT_TRUE(installQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(lookIn(), "Look in:");
+    EXPECT_FALSE(installQtTranslations(QLocale(QLocale::Zulu)));
+    EXPECT_EQ(lookIn(), "Look in:");
 }
 
 TEST(SingleInstanceTest, OneClaimPerFolderAndALiveSocketIsNeverTaken) {

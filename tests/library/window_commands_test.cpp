@@ -155,6 +155,50 @@ TEST_F(CommandsTest, DeleteMarkedAnsweredNoChangesNothing) {
     EXPECT_EQ(cell(1, 6), QStringLiteral("#"));
 }
 
+// A recording that lands while the window is open rebuilds the table; the
+// marks stay with their recordings, and "delete marked" takes exactly them.
+// The library file never holds a mark, and the marks end with the window.
+TEST_F(CommandsTest, MarksOutliveARecordingThatLands) {
+    const auto six = sixRecordings();
+    openWith(six);
+    for (int r : {1, 4}) {
+        selectRow(r);
+        click("bMark");
+    }
+    selectRow(1);
+    click("bMark");  // unmarked again
+    selectRow(2);
+    click("bMark");
+    const QString landed = QStringLiteral("20260107-000000.wav");
+    writeWav(wavPath(landed), 50);
+    library->AddEntry(landed, QStringLiteral("2026-01-07"), QStringLiteral("00:00:00"),
+                      QStringLiteral("00:00:01"), 2);
+    ASSERT_TRUE(library->SaveDatabase());
+    ASSERT_EQ(rows(), 7) << "the table was rebuilt";
+    EXPECT_EQ(column(6), (QStringList{"", "", "#", "", "#", "", ""}));
+    const QByteArray file = [this] {
+        QFile f(QDir(recordsDir()).filePath("database.dat"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_FALSE(file.contains('#')) << "a mark reached the file";
+
+    MessageLog log;
+    log.answers = {MessageBox::Answer::Yes};
+    click("bDelMark");
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].text, QStringLiteral("删除标记的音频文件 (2)？"));
+    EXPECT_EQ(column(0), (QStringList{six[0].name, six[1].name, six[3].name, six[5].name, landed}));
+
+    selectRow(0);
+    click("bMark");
+    window->close();
+    window->prepareOpening();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(column(6), QStringList(5, QString())) << "marks end with the window";
+}
+
 // Exactly one marked row that is not current: the single Delete runs for it,
 // with its own question.
 TEST_F(CommandsTest, DeleteMarkedWithOneMarkDeletesThatRow) {
