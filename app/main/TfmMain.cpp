@@ -13,7 +13,6 @@
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
-#include "app/main/SingleInstance.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -127,9 +126,6 @@ bool TfmMain::FormCreate() {
     }
     started_ = true;
     setWindowTitle(kCaption);
-    if (parts_.instance) {
-        parts_.instance->claim();
-    }
     if (!makeRecordsFolder()) {
         return true;  // the window opens as far as it has been set up
     }
@@ -236,7 +232,7 @@ void TfmMain::commandFailed(RecordingCommand::Failure kind, const QString& text)
 
 // Yes: two channels; No: one; closing the box leaves two.
 bool TfmMain::askFirstRun() {
-    return MessageBox::confirm(this, kFirstRun) != MessageBox::Answer::No;
+    return MessageBox::ask(this, kFirstRun) != MessageBox::Answer::No;
 }
 
 bool TfmMain::resolveDevice() {

@@ -23,7 +23,6 @@ namespace Ui {
 class TfmMain;
 }
 class Library;
-class SingleInstance;
 class TfmSetup;
 class TfmRecords;
 
@@ -36,7 +35,6 @@ struct MainParts {
     SettingsStore& settings;
     Library& library;
     QString recordsDir;
-    SingleInstance* instance = nullptr;  // claimed when the caption becomes final
 };
 
 class TfmMain : public QWidget, public RecordingView, public RecordingSink, public SetupHost {
