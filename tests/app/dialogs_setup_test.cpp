@@ -240,7 +240,13 @@ INSTANTIATE_TEST_SUITE_P(Values, SetupPreRoll,
                                            PreRollEdit{437, std::nullopt, {}},
                                            PreRollEdit{0, 1.5, {"setPreRollMs(1500)"}},
                                            PreRollEdit{2000, 0.0, {"setPreRollMs(0)"}},
-                                           PreRollEdit{0, 12.0, {"setPreRollMs(10000)"}}));
+                                           PreRollEdit{0, 12.0, {"setPreRollMs(10000)"}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return "stored" + std::to_string(p.stored) +
+                                    (p.typed ? "typed" + std::to_string(int(*p.typed * 10))
+                                             : std::string("untouched"));
+                         });
 
 TEST_F(SetupDialog, SameModeLeavesCaptureRunning) {
     for (TChannels mode : {TChannels::Stereo, TChannels::Mono}) {

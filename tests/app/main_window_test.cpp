@@ -387,7 +387,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, MainWindowPreRoll,
                          ::testing::Values(StoredPreRoll{nullptr, 0}, StoredPreRoll{"0", 0},
                                            StoredPreRoll{"1000", 8000},
                                            // Only 2 s of capture came before the trigger.
-                                           StoredPreRoll{"10000", 16000}));
+                                           StoredPreRoll{"10000", 16000}),
+                         [](const auto& info) {
+                             return info.param.stored ? "stored" + std::string(info.param.stored)
+                                                      : std::string("absent");
+                         });
 
 // A program that appends its arguments, one per line, to the file it is given.
 QString argumentLogger(const QTemporaryDir& dir, const QString& log) {
