@@ -1,6 +1,7 @@
 #include "app/dialogs/TfmSetup.h"
 
 #include <QStyle>
+#include <cmath>
 
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmDevices.h"
@@ -53,6 +54,10 @@ void TfmSetup::prepare() {
     ui_->porogRightBtn->setText(QStringLiteral("右"));
     // 6. A choice only when there is more than one device.
     ui_->btnDevice->setVisible(host_.waveInCount() > 1);
+    // Pre-roll, beside the threshold buttons; shown in tenths of a second.
+    ui_->sePreRoll->setValue(host_.preRollMs() / 1000.0);
+    shownPreRoll_ = ui_->sePreRoll->value();
+    ui_->sePreRoll->setToolTip(QStringLiteral("自动录音时保留开始前的这段声音"));
     // 7. Captions.
     ui_->pMono->setText(QStringLiteral("1 声道。单声道"));
     ui_->pStereo->setText(QStringLiteral("2 声道。立体声"));
@@ -65,6 +70,10 @@ void TfmSetup::done(int result) {
 }
 
 void TfmSetup::FormClose() {
+    // A value the user did not touch stays as stored, to the millisecond.
+    if (ui_->sePreRoll->value() != shownPreRoll_) {
+        host_.setPreRollMs(static_cast<int>(std::lround(ui_->sePreRoll->value() * 1000)));
+    }
     if (modeLocked_) {
         return;
     }

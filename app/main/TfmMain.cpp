@@ -39,6 +39,8 @@ const QString kDamagedCopied =
 const QString kSettingsNotSaved = QString::fromUtf8("无法保存设置到 %1。");
 const QString kRecovered = QString::fromUtf8("已恢复 %1 个在 %2 中断的录音。");
 const QString kListed = QString::fromUtf8("已将 %1 个未列入音频库的录音加入音频库。");
+const QString kCommandNotStarted = QString::fromUtf8("录音后的命令无法启动：\n%1");
+const QString kCommandFailed = QString::fromUtf8("录音后的命令出错：\n%1");
 constexpr int kStereoWidth = 625;
 constexpr int kMonoWidth = 311;
 constexpr int kClientHeight = 280;
@@ -138,6 +140,7 @@ bool TfmMain::FormCreate() {
     findMicrophone();
     setUpCharts();
     muteMicrophone();
+    controller_->captureStarted();
     if (!Audio1->Recorder().Start()) {
         MessageBox::error(this, kStartFailed);
     }
@@ -215,8 +218,36 @@ bool TfmMain::LoadSettings() {
         }
     }
     loadFlags();
+    controller_->setPreRollMs(s.number(SettingsStore::kPreRollMs).value_or(0));
+    setUpCommand();
     ApplyChannelMode();
     return true;
+}
+
+void TfmMain::setUpCommand() {
+    command_ = std::make_unique<RecordingCommand>(
+        parts_.settings.text(SettingsStore::kOnRecording).value_or(QString()));
+    if (!command_->enabled()) {
+        controller_->OnKept = nullptr;
+        return;
+    }
+    command_->onFailure = [this](RecordingCommand::Failure kind, const QString& text) {
+        commandFailed(kind, text);
+    };
+    controller_->OnKept = [this](const KeptRecording& kept) { command_->run(kept); };
+}
+
+// Every failure goes to stderr; the window shows the first of each kind only,
+// so a broken upload does not bury it in boxes.
+void TfmMain::commandFailed(RecordingCommand::Failure kind, const QString& text) {
+    std::fprintf(stderr, "command after recording: %s\n", text.toLocal8Bit().constData());
+    using F = RecordingCommand::Failure;
+    if (closed_ || kind == F::StoppedAtExit || kind == F::NotRunAtExit ||
+        !commandFailuresShown_.insert(kind).second) {
+        return;
+    }
+    MessageBox::errorNonBlocking(
+        this, (kind == F::NotStarted ? kCommandNotStarted : kCommandFailed).arg(text));
 }
 
 // Yes: two channels; No: one; closing the box leaves two.
@@ -287,6 +318,10 @@ void TfmMain::SaveSettings() {
     }
     for (int i = 0; i < 12; ++i) {
         s.setNumber(ThresholdValues::kNames[i], controller_->thresholds.at(i));
+    }
+    // Written only once used, so a settings file without it stays as it was.
+    if (controller_->preRollMs() != 0 || s.contains(SettingsStore::kPreRollMs)) {
+        s.setNumber(SettingsStore::kPreRollMs, controller_->preRollMs());
     }
     s.setNumber(SettingsStore::kDeviceID, DeviceID);
     if (!s.sync()) {
@@ -475,6 +510,9 @@ void TfmMain::FormClose() {
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
     parts_.library.waitForSaves();  // the last recordings are listed before the end
+    if (command_) {
+        command_->finish();
+    }
     SaveSettings();
     if (TrayIcon) {
         TrayIcon->hide();
@@ -634,6 +672,14 @@ ThresholdValues& TfmMain::thresholds() {
     return controller_->thresholds;
 }
 
+int TfmMain::preRollMs() const {
+    return controller_->preRollMs();
+}
+
+void TfmMain::setPreRollMs(int ms) {
+    controller_->setPreRollMs(ms);
+}
+
 void TfmMain::setDefaultThresholds() {
     controller_->thresholds.SetDefaultThresholds();
 }
@@ -651,6 +697,7 @@ void TfmMain::stopRecorder() {
 }
 
 bool TfmMain::startRecorder() {
+    controller_->captureStarted();
     return Audio1->Recorder().Start();
 }
 

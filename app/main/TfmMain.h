@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "app/dialogs/SetupHost.h"
 #include "app/settings/SettingsStore.h"
@@ -15,6 +16,7 @@
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/DateTimeText.h"
+#include "recording/RecordingCommand.h"
 #include "recording/RecordingView.h"
 
 namespace Ui {
@@ -53,6 +55,8 @@ public:
 
     TAudio& audio() { return *Audio1; }
     ChannelController& controller() { return *controller_; }
+    // The command run after each kept recording (the OnRecording setting).
+    RecordingCommand* recordingCommand() { return command_.get(); }
     Ui::TfmMain& ui() { return *ui_; }
     int DeviceID = -1;
     int MicSource = 0;
@@ -96,6 +100,8 @@ public:
     TChannels channels() const override;
     void setChannels(TChannels mode) override;
     ThresholdValues& thresholds() override;
+    int preRollMs() const override;
+    void setPreRollMs(int ms) override;
     void setDefaultThresholds() override;
     int deviceId() const override { return DeviceID; }
     void setDeviceId(int id) override { DeviceID = id; }
@@ -133,11 +139,15 @@ private:
     void loadFlags();
     void FormClose();
     void deviceLost(const QString& text);
+    void setUpCommand();
+    void commandFailed(RecordingCommand::Failure kind, const QString& text);
 
     MainParts parts_;
     std::unique_ptr<Ui::TfmMain> ui_;
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
+    std::unique_ptr<RecordingCommand> command_;
+    std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QPointer<TfmSetup> fmSetup;

@@ -357,6 +357,116 @@ TEST(MainWindowClose, RecordingInProgressIsSavedAndEntered) {
     EXPECT_EQ(rig.settings->text("MixerMode"), QString("0"));
 }
 
+struct StoredPreRoll {
+    const char* stored;  // PreRollMs in the settings file; null: absent
+    int samples;         // before the trigger in the recording
+};
+
+class MainWindowPreRoll : public ::testing::TestWithParam<StoredPreRoll> {};
+
+TEST_P(MainWindowPreRoll, StoredValueAppliesAndIsWrittenBackOnlyIfPresent) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    if (GetParam().stored) {
+        rig.settings->setText("PreRollMs", GetParam().stored);
+    }
+    ASSERT_TRUE(rig.start());
+    rig.source->level = 128;
+    rig.seconds(2, 128);
+    rig.seconds(11, 220);
+    rig.window->close();
+    ASSERT_EQ(rig.library->entries().size(), 1u);
+    const QString wav =
+        rig.library->recordingPath(rig.library->entries()[0].text(LibraryEntry::FileName));
+    EXPECT_EQ(QFile(wav).size(), 44 + GetParam().samples + 11 * 16 * 500);
+    SettingsStore after(rig.dir.filePath("settings.ini"));
+    EXPECT_EQ(after.contains("PreRollMs"), GetParam().stored != nullptr);
+    if (GetParam().stored) {
+        EXPECT_EQ(after.number("PreRollMs"), QString(GetParam().stored).toInt());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, MainWindowPreRoll,
+                         ::testing::Values(StoredPreRoll{nullptr, 0}, StoredPreRoll{"0", 0},
+                                           StoredPreRoll{"1000", 8000},
+                                           // Only 2 s of capture came before the trigger.
+                                           StoredPreRoll{"10000", 16000}),
+                         [](const auto& info) {
+                             return info.param.stored ? "stored" + std::string(info.param.stored)
+                                                      : std::string("absent");
+                         });
+
+// A program that appends its arguments, one per line, to the file it is given.
+QString argumentLogger(const QTemporaryDir& dir, const QString& log) {
+    const QString path = dir.filePath("logger.sh");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nlog=\"$1\"; shift\nfor a in \"$@\"; do echo \"$a\" >> \"$log\"; done\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return '"' + path + "\" \"" + log + '"';
+}
+
+// Two short kept recordings (Break 1 s, Cancel 0).
+void twoRecordings(MainRig& rig) {
+    for (int i = 0; i < 2; ++i) {
+        rig.seconds(1, 220);
+        rig.seconds(2, 128);
+    }
+}
+
+TEST(MainWindowCommand, RunsAfterEachKeptRecordingWithItsFacts) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    rig.settings->setNumber("MBreak", 1);
+    rig.settings->setNumber("MCancel", 0);
+    const QString log = rig.dir.filePath("args.log");
+    rig.settings->setText("OnRecording", argumentLogger(rig.dir, log));
+    ASSERT_TRUE(rig.start());
+    twoRecordings(rig);
+    rig.window->close();  // waits for the commands, bounded
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 8) << args.join(' ').toStdString();
+    for (const LibraryEntry& e : rig.library->entries()) {
+        const QString path = QFileInfo(rig.library->recordingPath(e.text(LibraryEntry::FileName)))
+                                 .absoluteFilePath();
+        const qsizetype at = args.indexOf(path);
+        ASSERT_GE(at, 0) << path.toStdString();
+        EXPECT_EQ(args.value(at + 1), "mono");
+        EXPECT_EQ(QDateTime::fromString(args.value(at + 2), Qt::ISODate), rig.dateTime.at);
+    }
+    EXPECT_TRUE(rig.asked.isEmpty()) << rig.asked.join('\n').toStdString();
+}
+
+TEST(MainWindowCommand, FailureIsShownOnceAndRecordingGoesOn) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    rig.settings->setNumber("MBreak", 1);
+    rig.settings->setNumber("MCancel", 0);
+    rig.settings->setText("OnRecording", rig.dir.filePath("no-such-program"));
+    QStringList boxes;
+    ScopedMessageAnswerer answers([&](const MessageBox::Request& r) {
+        boxes << r.text;
+        EXPECT_FALSE(r.blocking) << "never waits on the record path";
+        return MessageBox::Answer::Ok;
+    });
+    rig.make();
+    ASSERT_TRUE(rig.window->FormCreate());
+    twoRecordings(rig);
+    QDeadlineTimer deadline(20000);
+    while (rig.window->recordingCommand()->pending() != 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(rig.library->entries().size(), 2u);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("录音后的命令无法启动")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("no-such-program"));
+    rig.window->close();
+}
+
 TEST(MainWindowClose, EndingTheSessionWithTheLibraryOpenKeepsItsEdits) {
     MainRig rig;
     rig.settings->setText("MixerMode", "0");
