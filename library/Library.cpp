@@ -109,6 +109,7 @@ QString Library::recordingPath(const QString& fileName) const {
 
 bool Library::LoadDatabase(QString* error) {
     entries_.clear();
+    noteChanged();
     safewrite::removeLeftovers(recordsDir_);
     QFile file(databasePath());
     if (!file.exists()) {
@@ -156,8 +157,11 @@ void Library::DropMissingFiles() {
 }
 
 void Library::PurgeDeleted() {
-    std::erase_if(entries_,
-                  [](const LibraryEntry& e) { return e.fields[LibraryEntry::FileName].isEmpty(); });
+    if (std::erase_if(entries_, [](const LibraryEntry& e) {
+            return e.fields[LibraryEntry::FileName].isEmpty();
+        }) > 0) {
+        noteChanged();
+    }
 }
 
 bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
@@ -173,6 +177,7 @@ bool Library::AddEntry(const QString& fileName, const QString& date, const QStri
     e.setText(LibraryEntry::Length, length);
     e.setText(LibraryEntry::Listened, QString::fromUtf8(kNotListened));
     entries_.push_back(std::move(e));
+    noteChanged();
     if (onEntryAdded) {
         onEntryAdded();
     }

@@ -46,11 +46,18 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
             FillGrid();
         }
     };
+    // Comments, listened states and deletions made in the web page.
+    library_.onEditedElsewhere = [this] {
+        if (isVisible()) {
+            grid_.FollowEntries(library_.entries());
+        }
+    };
     stateChanged();
 }
 
 TfmRecords::~TfmRecords() {
     library_.onEntryAdded = nullptr;
+    library_.onEditedElsewhere = nullptr;
     controller_.reset();
     ui_->samples->setModel(nullptr);
 }

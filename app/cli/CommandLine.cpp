@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "web/WebServer.h"
+
 namespace {
 
-const QStringList kModeOptions = {"--input", "--headless", "--list-devices",
-                                  "--help",  "-h",         "--version"};
+// --web is here so that it is refused without --headless rather than
+// passed to the desktop program.
+const QStringList kModeOptions = {"--input", "--headless", "--list-devices", "--help",
+                                  "-h",      "--version",  "--web"};
 
 CommandLine invalid(const QString& why) {
     CommandLine c;
@@ -94,6 +98,15 @@ CommandLine CommandLine::parse(const QStringList& args) {
                 }
                 c.device = n;
             }
+        } else if (name == "--web") {
+            if (takeValue(args, i, name, value, error)) {
+                c.web = value;
+                QHostAddress address;
+                quint16 port = 0;
+                if (!web::WebServer::parseListen(value, &address, &port)) {
+                    error = QStringLiteral("--web \"%1\" is not [ADDRESS:]PORT").arg(value);
+                }
+            }
         } else if (arg == "--headless") {
             setMode(Mode::Headless);
         } else if (arg == "--list-devices") {
@@ -112,6 +125,9 @@ CommandLine CommandLine::parse(const QStringList& args) {
     if (error.isEmpty() && c.device && c.mode != Mode::Headless) {
         error = QStringLiteral("--device goes with --headless");
     }
+    if (error.isEmpty() && !c.web.isEmpty() && c.mode != Mode::Headless) {
+        error = QStringLiteral("--web goes with --headless");
+    }
     if (error.isEmpty() && !c.recordsDir.isEmpty() && c.mode != Mode::Input &&
         c.mode != Mode::Headless) {
         error = QStringLiteral("--records goes with --input or --headless");
@@ -128,8 +144,10 @@ QString CommandLine::usage(const QString& program) {
                "      record from a WAV file (PCM, 8 or 16 bits, mono or stereo, 8000 Hz)\n"
                "      as if it came from the sound card; --start is the time of its first\n"
                "      sample (default: the file's modification time minus its length)\n"
-               "  %1 --headless [--records DIR] [--device N]\n"
-               "      record from the sound card without a window until SIGINT or SIGTERM\n"
+               "  %1 --headless [--records DIR] [--device N] [--web [ADDRESS:]PORT]\n"
+               "      record from the sound card without a window until SIGINT or SIGTERM;\n"
+               "      --web also serves the library as a web page (address 127.0.0.1\n"
+               "      unless given; port 0 takes a free port) and prints its address\n"
                "  %1 --list-devices        the capture devices: number, tab, name\n"
                "  %1 --help | --version\n"
                "\n"

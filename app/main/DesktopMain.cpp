@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include "app/cli/SignalPipe.h"
+#include "app/cli/WebAccess.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
@@ -31,6 +32,21 @@ const QString kFolderInUse =
 QString recordsOverride(const QStringList& args) {
     const int i = args.indexOf(QStringLiteral("--records"));
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+// The web page when the settings turn it on (WebPort above 0).
+std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& library, TfmMain& main) {
+    const std::optional<int32_t> port = settings.number(WebAccess::kWebPort);
+    if (!port || *port <= 0 || *port > 65535) {
+        return nullptr;
+    }
+    const QString address =
+        settings.text(WebAccess::kWebAddress).value_or(QStringLiteral("127.0.0.1"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return WebAccess::start(
+        address + u':' + QString::number(*port), settings, library,
+        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err);
 }
 
 }  // namespace
@@ -85,6 +101,7 @@ int runDesktop(int argc, char** argv) {
         return 0;
     }
     instance.setOnKnock([&fmMain] { fmMain.RestoreFromTray(); });
+    const std::unique_ptr<WebAccess> webPage = startWebPage(settings, library, fmMain);
 
     SignalPipe stopSignals;
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &fmMain,

@@ -16,6 +16,7 @@
 #include "recording/Clock.h"
 #include "recording/DateTimeText.h"
 #include "recording/RecordingView.h"
+#include "web/LiveStatus.h"
 
 namespace Ui {
 class TfmMain;
@@ -72,6 +73,9 @@ public:
     void Listen();
     // The desktop session ends or a termination signal came: close normally.
     void endSession();
+
+    // What the web page shows of the recorder.
+    web::LiveStatus liveStatus() const;
 
     // RecordingView
     void showLevels(int32_t left, int32_t right, bool rightPresent) override;
@@ -141,4 +145,5 @@ private:
     QPointer<TfmRecords> fmRecords;
     bool started_ = false;
     bool closed_ = false;
+    int32_t shownLevels_[2] = {0, 0};
 };
