@@ -37,7 +37,7 @@ TEST(CommandLineParse, ModesAndValues) {
     EXPECT_TRUE(in.realtime);
     const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
     EXPECT_EQ(live.device, 3);
-    for (const QString& web : {"8080", "0", "127.0.0.1:8080", "0.0.0.0:80", "[::1]:8080"}) {
+    for (const char* web : {"8080", "0", "127.0.0.1:8080", "0.0.0.0:80", "[::1]:8080"}) {
         const CommandLine served = CommandLine::parse({"--headless", "--web", web});
         EXPECT_EQ(served.mode, Mode::Headless) << served.error.toStdString();
         EXPECT_EQ(served.web, web);
@@ -66,7 +66,7 @@ TEST(CommandLineParse, RefusedWithAReason) {
         {{"--headless", "--web", "http"}, "is not [ADDRESS:]PORT"},
         {{"--headless", "--web", "65536"}, "is not [ADDRESS:]PORT"},
         {{"--headless", "--web", "localhost:8080"}, "is not [ADDRESS:]PORT"},
-        {{"--headless", "--web", "1.2.3:80"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--web", "256.1.1.1:80"}, "is not [ADDRESS:]PORT"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);
