@@ -112,7 +112,15 @@ TEST_F(WebBrowserTest, PageListsPlaysCommentsAndShowsNewRecordings) {
     status_.elapsed[0] = QStringLiteral("00:00:12");
     status_.elapsed[1] = QStringLiteral("00:00:00");
     EXPECT_TRUE(browser.waitTrue("document.querySelector('#ch0 .rec').classList.contains('on')"));
-    const auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}});
+    // The picture ends below the table.
+    const double bottom =
+        browser.eval("document.getElementById('samples').getBoundingClientRect().bottom")
+            ->toDouble();
+    const auto shot = browser.call(
+        "Page.captureScreenshot",
+        {{"format", "png"},
+         {"clip",
+          QJsonObject{{"x", 0}, {"y", 0}, {"width", 720}, {"height", bottom + 12}, {"scale", 1}}}});
     ASSERT_TRUE(shot.has_value());
     const QByteArray png = QByteArray::fromBase64(shot->value("data").toString().toLatin1());
     EXPECT_TRUE(png.startsWith("\x89PNG"));
