@@ -93,7 +93,9 @@ TEST(DesktopWebE2e, WebPortServesTheLibraryAndPageChangesAreSaved) {
         return reread.LoadDatabase() && reread.entries().size() == 1 &&
                reread.entries()[0].text(LibraryEntry::Comment) == QStringLiteral("桌面 web");
     }));
-    EXPECT_TRUE(program.err().contains("web 127.0.0.1 POST /api/comment 200"));
+    EXPECT_TRUE(program.waitForOutput([](const QString&, const QString& err) {
+        return err.contains("web 127.0.0.1 POST /api/comment 200");
+    })) << program.err().toStdString();
     EXPECT_TRUE(program.running());
     program.signal(SIGTERM);
     ASSERT_TRUE(program.waitForExit());
