@@ -73,6 +73,17 @@ TEST_F(WebBrowserTest, PageListsPlaysCommentsAndShowsNewRecordings) {
               QStringLiteral("http://127.0.0.1:%1/").arg(server_->port()));
     ASSERT_TRUE(browser.eval("window.sameDocument = 'yes'; true").has_value());
 
+    // Chinese and English captions; the library's own texts stay as stored.
+    const QString captions =
+        "[document.querySelector('#samples th').textContent, "
+        "document.getElementById('bPlay').textContent, " +
+        cellText("20261213-120000.wav", 3) + "].join('|')";
+    EXPECT_EQ(browser.eval(captions)->toString(), QStringLiteral("文件|播放|左"));
+    ASSERT_TRUE(browser.eval("document.getElementById('lang-en').click(); true"));
+    EXPECT_EQ(browser.eval(captions)->toString(), QStringLiteral("File|Play|左"));
+    ASSERT_TRUE(browser.eval("document.getElementById('lang-zh').click(); true"));
+    EXPECT_EQ(browser.eval(captions)->toString(), QStringLiteral("文件|播放|左"));
+
     // Played to the end: "是" in the page and in the library file.
     const QString first = QStringLiteral("20261213-120000.wav");
     ASSERT_TRUE(browser.eval(rowSelector(first) + ".click(); document.getElementById('bPlay')"
