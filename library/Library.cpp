@@ -140,6 +140,7 @@ QString Library::savedBesidePath() const {
 
 bool Library::LoadDatabase(QString* error) {
     entries_.clear();
+    noteChanged();
     unreadable_ = damaged_ = false;
     if (recordsDir_.isEmpty()) {
         return true;  // no records folder: nothing to read, and never the current one
@@ -211,8 +212,11 @@ void Library::DropMissingFiles() {
 }
 
 void Library::PurgeDeleted() {
-    std::erase_if(entries_,
-                  [](const LibraryEntry& e) { return e.fields[LibraryEntry::FileName].isEmpty(); });
+    if (std::erase_if(entries_, [](const LibraryEntry& e) {
+            return e.fields[LibraryEntry::FileName].isEmpty();
+        }) > 0) {
+        noteChanged();
+    }
 }
 
 bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
@@ -228,6 +232,7 @@ bool Library::AddEntry(const QString& fileName, const QString& date, const QStri
     e.setText(LibraryEntry::Length, length);
     e.setText(LibraryEntry::Listened, QString::fromUtf8(kNotListened));
     entries_.push_back(std::move(e));
+    noteChanged();
     if (onEntryAdded) {
         onEntryAdded();
     }
@@ -313,8 +318,11 @@ int Library::listUnsavedEntries() {
             ++added;
         }
     }
-    if (added > 0 && onEntryAdded) {
-        onEntryAdded();
+    if (added > 0) {
+        noteChanged();
+        if (onEntryAdded) {
+            onEntryAdded();
+        }
     }
     return added;
 }

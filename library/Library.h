@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -93,6 +94,19 @@ public:
     // Raised by AddEntry after the entry is appended (the window refreshes).
     std::function<void()> onEntryAdded;
 
+    // Grows with every change of the entries (added, edited, removed), so
+    // other views can tell that theirs is out of date.
+    uint64_t changeCount() const { return changeCount_; }
+    void noteChanged() { ++changeCount_; }
+    // A view other than the library window changed entries (the web page):
+    // the window shows the change. Raises onEditedElsewhere.
+    void editedElsewhere() {
+        if (onEditedElsewhere) {
+            onEditedElsewhere();
+        }
+    }
+    std::function<void()> onEditedElsewhere;
+
     // Claims the records folder for this process until the library goes
     // away: two programs writing one folder would each rewrite database.dat
     // from their own list and lose the other's entries. False, with the
@@ -121,6 +135,7 @@ private:
 
     QString recordsDir_;
     std::vector<LibraryEntry> entries_;
+    uint64_t changeCount_ = 0;
     std::vector<QString> pending_;  // files of entries not yet saved
     bool syncPending_ = true;
     bool unreadable_ = false;

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "library/AnsiText.h"
+#include "library/EntryEdits.h"
 #include "library/MessageBox.h"
 
 const QString RecordsController::kPauseHint = QStringLiteral("暂停");
@@ -13,19 +14,9 @@ const QString RecordsController::kResumeHint = QStringLiteral("Resume");
 
 namespace {
 
-// The listened texts as the library stores them.
-const QByteArray& listenedNo() {
-    static const QByteArray t = Library::encode(QStringLiteral("否"));
-    return t;
-}
-const QByteArray& listenedPartly() {
-    static const QByteArray t = Library::encode(QStringLiteral("部分"));
-    return t;
-}
-const QByteArray& listenedYes() {
-    static const QByteArray t = Library::encode(QStringLiteral("是"));
-    return t;
-}
+using entry_edits::listenedNo;
+using entry_edits::listenedPartly;
+using entry_edits::listenedYes;
 
 }  // namespace
 
@@ -113,12 +104,7 @@ void RecordsController::bDescriptionClick() {
     if (now >= 0) {
         grid_.setCell(now, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
     }
-    const QByteArray stored = Library::encode(*text);  // at most 128 bytes
-    for (LibraryEntry& e : library_.entries()) {
-        if (e.fields[LibraryEntry::FileName] == name) {
-            e.fields[LibraryEntry::Comment] = stored;
-        }
-    }
+    entry_edits::setComment(library_, name, *text);
 }
 
 // ---- delete -----------------------------------------------------------------
@@ -252,9 +238,7 @@ void RecordsController::bPlayClick() {
     }
     if (grid_.cell(row, RecordsGrid::kListenedColumn) == listenedNo()) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedPartly());
-        if (LibraryEntry* e = firstEntry(name)) {
-            e->fields[LibraryEntry::Listened] = listenedPartly();
-        }
+        entry_edits::playbackStarted(library_, name);
     }
     playingFile_ = name;
     playerEnabled_ = true;
@@ -277,9 +261,7 @@ void RecordsController::MediaPlayer1Notify() {
     if (row >= 0) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedYes());
     }
-    if (LibraryEntry* e = firstEntry(playingFile_)) {
-        e->fields[LibraryEntry::Listened] = listenedYes();
-    }
+    entry_edits::playedToEnd(library_, playingFile_);
 }
 
 void RecordsController::bStopClick() {
@@ -387,18 +369,5 @@ void RecordsController::setButtons(bool play, bool stop, bool pause) {
 }
 
 void RecordsController::clearEntryNames(const QByteArray& fileName) {
-    for (LibraryEntry& e : library_.entries()) {
-        if (e.fields[LibraryEntry::FileName] == fileName) {
-            e.fields[LibraryEntry::FileName].clear();
-        }
-    }
-}
-
-LibraryEntry* RecordsController::firstEntry(const QByteArray& fileName) {
-    for (LibraryEntry& e : library_.entries()) {
-        if (e.fields[LibraryEntry::FileName] == fileName) {
-            return &e;
-        }
-    }
-    return nullptr;
+    entry_edits::clearNames(library_, fileName);
 }

@@ -80,7 +80,6 @@ private:
     QString wavPath(const QByteArray& fileName) const;
     void setButtons(bool play, bool stop, bool pause);
     void clearEntryNames(const QByteArray& fileName);
-    LibraryEntry* firstEntry(const QByteArray& fileName);
     QString deleteQuestion(int row) const;
     static bool copyOver(const QString& from, const QString& to);
 

@@ -53,6 +53,11 @@ public:
     // Removes row r; the only row is emptied instead.
     void DeleteGridRow(int r);
 
+    // Follows changes made to the entries by another view: rows whose entry
+    // has gone are removed, the others show their entry's fields again. Marks
+    // and the rows a filter chose stay.
+    void FollowEntries(const std::vector<LibraryEntry>& entries);
+
     bool isMarked(int r) const;
     void toggleMark(int r);
     // The first row whose file name is `name` (byte for byte), or -1.

@@ -55,11 +55,18 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
     connect(model_, &QAbstractItemModel::rowsRemoved, this, showState);
     connect(model_, &QAbstractItemModel::rowsInserted, this, showState);
     connect(model_, &QAbstractItemModel::dataChanged, this, showState);
+    // Comments, listened states and deletions made in the web page.
+    library_.onEditedElsewhere = [this] {
+        if (isVisible()) {
+            grid_.FollowEntries(library_.entries());
+        }
+    };
     stateChanged();
 }
 
 TfmRecords::~TfmRecords() {
     library_.onEntryAdded = nullptr;
+    library_.onEditedElsewhere = nullptr;
     controller_.reset();
     ui_->samples->setModel(nullptr);
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "web/WebServer.h"
+
 namespace {
 
 using Mode = CommandLine::Mode;
@@ -126,6 +128,20 @@ const std::vector<Option>& options() {
              c.device = n;
              return ok && n >= 0 ? QString()
                                  : QStringLiteral("--device \"%1\" is not a device number").arg(v);
+         }},
+        {{"web"},
+         "[ADDRESS:]PORT",
+         "also serve the library as a web page (address 127.0.0.1 unless\n"
+         "given; port 0 takes a free port) and print its address",
+         std::nullopt,
+         kHeadless,
+         [](CommandLine& c, const QString& v) {
+             QHostAddress address;
+             quint16 port = 0;
+             c.web = v;
+             return web::WebServer::parseListen(v, &address, &port)
+                        ? QString()
+                        : QStringLiteral("--web \"%1\" is not [ADDRESS:]PORT").arg(v);
          }},
         {{"pre-roll"},
          "SECONDS",

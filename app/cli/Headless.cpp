@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/cli/SignalPipe.h"
+#include "app/cli/WebAccess.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
 #include "audio/platform/sim/SimMixer.h"
@@ -48,6 +49,12 @@ class ConsoleView : public RecordingView {
 public:
     explicit ConsoleView(QTextStream& err) : err_(err) {}
     int errors = 0;
+    int32_t levels[2] = {0, 0};  // the latest, for the web page
+
+    void showLevels(int32_t left, int32_t right, bool rightPresent) override {
+        levels[0] = left;
+        levels[1] = rightPresent ? right : 0;
+    }
 
     void showError(const QString& text, const QString& caption) override {
         ++errors;
@@ -286,6 +293,19 @@ struct Run {
     }
 };
 
+// What the web page shows of the recorder.
+web::LiveStatus liveStatus(const Run& run, bool stereo) {
+    web::LiveStatus s;
+    s.stereo = stereo;
+    for (int i = 0; i < 2; ++i) {
+        const auto& slot = run.controller.slot(i ? Slot::Right : Slot::Left);
+        s.level[i] = run.view.levels[i];
+        s.recording[i] = slot.recording;
+        s.elapsed[i] = slot.elapsed;
+    }
+    return s;
+}
+
 // Every file written into `dir` reaches the disk.
 bool syncFolder(const QString& dir) {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -472,6 +492,17 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
     };
+
+    std::unique_ptr<WebAccess> webPage;
+    if (!options.web.isEmpty()) {
+        webPage = WebAccess::start(
+            options.web, settings, *run.library, [&run] { run.sink.saveNow(); },
+            [&run, &audio] { return liveStatus(run, isStereo(audio)); }, out, err);
+        if (!webPage) {
+            audio.Recorder().Stop();
+            return kExitRefused;
+        }
+    }
 
     QEventLoop loop;
     bool lost = false;

@@ -7,6 +7,7 @@
 
 #include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
+#include "app/cli/WebAccess.h"
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/QtTranslations.h"
@@ -29,6 +30,21 @@ const QString kAlreadyRunning = QString::fromUtf8("Morrigalstane 已经运行。
 const QString kFolderUnusable = QString::fromUtf8("无法使用录音文件夹 %1：%2");
 const QString kFolderInUse =
     QString::fromUtf8("录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
+
+// The web page when the settings turn it on (WebPort above 0).
+std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& library, TfmMain& main) {
+    const std::optional<int32_t> port = settings.number(WebAccess::kWebPort);
+    if (!port || *port <= 0 || *port > 65535) {
+        return nullptr;
+    }
+    const QString address =
+        settings.text(WebAccess::kWebAddress).value_or(QStringLiteral("127.0.0.1"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return WebAccess::start(
+        address + u':' + QString::number(*port), settings, library,
+        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err);
+}
 
 }  // namespace
 
@@ -103,6 +119,7 @@ int runDesktop(int argc, char** argv) {
         return 0;
     }
     instance.setOnKnock([&fmMain] { fmMain.RestoreFromTray(); });
+    const std::unique_ptr<WebAccess> webPage = startWebPage(settings, library, fmMain);
 
     SignalPipe stopSignals;
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &fmMain,

@@ -594,9 +594,23 @@ void TfmMain::Listen() {
 
 void TfmMain::showLevels(int32_t left, int32_t right, bool rightPresent) {
     ui_->LeftIndicator->setValue(left);
+    shownLevels_[0] = left;
     if (rightPresent) {
         ui_->RightIndicator->setValue(right);
+        shownLevels_[1] = right;
     }
+}
+
+web::LiveStatus TfmMain::liveStatus() const {
+    web::LiveStatus s;
+    s.stereo = channels() == TChannels::Stereo;
+    for (int i = 0; i < 2; ++i) {
+        const auto& slot = controller_->slot(i ? Slot::Right : Slot::Left);
+        s.level[i] = shownLevels_[i];
+        s.recording[i] = slot.recording;
+        s.elapsed[i] = slot.elapsed;
+    }
+    return s;
 }
 
 void TfmMain::showChartPoint(int point, int32_t left, int32_t right) {

@@ -18,6 +18,7 @@
 #include "recording/DateTimeText.h"
 #include "recording/RecordingCommand.h"
 #include "recording/RecordingView.h"
+#include "web/LiveStatus.h"
 
 namespace Ui {
 class TfmMain;
@@ -79,6 +80,9 @@ public:
     void endSession();
     // Tells the user what the start recovered of an earlier run's recordings.
     void reportRecovery(const journal::Recovery& recovery);
+
+    // What the web page shows of the recorder.
+    web::LiveStatus liveStatus() const;
 
     // RecordingView
     void showLevels(int32_t left, int32_t right, bool rightPresent) override;
@@ -154,4 +158,5 @@ private:
     QPointer<TfmRecords> fmRecords;
     bool started_ = false;
     bool closed_ = false;
+    int32_t shownLevels_[2] = {0, 0};
 };

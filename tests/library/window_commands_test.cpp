@@ -366,6 +366,29 @@ TEST_F(CommandsTest, CancelledCommentChangesNothing) {
     EXPECT_EQ(library->entries()[0].text(LibraryEntry::Comment), QStringLiteral("Morning NOTE"));
 }
 
+// The web page learns of the window's edits by the library's change count.
+TEST_F(CommandsTest, WindowEditsCountAsChangesOfTheLibrary) {
+    openWith(sixRecordings());
+    selectRow(1);
+    uint64_t before = library->changeCount();
+    auto answer = ModalAnswer::on<QInputDialog>([](QInputDialog* box) { box->reject(); });
+    click("bDescription");
+    ASSERT_TRUE(answer->done());
+    EXPECT_EQ(library->changeCount(), before) << "a cancelled comment changes nothing";
+    answer = ModalAnswer::on<QInputDialog>([](QInputDialog* box) {
+        box->setTextValue(QStringLiteral("seen"));
+        box->accept();
+    });
+    click("bDescription");
+    ASSERT_TRUE(answer->done());
+    EXPECT_GT(library->changeCount(), before);
+    before = library->changeCount();
+    MessageLog log;
+    click("bDel");
+    EXPECT_EQ(library->entries().size(), 5u);
+    EXPECT_GT(library->changeCount(), before);
+}
+
 TEST_F(CommandsTest, CommentOnTheEmptyRowShowsNoBox) {
     openEmpty();
     auto answer = ModalAnswer::on<QInputDialog>([](QInputDialog* box) { box->reject(); });

@@ -330,5 +330,35 @@ TEST_F(TableTest, NewEntryRebuildsTheShownTable) {
     EXPECT_EQ(rows(), 7) << "a hidden window is filled at its next opening";
 }
 
+// Changes made in the web page show in the open window at once; its marks
+// and a filtered view stay.
+TEST_F(TableTest, EditsMadeElsewhereShowWithoutARebuild) {
+    openWith(sixRecordings());
+    selectRow(1);
+    click("bMark");
+    selectRow(4);
+    click("bMark");
+    const QString gone = cell(2, 0);
+    const QString commented = cell(4, 0);
+    const QString played = cell(5, 0);
+    for (LibraryEntry& e : library->entries()) {
+        if (e.text(LibraryEntry::FileName) == gone) {
+            e.fields[LibraryEntry::FileName].clear();
+        } else if (e.text(LibraryEntry::FileName) == commented) {
+            e.setText(LibraryEntry::Comment, QStringLiteral("网页注释"));
+        } else if (e.text(LibraryEntry::FileName) == played) {
+            e.setText(LibraryEntry::Listened, QStringLiteral("是"));
+        }
+    }
+    library->PurgeDeleted();
+    library->editedElsewhere();
+    ASSERT_EQ(rows(), 5);
+    EXPECT_FALSE(column(0).contains(gone));
+    EXPECT_EQ(cell(3, 0), commented);
+    EXPECT_EQ(cell(3, 7), QStringLiteral("网页注释"));
+    EXPECT_EQ(cell(4, 5), QStringLiteral("是"));
+    EXPECT_EQ(column(6), QStringList({"", "#", "", "#", ""}));
+}
+
 }  // namespace
 }  // namespace libtest

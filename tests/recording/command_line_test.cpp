@@ -39,6 +39,12 @@ TEST(CommandLineParse, ModesAndValues) {
     EXPECT_TRUE(in.realtime);
     const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
     EXPECT_EQ(live.device, 3);
+    for (const char* web : {"8080", "0", "127.0.0.1:8080", "0.0.0.0:80", "[::1]:8080"}) {
+        const CommandLine served = CommandLine::parse({"--headless", "--web", web});
+        EXPECT_EQ(served.mode, Mode::Headless) << served.error.toStdString();
+        EXPECT_EQ(served.web, web);
+    }
+    EXPECT_EQ(CommandLine::parse({"--headless", "--web=9000"}).web, "9000");
     EXPECT_FALSE(live.preRollMs.has_value());
     EXPECT_FALSE(live.onRecording.has_value());
 }
@@ -105,6 +111,13 @@ TEST(CommandLineParse, RefusedWithAReason) {
         {{"--list-devices", "--records", "r"},
          "--records goes with the desktop program, --input or --headless"},
         {{"--headless", "--loud"}, "Unknown option 'loud'"},
+        {{"--web", "8080"}, "--web goes with --headless"},
+        {{"--input", "a.wav", "--web", "8080"}, "--web goes with --headless"},
+        {{"--headless", "--web"}, "Missing value"},
+        {{"--headless", "--web", "http"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--web", "65536"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--web", "localhost:8080"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--web", "256.1.1.1:80"}, "is not [ADDRESS:]PORT"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);
