@@ -1,7 +1,9 @@
 #include "recording/ChannelController.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "recording/Clock.h"
@@ -10,9 +12,57 @@ ChannelController::ChannelController(ControllerContext context) : ctx_(std::move
 
 // ---- helpers ----------------------------------------------------------------
 
+namespace {
+
+constexpr size_t kLanes = 16;
+using Lanes = std::array<uint8_t, kLanes>;
+// Sixteen bytes handled as one (the compiler's vector extension).
+using Bytes16 = uint8_t __attribute__((vector_size(kLanes)));
+
+// The largest byte at each position modulo 16; lanes start at 0, which an
+// empty buffer leaves as they are. One vector maximum per 16 bytes.
+Lanes laneMaxima(const uint8_t* data, size_t n) {
+    Bytes16 most{};
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        Bytes16 v;
+        std::memcpy(&v, data + i, kLanes);
+        most = most > v ? most : v;
+    }
+    Lanes lanes;
+    std::memcpy(lanes.data(), &most, kLanes);
+    for (size_t k = 0; i < n; ++i, ++k) {
+        lanes[k] = std::max(lanes[k], data[i]);
+    }
+    return lanes;
+}
+
+int32_t levelOf(int peak) {
+    return (peak - 128) * 256;
+}
+
+}  // namespace
+
 int32_t ChannelController::channelLevel(const uint8_t* data, size_t n) {
-    const int p = (data && n > 0) ? *std::max_element(data, data + n) : 0;
-    return (p - 128) * 256;
+    if (!data) {
+        return levelOf(0);
+    }
+    const Lanes lanes = laneMaxima(data, n);
+    return levelOf(*std::max_element(lanes.begin(), lanes.end()));
+}
+
+void ChannelController::channelLevels(const uint8_t* data, size_t frames, int32_t& left,
+                                      int32_t& right) {
+    const Lanes lanes = data ? laneMaxima(data, 2 * frames) : Lanes{};
+    // Sixteen lanes are eight whole frames: even lanes hold the left channel.
+    int l = 0;
+    int r = 0;
+    for (size_t k = 0; k < kLanes; k += 2) {
+        l = std::max<int>(l, lanes[k]);
+        r = std::max<int>(r, lanes[k + 1]);
+    }
+    left = levelOf(l);
+    right = levelOf(r);
 }
 
 QString ChannelController::elapsedText(uint32_t seconds) {
@@ -67,22 +117,45 @@ void ChannelController::Audio1Record(const uint8_t* LP, const uint8_t* RP, uint1
     currentTick_ = ctx_.clock.tick();                                  // 1
     const int32_t levelL = channelLevel(LP, BufferSize);               // 2
     const int32_t levelR = stereo ? channelLevel(RP, BufferSize) : 0;  // 3
-    showDisplays(levelL, levelR, stereo);                              // 4
-    if (slots_[0].recording) {                                         // 5
+    step(levelL, levelR, stereo, {LP, 1}, {RP, 1}, BufferSize);
+    inRecord_ = false;
+}
+
+void ChannelController::Audio1RecordFrames(const uint8_t* frames, uint16_t frameCount) {
+    if (inRecord_) {
+        return;
+    }
+    inRecord_ = true;
+    const bool stereo = ctx_.stereo();
+    currentTick_ = ctx_.clock.tick();
+    int32_t levelL = 0;
+    int32_t levelR = 0;
+    channelLevels(frames, frameCount, levelL, levelR);
+    if (!stereo) {
+        levelR = 0;
+    }
+    step(levelL, levelR, stereo, {frames, 2}, {frames ? frames + 1 : nullptr, 2}, frameCount);
+    inRecord_ = false;
+}
+
+// The rest of the per-buffer step, after the clock and the levels.
+void ChannelController::step(int32_t levelL, int32_t levelR, bool stereo, Samples left,
+                             Samples right, uint16_t size) {
+    showDisplays(levelL, levelR, stereo);  // 4
+    if (slots_[0].recording) {             // 5
         refreshRecordingSlot(Slot::Left);
     }
     if (slots_[1].recording) {  // 6
         refreshRecordingSlot(Slot::Right);
     }
-    automaticStart(Slot::Left, levelL);         // 7
-    automaticStop(Slot::Left, levelL);          // 8
-    automaticStart(Slot::Right, levelR);        // 9
-    automaticStop(Slot::Right, levelR);         // 10
-    appendSamples(Slot::Left, LP, BufferSize);  // 11
-    if (RP) {
-        appendSamples(Slot::Right, RP, BufferSize);  // 12
+    automaticStart(Slot::Left, levelL);     // 7
+    automaticStop(Slot::Left, levelL);      // 8
+    automaticStart(Slot::Right, levelR);    // 9
+    automaticStop(Slot::Right, levelR);     // 10
+    appendSamples(Slot::Left, left, size);  // 11
+    if (right.data) {
+        appendSamples(Slot::Right, right, size);  // 12
     }
-    inRecord_ = false;
 }
 
 void ChannelController::showDisplays(int32_t levelL, int32_t levelR, bool stereo) {
@@ -140,7 +213,7 @@ void ChannelController::automaticStop(Slot s, int32_t level) {
     }
 }
 
-void ChannelController::appendSamples(Slot s, const uint8_t* data, uint16_t size) {
+void ChannelController::appendSamples(Slot s, Samples data, uint16_t size) {
     SlotState& st = state(s);
     if (!st.recording || st.finishing || size == 0) {
         return;
@@ -148,7 +221,16 @@ void ChannelController::appendSamples(Slot s, const uint8_t* data, uint16_t size
     const qsizetype room = static_cast<qsizetype>(ctx_.maxSamples) - st.samples.size();
     const qsizetype stored = std::clamp<qsizetype>(room, 0, size);
     try {
-        st.samples.append(reinterpret_cast<const char*>(data), stored);
+        if (data.stride == 1) {
+            st.samples.append(reinterpret_cast<const char*>(data.data), stored);
+        } else {
+            const qsizetype at = st.samples.size();
+            st.samples.resize(at + stored);
+            char* out = st.samples.data() + at;
+            for (qsizetype i = 0; i < stored; ++i) {
+                out[i] = static_cast<char>(data.data[i * data.stride]);
+            }
+        }
     } catch (const std::bad_alloc&) {
         st.samples.squeeze();
         return appendFailed(s);

@@ -234,7 +234,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     }
     using wave::sim::SimWaveSystem;
     SimWaveSystem waves(
-        {wave::sim::SimDevice{"input file", source}},
+        {wave::sim::SimDevice{"input file", std::make_shared<wave::sim::ReadAheadSource>(source)}},
         options.realtime ? SimWaveSystem::Delivery::Paced : SimWaveSystem::Delivery::Manual);
     mixer::SimMixerSystem mixers;
     TAudio audio(waves, mixers);
@@ -253,6 +253,13 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         clock.advance(n);
         run.controller.Audio1Record(lp, rp, n);
     };
+    audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
+        clock.advance(n);
+        run.controller.Audio1RecordFrames(frames, n);
+    };
+    // Read as fast as it goes, each buffer is handed on as soon as it is
+    // filled, not through the event queue.
+    audio.Recorder().setDirectDelivery(!options.realtime);
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
         err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
@@ -268,7 +275,6 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         // on by the recorder (which queues the slot again) before the next.
         wave::sim::SimWaveIn* device = waves.device();
         while (!SignalPipe::requested() && device->deliverNext()) {
-            QCoreApplication::sendPostedEvents();
         }
     }
     const bool interrupted = SignalPipe::requested();
@@ -337,6 +343,9 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     applySettings(settings, run.controller, err);
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
+    };
+    audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
+        run.controller.Audio1RecordFrames(frames, n);
     };
 
     QEventLoop loop;
