@@ -1,10 +1,15 @@
 #include "recording/ChannelController.h"
 
+#include <QDir>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "recording/Clock.h"
 
@@ -35,6 +40,26 @@ Lanes laneMaxima(const uint8_t* data, size_t n) {
         lanes[k] = std::max(lanes[k], data[i]);
     }
     return lanes;
+}
+
+// out[i] = in[2 * i] for n bytes: one channel out of interleaved frames.
+void everyOtherByte(const uint8_t* in, uint8_t* out, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen frames at a time: keep the low byte of each 16-bit pair, pack.
+    // The 32 bytes loaded reach one byte past in[2 * (i + 15)], so a whole
+    // frame more must follow (the right channel's last byte ends the buffer).
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 16));
+        const __m128i packed = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = in[2 * i];
+    }
 }
 
 int32_t levelOf(int peak) {
@@ -156,6 +181,54 @@ void ChannelController::step(int32_t levelL, int32_t levelR, bool stereo, Sample
     if (right.data) {
         appendSamples(Slot::Right, right, size);  // 12
     }
+    feedPreRoll(left, right, size);
+}
+
+// ---- pre-roll ---------------------------------------------------------------
+
+void ChannelController::setPreRollMs(int ms) {
+    preRollMs_ = std::clamp(ms, 0, kMaxPreRollMs);
+    const auto samples = static_cast<size_t>(preRollMs_) * kSampleRate / 1000;
+    for (SlotState& st : slots_) {
+        st.preRoll.setCapacity(samples);
+    }
+}
+
+void ChannelController::captureStarted() {
+    for (SlotState& st : slots_) {
+        st.preRoll.clear();
+    }
+}
+
+// A recording slot's ring stays empty: what it holds must come after the
+// slot's last recording ended.
+void ChannelController::feedPreRoll(Samples left, Samples right, uint16_t size) {
+    if (preRollMs_ == 0) {
+        return;
+    }
+    if (left.data && !slots_[0].recording) {
+        slots_[0].preRoll.push(contiguous(left, size), size);
+    }
+    if (right.data && !slots_[1].recording) {
+        slots_[1].preRoll.push(contiguous(right, size), size);
+    }
+}
+
+// The channel's samples side by side: as they are, or taken out of the
+// interleaved frames into a scratch buffer.
+const uint8_t* ChannelController::contiguous(Samples data, uint16_t size) {
+    if (data.stride == 1) {
+        return data.data;
+    }
+    scratch_.resize(size);
+    everyOtherByte(data.data, scratch_.data(), size);
+    return scratch_.data();
+}
+
+void ChannelController::prependPreRoll(Slot s) {
+    SlotState& st = state(s);
+    st.preRoll.forEachPiece([&](const uint8_t* data, size_t n) { appendSamples(s, {data, 1}, n); });
+    st.preRoll.clear();
 }
 
 void ChannelController::showDisplays(int32_t levelL, int32_t levelR, bool stereo) {
@@ -181,7 +254,7 @@ void ChannelController::refreshRecordingSlot(Slot s) {
 
 void ChannelController::ShowElapsedTime(bool Right) {
     const Slot s = Right ? Slot::Right : Slot::Left;
-    const uint32_t ms = currentTick_ - state(s).startTick;
+    const uint32_t ms = currentTick_ - state(s).startTick + state(s).preRollMs;
     setElapsed(s, elapsedText(ms / 1000));
 }
 
@@ -195,7 +268,8 @@ void ChannelController::automaticStart(Slot s, int32_t level) {
     }
     st.startTick = currentTick_;
     st.nextDisplayTick = 0;
-    startSlot(s);
+    startSlot(s, static_cast<uint32_t>(st.preRoll.size()));
+    prependPreRoll(s);
 }
 
 void ChannelController::automaticStop(Slot s, int32_t level) {
@@ -213,29 +287,27 @@ void ChannelController::automaticStop(Slot s, int32_t level) {
     }
 }
 
-void ChannelController::appendSamples(Slot s, Samples data, uint16_t size) {
+void ChannelController::appendSamples(Slot s, Samples data, size_t size) {
     SlotState& st = state(s);
     if (!st.recording || st.finishing || size == 0) {
         return;
     }
     const qsizetype room = static_cast<qsizetype>(ctx_.maxSamples) - st.samples.size();
-    const qsizetype stored = std::clamp<qsizetype>(room, 0, size);
+    const qsizetype stored = std::clamp<qsizetype>(room, 0, static_cast<qsizetype>(size));
     try {
         if (data.stride == 1) {
             st.samples.append(reinterpret_cast<const char*>(data.data), stored);
         } else {
             const qsizetype at = st.samples.size();
             st.samples.resize(at + stored);
-            char* out = st.samples.data() + at;
-            for (qsizetype i = 0; i < stored; ++i) {
-                out[i] = static_cast<char>(data.data[i * data.stride]);
-            }
+            everyOtherByte(data.data, reinterpret_cast<uint8_t*>(st.samples.data() + at),
+                           static_cast<size_t>(stored));
         }
     } catch (const std::bad_alloc&) {
         st.samples.squeeze();
         return appendFailed(s);
     }
-    if (stored < size) {
+    if (static_cast<size_t>(stored) < size) {
         appendFailed(s);
     }
 }
@@ -267,7 +339,7 @@ void ChannelController::StartRecording(bool Right) {
     startSlot(slotFor(Right));
 }
 
-void ChannelController::startSlot(Slot s) {
+void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     SlotState& st = state(s);
     if (st.disabled) {
         return;
@@ -276,9 +348,11 @@ void ChannelController::startSlot(Slot s) {
     st.samples.resize(0);    // 2: empty; a small buffer of the last one is reused
     st.streamErrorShown = false;
     st.recording = true;  // 3
-    const QDateTime now = ctx_.dateTime.now();
-    st.startDate = ctx_.texts.dateText(now);  // 4
-    st.startTime = ctx_.texts.timeText(now);  // 5
+    // The texts describe the recording as kept: from its first sample.
+    st.preRollMs = static_cast<uint32_t>(uint64_t{preRollSamples} * 1000 / kSampleRate);
+    st.startAt = ctx_.dateTime.now().addMSecs(-qint64{st.preRollMs});
+    st.startDate = ctx_.texts.dateText(st.startAt);  // 4
+    st.startTime = ctx_.texts.timeText(st.startAt);  // 5
 }
 
 void ChannelController::FinishRecording(bool Right) {
@@ -303,15 +377,21 @@ void ChannelController::finishSlot(Slot s) {
     QString fileName =
         MakeRecordFileName(st.startDate, st.startTime, ctx_.recordsDir, ctx_.random);  // 1
     const int channel = channelCode(s);                                                // 2
-    if (SaveRecording(fileName, channel)) {                                            // 3
+    const bool kept = SaveRecording(fileName, channel);                                // 3
+    if (kept) {
         ctx_.sink.AddEntry(fileName, st.startDate, st.startTime, st.elapsed, channel);
     }
+    const uint32_t lengthMs = currentTick_ - st.startTick + st.preRollMs;
     setLamp(s, Lamp::Hidden);  // 4
     st.recording = false;      // 5
     releaseSamples(st);        // 6
+    st.preRoll.clear();
     setElapsed(s, kZeroTime);  // 7
     st.finishing = false;
     ctx_.sink.SaveDatabase();  // 8
+    if (kept && OnKept) {
+        OnKept({QDir(ctx_.recordsDir).absoluteFilePath(fileName), channel, st.startAt, lengthMs});
+    }
 }
 
 bool ChannelController::SaveRecording(QString& fileName, int channel) {

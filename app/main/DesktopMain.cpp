@@ -3,9 +3,9 @@
 #include "app/DesktopMain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 
+#include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/SingleInstance.h"
@@ -26,16 +26,11 @@ const QString kAlreadyRunning = QString::fromUtf8("Morrigalstane 已经运行。
 const QString kFolderInUse =
     QString::fromUtf8("录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
 
-// --records DIR is honoured here too, so a desktop run can keep its
-// recordings elsewhere (tests, a removable disk).
-QString recordsOverride(const QStringList& args) {
-    const int i = args.indexOf(QStringLiteral("--records"));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
+    // Read before QApplication takes its own arguments out of argv.
+    const CommandLine options = CommandLine::parse(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(SettingsStore::kOrganisation);
     QApplication::setApplicationName(SettingsStore::kApplication);
@@ -50,8 +45,7 @@ int runDesktop(int argc, char** argv) {
     }
 
     QString folderError;
-    const QString recordsDir =
-        RecordsFolder::resolve(recordsOverride(QApplication::arguments()), &folderError);
+    const QString recordsDir = RecordsFolder::resolve(options.recordsDir, &folderError);
     wave::alsa::AlsaWaveSystem waves;
     mixer::AlsaMixerSystem mixers;
     SystemClock clock;

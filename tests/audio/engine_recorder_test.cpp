@@ -116,6 +116,7 @@ TEST(EngineRecorder, FramesHandlerGetsTheBufferUnsplit) {
     ASSERT_TRUE(rig.rec().Start());
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(rig.dev().deliverNext());
+        pump();
     }
     ASSERT_TRUE(rig.dev().deliverNext(1));  // one byte: no whole frame
     pump();
@@ -138,12 +139,11 @@ TEST(EngineRecorder, FramesHandlerGetsTheBufferUnsplit) {
 TEST(EngineRecorder, FramesHandlerIsOnlyForSplitEightBitBuffers) {
     for (bool sixteen : {false, true}) {
         Rig rig({{"dev", countingSource()}});
-        rig.rec().setSplitChannels(!sixteen);
         if (sixteen) {
             rig.rec().setBitsPerSample(TBPS::_16);
-            rig.rec().setSplitChannels(true);
             rig.rec().setTrigLevel(0x8000);
         }
+        rig.rec().setSplitChannels(sixteen);
         int frameCalls = 0;
         rig.audio->OnRecordFrames = [&](TAudio*, uint8_t*, uint16_t) { ++frameCalls; };
         ASSERT_TRUE(rig.rec().Start());

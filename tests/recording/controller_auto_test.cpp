@@ -247,12 +247,16 @@ TEST(AutomaticRecording, RecordingAcrossTheTickWrapEndsBreakSecondsAfterTheLastL
 // Interleaved frames go through the same step as split channels: the same
 // levels, chart, lamps and times shown, the same errors, entries and files.
 // Both channels start and stop at different times, buffers have odd sizes
-// (and none), the right one runs into the sample limit and turns manual.
-TEST(AutomaticRecording, InterleavedFramesRecordExactlyAsSplitChannels) {
+// (and none), the right one runs into the sample limit and turns manual;
+// with and without pre-roll.
+class InterleavedFrames : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterleavedFrames, RecordExactlyAsSplitChannels) {
     constexpr uint32_t kLimit = 9000;
     RecordingRig split(kLimit), frames(kLimit);
     frames.interleaved = true;
     for (RecordingRig* rig : {&split, &frames}) {
+        rig->c.setPreRollMs(GetParam());
         rig->c.thresholds.LCancel = 1;
         rig->c.thresholds.RCancel = 1;
         rig->c.thresholds.LBreak = 1;
@@ -299,9 +303,13 @@ TEST(AutomaticRecording, InterleavedFramesRecordExactlyAsSplitChannels) {
         EXPECT_EQ(b.fileName, a.fileName);
         EXPECT_EQ(b.length, a.length);
         EXPECT_EQ(b.channel, a.channel);
-        EXPECT_EQ(frames.fileBytes(b.fileName), split.fileBytes(a.fileName)) << a.fileName;
+        EXPECT_EQ(frames.fileBytes(b.fileName), split.fileBytes(a.fileName))
+            << a.fileName.toStdString();
     }
     EXPECT_EQ(frames.wavFiles(), split.wavFiles());
 }
+
+INSTANTIATE_TEST_SUITE_P(AutomaticRecording, InterleavedFrames, ::testing::Values(0, 300),
+                         [](const auto& info) { return "PreRoll" + std::to_string(info.param); });
 
 }  // namespace
