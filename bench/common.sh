@@ -37,11 +37,12 @@ measure() {
         start=$EPOCHREALTIME
         "$@" >/dev/null || exit $?
         end=$EPOCHREALTIME
-        echo "$start $end $(times | tail -1)"' _ "$@" >"$out.raw"
-    awk -v kb="$(tail -1 "$out.kb")" '{
-        gsub(/s/, "", $3); gsub(/s/, "", $4)
-        split($3, u, "m"); split($4, k, "m")
-        printf "%.3f %.3f %d\n", $2 - $1, u[1] * 60 + u[2] + k[1] * 60 + k[2], kb
+        echo "$start $end"
+        times  # not in a pipe: a subshell would have no children' _ "$@" >"$out.raw"
+    awk -v kb="$(tail -1 "$out.kb")" 'NR == 1 { e = $2 - $1 } NR == 3 {
+        gsub(/s/, "", $1); gsub(/s/, "", $2)
+        split($1, u, "m"); split($2, k, "m")
+        printf "%.3f %.3f %d\n", e, u[1] * 60 + u[2] + k[1] * 60 + k[2], kb
     }' "$out.raw" >"$out"
 }
 

@@ -37,6 +37,9 @@ chmod 700 "$work/runtime"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 export XDG_DATA_HOME=$work/data LC_ALL=C LANG=C
 unset DBUS_SESSION_BUS_ADDRESS XAUTHORITY
+# Two channels from the first device: no first-run question.
+mkdir -p "$work/config/Kestrowmalin"
+printf '[General]\nMixerMode=1\nDeviceID=0\n' >"$work/config/Kestrowmalin/Morrigalstane.conf"
 
 # The sound server: the null sink's monitor is the default source (silence).
 echo "autospawn = no" >"$work/client.conf"

@@ -1,7 +1,7 @@
 // Fills a records folder with a library of N entries (65,535 by default,
-// the most the file can list) whose recordings all exist: one short WAV
-// file and a hard link to it under each entry's name, so the folder costs
-// one file's blocks.
+// the most the file can list) whose recordings all exist: hard links to a
+// few short WAV files under the entries' names, so the folder costs only a
+// few files' blocks.
 //
 //   bench_fill_library <records folder> [entries]
 #include <unistd.h>
@@ -25,25 +25,31 @@ int main(int argc, char** argv) {
     const int count = argc > 2 ? std::atoi(argv[2]) : Library::kMaxEntries;
     QDir().mkpath(dir);
     const QByteArray samples(8000, static_cast<char>(128));  // one second of silence
-    const QString first = QDir(dir).filePath(QStringLiteral("first.wav"));
-    QFile wav(first);
-    if (!wav.open(QIODevice::WriteOnly) || wav.write(wavHeader(samples.size()) + samples) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(first));
-        return 1;
-    }
-    wav.close();
+    // A file system allows only so many links to one file (65,000 on ext4):
+    // a fresh original every 30,000 entries.
+    constexpr int kLinksPerFile = 30000;
+    const QString original = QDir(dir).filePath(QStringLiteral("original.wav"));
     Library library(dir);
     for (int i = 0; i < count; ++i) {
+        if (i % kLinksPerFile == 0) {
+            QFile::remove(original);
+            QFile wav(original);
+            if (!wav.open(QIODevice::WriteOnly) ||
+                wav.write(wavHeader(samples.size()) + samples) < 0) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(original));
+                return 1;
+            }
+        }
         const QString name = QStringLiteral("20260101-%1.wav").arg(i, 6, 10, QChar('0'));
         const QByteArray path = QFile::encodeName(QDir(dir).filePath(name));
-        if (::link(QFile::encodeName(first).constData(), path.constData()) != 0 ||
+        if (::link(QFile::encodeName(original).constData(), path.constData()) != 0 ||
             !library.AddEntry(name, QStringLiteral("2026-01-01"), QStringLiteral("12:00:00"),
                               QStringLiteral("00:00:01"), i % 3)) {
             std::fprintf(stderr, "cannot add %s\n", path.constData());
             return 1;
         }
     }
-    QFile::remove(first);
+    QFile::remove(original);
     QString error;
     if (!library.SaveDatabase(&error)) {
         std::fprintf(stderr, "cannot save the library: %s\n", qPrintable(error));
