@@ -298,7 +298,10 @@ bool TRecorder::Close() {
         owner_->setError(kAlreadyClosed);
         return true;
     }
-    if (device_->reset() != wave::MMSYSERR_NOERROR) {
+    resetting_ = true;
+    const wave::MMResult reset = device_->reset();
+    resetting_ = false;
+    if (reset != wave::MMSYSERR_NOERROR) {
         owner_->setError(kResetFailed);
         return false;
     }
@@ -381,6 +384,14 @@ void TRecorder::callback(wave::WaveIn*, unsigned msg, void* instance, wave::Wave
             self->active_ = false;
             break;
         case wave::WIM_DATA:
+            if (self->direct_) {
+                // Slots a reset hands back are dropped, as a closed
+                // recorder drops them from the queue.
+                if (!self->resetting_) {
+                    self->deliver(opening);
+                }
+                break;
+            }
             QMetaObject::invokeMethod(
                 self->receiver_, [self, opening] { self->deliver(opening); }, Qt::QueuedConnection);
             break;
@@ -402,12 +413,17 @@ void TRecorder::deliver(uint32_t opening) {
     uint8_t* data = data_[tail_].get();
     uint8_t* right = right_[tail_].get();
     uint32_t n = headers_[tail_]->bytesRecorded & 0xFFFF;
-    if (CheckTrigger(data, n) && owner_->OnRecord) {
-        if (split_) {
-            n = SplitStereo(data, right, n);
-            owner_->OnRecord(owner_, data, right, static_cast<uint16_t>(n));
-        } else {
-            owner_->OnRecord(owner_, data, nullptr, static_cast<uint16_t>(n));
+    if (CheckTrigger(data, n)) {
+        if (split_ && bits_ == TBPS::_8 && owner_->OnRecordFrames) {
+            n /= 2;  // the frame count, as splitting would give
+            owner_->OnRecordFrames(owner_, data, static_cast<uint16_t>(n));
+        } else if (owner_->OnRecord) {
+            if (split_) {
+                n = SplitStereo(data, right, n);
+                owner_->OnRecord(owner_, data, right, static_cast<uint16_t>(n));
+            } else {
+                owner_->OnRecord(owner_, data, nullptr, static_cast<uint16_t>(n));
+            }
         }
     }
     if (n == 0) {

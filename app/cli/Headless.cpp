@@ -335,7 +335,11 @@ std::optional<InputFile> openInput(const QString& path, QString& error) {
     if (auto wav = wave::sim::WavFileSource::open(path, wavError)) {
         const WavInfo info = wav->info();
         const uint64_t frames = info.blockAlign ? info.dataSize / info.blockAlign : 0;
-        InputFile in{std::move(wav), info.channels, static_cast<qint64>(frames * 1000 / 8000), {}};
+        // Read in large blocks rather than one capture buffer at a time.
+        InputFile in{std::make_shared<wave::sim::ReadAheadSource>(std::move(wav)),
+                     info.channels,
+                     static_cast<qint64>(frames * 1000 / 8000),
+                     {}};
         if (info.truncated) {
             in.truncatedTo = info.dataSize;
         }
@@ -402,6 +406,13 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         clock.advance(n);
         run.controller.Audio1Record(lp, rp, n);
     };
+    audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
+        clock.advance(n);
+        run.controller.Audio1RecordFrames(frames, n);
+    };
+    // Read as fast as it goes, each buffer is handed on as soon as it is
+    // filled, not through the event queue.
+    audio.Recorder().setDirectDelivery(!options.realtime);
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
         err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
@@ -417,8 +428,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         // on by the recorder (which queues the slot again) before the next.
         wave::sim::SimWaveIn* device = waves.device();
         while (!SignalPipe::requested() && device->deliverNext()) {
-            QCoreApplication::sendPostedEvents();
             if (run.commandsPending()) {
+                QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();  // commands that ended make room
             }
         }
@@ -491,6 +502,9 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     applyExtras(options, settings, run.controller, run.command, err);
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
+    };
+    audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
+        run.controller.Audio1RecordFrames(frames, n);
     };
 
     std::unique_ptr<WebAccess> webPage;

@@ -97,6 +97,9 @@ void TfmMain::setUpAudio() {
     Audio1->OnRecord = [this](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t size) {
         controller_->Audio1Record(lp, rp, size);
     };
+    Audio1->OnRecordFrames = [this](TAudio*, uint8_t* frames, uint16_t count) {
+        controller_->Audio1RecordFrames(frames, count);
+    };
     Audio1->OnDeviceLost = [this](const QString& text) { deviceLost(text); };
 }
 

@@ -263,6 +263,47 @@ TEST_F(WavFiles, FileRunsThroughTheRecorderOnDemand) {
     EXPECT_TRUE(rig.rec().Stop());
 }
 
+// Reading ahead hands out the same bytes in the same pieces as the source
+// would: each request filled whole while the input lasts, a short last
+// piece, then the end; the source sees a few large reads.
+TEST(EngineSim, ReadAheadGivesTheSourcesBytesInTheSizesAsked) {
+    constexpr size_t kTotal = 10'007;  // frames of two bytes, and one stray byte
+    struct Counting {
+        size_t given = 0;
+        int reads = 0;
+    };
+    auto seen = std::make_shared<Counting>();
+    auto inner = std::make_shared<wave::sim::GeneratorSource>([seen](uint8_t* dst, size_t n) {
+        ++seen->reads;
+        EXPECT_EQ(n % 2, 0u) << "whole frames are asked for";
+        n = std::min(n, (kTotal - seen->given) / 2 * 2);
+        for (size_t i = 0; i < n; ++i) {
+            dst[i] = static_cast<uint8_t>((seen->given + i) * 7 + 3);
+        }
+        seen->given += n;
+        return n;
+    });
+    wave::sim::ReadAheadSource ahead(inner, 4000);
+    wave::WaveFormat format;
+    format.channels = 2;
+    format.blockAlign = 2;
+    ASSERT_EQ(ahead.begin(format), wave::MMSYSERR_NOERROR);
+    std::vector<uint8_t> piece(1200);
+    size_t k = 0;
+    const size_t asks[] = {1000, 2, 400, 1200, 998};
+    for (int i = 0; k < kTotal - 1; ++i) {
+        const size_t want = asks[i % std::size(asks)];
+        const size_t got = ahead.read(piece.data(), want);
+        ASSERT_EQ(got, std::min(want, kTotal - 1 - k)) << "request " << i;
+        for (size_t j = 0; j < got; ++j, ++k) {
+            ASSERT_EQ(piece[j], static_cast<uint8_t>(k * 7 + 3)) << k;
+        }
+    }
+    EXPECT_EQ(ahead.read(piece.data(), 1000), 0u);
+    EXPECT_EQ(ahead.read(piece.data(), 1000), 0u);
+    EXPECT_LE(seen->reads, 6) << "three blocks and the end, not one read per request";
+}
+
 // Paced delivery runs on its own thread; buffers still reach OnRecord on
 // the main thread, in order, and Stop ends it.
 TEST(EngineSim, PacedDeliveryKeepsOrderAndStops) {

@@ -79,6 +79,34 @@ size_t WavFileSource::read(uint8_t* dst, size_t bytes) {
     return framesRead * outChannels_;
 }
 
+ReadAheadSource::ReadAheadSource(std::shared_ptr<SampleSource> inner, size_t blockBytes)
+    : inner_(std::move(inner)), blockBytes_(std::max<size_t>(blockBytes, 1)) {}
+
+MMResult ReadAheadSource::begin(const WaveFormat& format) {
+    // A block is a whole number of frames, so every piece handed out is too.
+    const size_t frame = std::max<size_t>(format.blockAlign, 1);
+    block_.resize(std::max(blockBytes_ / frame, size_t{1}) * frame);
+    return inner_->begin(format);
+}
+
+size_t ReadAheadSource::read(uint8_t* dst, size_t bytes) {
+    size_t done = 0;
+    while (done < bytes) {
+        if (pos_ == end_) {
+            pos_ = 0;
+            end_ = block_.empty() ? 0 : inner_->read(block_.data(), block_.size());
+            if (end_ == 0) {
+                break;
+            }
+        }
+        const size_t n = std::min(bytes - done, end_ - pos_);
+        std::memcpy(dst + done, block_.data() + pos_, n);
+        pos_ += n;
+        done += n;
+    }
+    return done;
+}
+
 // ---- device ----------------------------------------------------------------
 
 SimWaveIn::SimWaveIn(SimWaveSystem& system, std::shared_ptr<SampleSource> source,
