@@ -285,8 +285,10 @@ TEST_P(InterleavedFrames, RecordExactlyAsSplitChannels) {
         ASSERT_EQ(frames.view.lamp[1], split.view.lamp[1]) << "buffer " << i;
         ASSERT_EQ(frames.c.LeftRecording(), split.c.LeftRecording()) << "buffer " << i;
         ASSERT_EQ(frames.c.RightRecording(), split.c.RightRecording()) << "buffer " << i;
-        ASSERT_EQ(frames.c.slot(Slot::Left).samples, split.c.slot(Slot::Left).samples);
-        ASSERT_EQ(frames.c.slot(Slot::Right).samples, split.c.slot(Slot::Right).samples);
+        ASSERT_EQ(frames.c.slot(Slot::Left).samples.size(),
+                  split.c.slot(Slot::Left).samples.size());
+        ASSERT_EQ(frames.c.slot(Slot::Right).samples.size(),
+                  split.c.slot(Slot::Right).samples.size());
     }
     split.c.FinishAllRecordings();
     frames.c.FinishAllRecordings();

@@ -262,6 +262,8 @@ TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
         peak = std::max(peak, int(static_cast<uint8_t>(c)));
     }
     EXPECT_GT(peak, 128 + 8000 / 256) << "the speech is in the recovered recording";
+}
+
 // Half a second of pre-roll and a command that logs its arguments.
 class LivePreRoll : public LiveRun {
 protected:
