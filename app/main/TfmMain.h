@@ -119,6 +119,7 @@ private:
     void setCaptionsAndHints();
     void setUpCharts();
     void findMicrophone();
+    void applyMixerDevice();
     void muteMicrophone();
     bool makeRecordsFolder();
     void createTrayIcon();

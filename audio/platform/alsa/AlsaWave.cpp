@@ -55,7 +55,7 @@ std::vector<AlsaWaveSystem::Device> cardDevices(snd_pcm_stream_t stream) {
                 }
                 out.push_back(
                     {"plughw:CARD=" + id + ",DEV=" + std::to_string(dev),
-                     cutName(cardName + ": " + snd_pcm_info_get_name(pcmInfo), kNameLimit)});
+                     cutName(cardName + ": " + snd_pcm_info_get_name(pcmInfo), kNameLimit), card});
             }
         }
         snd_ctl_close(ctl);

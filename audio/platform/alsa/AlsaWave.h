@@ -74,6 +74,7 @@ public:
     struct Device {
         std::string pcm;   // ALSA PCM name
         std::string name;  // shown to the user, at most 31 characters
+        int card = -1;     // the ALSA card; -1 for the default device
     };
 
     // Capture devices in device-number order (index = device number).
