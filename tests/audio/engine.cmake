@@ -6,3 +6,4 @@ mg_add_test(engine_recorder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_record
     LIBS mg_audio)
 mg_add_test(engine_sim_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_sim_test.cpp LIBS mg_audio)
 mg_add_test(engine_alsa_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_alsa_test.cpp LIBS mg_audio)
+mg_add_test(engine_rate_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_rate_test.cpp LIBS mg_audio)
