@@ -253,6 +253,9 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         clock.advance(n);
         run.controller.Audio1Record(lp, rp, n);
     };
+    audio.OnOverrun = [&](const wave::OverrunNote& note, unsigned total) {
+        err << overrunText(note, total) << Qt::endl;
+    };
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
         err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
@@ -345,6 +348,9 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         err << why << Qt::endl;
         lost = true;
         loop.quit();
+    };
+    audio.OnOverrun = [&](const wave::OverrunNote& note, unsigned total) {
+        err << overrunText(note, total) << Qt::endl;
     };
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
     std::string name;

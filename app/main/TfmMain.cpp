@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QWindowStateChangeEvent>
+#include <cstdio>
 
 #include "app/dialogs/DeviceNames.h"
 #include "app/dialogs/DialogLook.h"
@@ -76,6 +77,10 @@ void TfmMain::setUpAudio() {
         controller_->Audio1Record(lp, rp, size);
     };
     Audio1->OnDeviceLost = [this](const QString& text) { deviceLost(text); };
+    // The window has no place for it: overruns go to standard error.
+    Audio1->OnOverrun = [](const wave::OverrunNote& note, unsigned total) {
+        std::fprintf(stderr, "%s\n", overrunText(note, total).toLocal8Bit().constData());
+    };
 }
 
 void TfmMain::connectControls() {

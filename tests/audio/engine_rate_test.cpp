@@ -5,7 +5,9 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -14,7 +16,9 @@
 #include <numbers>
 #include <vector>
 
+#include "audio/platform/alsa/AlsaPlayback.h"
 #include "audio/platform/alsa/AlsaWave.h"
+#include "tests/support/TestWav.h"
 
 namespace {
 
@@ -236,6 +240,72 @@ TEST(CaptureRate, AlsaLinearConversionAliases) {
     const double folded = dB(rms(s) / (kAmplitude / std::sqrt(2.0)));
     RecordProperty("tone6000_dB", std::to_string(folded));
     EXPECT_GT(folded, -6.0);
+}
+
+// Library playback of an 8 kHz recording on a device that runs at 48 kHz
+// only: the tone keeps its level, and the images a converter without a
+// filter leaves (7 and 9 kHz, ...) stay at least 40 dB down.
+TEST(PlaybackRate, ConvertedInTheProgramWithoutImages) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("played.raw");
+    const QString conf = dir.filePath("asound.conf");
+    QFile c(conf);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(QString("defaults.pcm.rate_converter \"linear\"\n"
+                    "pcm.mgout { type plug slave { pcm { type file slave.pcm \"null\" file \"%1\" "
+                    "format \"raw\" } rate 48000 format S16_LE channels 1 } }\n")
+                .arg(out)
+                .toUtf8());
+    c.close();
+    qputenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + conf).toUtf8());
+    snd_config_update_free_global();
+
+    QByteArray samples(12000, '\0');
+    for (int i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<char>(
+            std::lround(128 + 127 * kAmplitude * std::sin(2 * std::numbers::pi * 1000 * i / 8000)));
+    }
+    const QString wav = dir.filePath("tone.wav");
+    ASSERT_TRUE(writeTestWav(wav, samples));
+    {
+        AlsaPlayback player(QStringLiteral("mgout"));
+        bool ended = false;
+        player.onNotify = [&] { ended = true; };
+        ASSERT_TRUE(player.open(wav)) << player.errorText().toStdString();
+        EXPECT_EQ(player.length(), 1500);
+        ASSERT_TRUE(player.play());
+        QElapsedTimer t;
+        t.start();
+        while (!ended && t.elapsed() < 20000) {  // a limit for a broken build only
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(player.position(), 1500);
+    }
+    qunsetenv("ALSA_CONFIG_PATH");
+    snd_config_update_free_global();
+
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    const auto* p = reinterpret_cast<const int16_t*>(raw.constData());
+    const size_t n = static_cast<size_t>(raw.size()) / 2;
+    ASSERT_GE(n, size_t{48000});
+    // Half a second to a second and a half into the sound, at 48 kHz.
+    double re = 0, im = 0, power = 0;
+    const size_t from = 12000, len = 48000;
+    for (size_t i = from; i < from + len; ++i) {
+        const double v = p[i] / 32768.0;
+        re += v * std::cos(2 * std::numbers::pi * 1000 * i / 48000);
+        im += v * std::sin(2 * std::numbers::pi * 1000 * i / 48000);
+        power += v * v / len;
+    }
+    const double tone = 2 * std::hypot(re, im) / len;
+    const double rest = std::sqrt(std::max(power - tone * tone / 2, 0.0));
+    RecordProperty("tone1000_dB", std::to_string(dB(tone / kAmplitude)));
+    RecordProperty("rest_dB", std::to_string(dB(rest / (kAmplitude / std::sqrt(2.0)))));
+    EXPECT_NEAR(dB(tone / kAmplitude), 0.0, 1.0);
+    EXPECT_LE(dB(rest / (kAmplitude / std::sqrt(2.0))), -40.0);
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ std::vector<CardCase> cards() {
          0,
          0},
         {"pulseaudio-default.txt", {{"Master", kSpeakers, {}}, {"Capture", kWaveIn, {}}}, 0, 0},
+        {"pipewire-pulse-default.txt", {{"Master", kSpeakers, {}}, {"Capture", kWaveIn, {}}}, 0, 0},
     };
 }
 
