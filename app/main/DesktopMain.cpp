@@ -3,10 +3,11 @@
 #include "app/DesktopMain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 
+#include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
+#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
@@ -26,16 +27,11 @@ const QString kAlreadyRunning = QString::fromUtf8("Morrigalstane 已经运行。
 const QString kFolderInUse =
     QString::fromUtf8("录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
 
-// --records DIR is honoured here too, so a desktop run can keep its
-// recordings elsewhere (tests, a removable disk).
-QString recordsOverride(const QStringList& args) {
-    const int i = args.indexOf(QStringLiteral("--records"));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
+    // Read before QApplication takes its own arguments out of argv.
+    const CommandLine options = CommandLine::parse(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(SettingsStore::kOrganisation);
     QApplication::setApplicationName(SettingsStore::kApplication);
@@ -43,15 +39,23 @@ int runDesktop(int argc, char** argv) {
     QApplication::setWindowIcon(ProgramLook::programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("morrigalstane"));
 
+    // Claimed before any window or box: a second start meanwhile is refused
+    // as "already running", whichever records folder it names.
     SingleInstance instance;
-    if (instance.anotherIsRunning()) {
-        MessageBox::plain(nullptr, kAlreadyRunning);
-        return 0;
+    switch (instance.claim()) {
+        case SingleInstance::Claim::AnotherRuns:
+            MessageBox::plain(nullptr, kAlreadyRunning);
+            return 0;
+        case SingleInstance::Claim::Failed:
+            qWarning("morrigalstane: no single-instance check: %s",
+                     qPrintable(instance.errorText()));
+            break;
+        case SingleInstance::Claim::Claimed:
+            break;
     }
 
     QString folderError;
-    const QString recordsDir =
-        RecordsFolder::resolve(recordsOverride(QApplication::arguments()), &folderError);
+    const QString recordsDir = RecordsFolder::resolve(options.recordsDir, &folderError);
     wave::alsa::AlsaWaveSystem waves;
     mixer::AlsaMixerSystem mixers;
     SystemClock clock;
@@ -66,8 +70,7 @@ int runDesktop(int argc, char** argv) {
     }
     AlsaPlayback player;
 
-    TfmMain fmMain(
-        MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir, &instance});
+    TfmMain fmMain(MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir});
     TfmSetup fmSetup(fmMain, &fmMain);
     TfmRecords fmRecords(
         library,
@@ -91,6 +94,7 @@ int runDesktop(int argc, char** argv) {
                      [&fmMain] { fmMain.endSession(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
                      [&fmMain] { fmMain.endSession(); });
+    CentreOnScreen(&fmMain);
     fmMain.show();
     app.exec();
     return 0;

@@ -13,7 +13,6 @@
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
-#include "app/main/SingleInstance.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -128,9 +127,6 @@ bool TfmMain::FormCreate() {
     }
     started_ = true;
     setWindowTitle(kCaption);
-    if (parts_.instance) {
-        parts_.instance->claim();
-    }
     if (!makeRecordsFolder()) {
         return true;  // the window opens as far as it has been set up
     }
@@ -209,7 +205,7 @@ bool TfmMain::LoadSettings() {
 
 // Yes: two channels; No: one; closing the box leaves two.
 bool TfmMain::askFirstRun() {
-    return MessageBox::confirm(this, kFirstRun) != MessageBox::Answer::No;
+    return MessageBox::ask(this, kFirstRun) != MessageBox::Answer::No;
 }
 
 bool TfmMain::resolveDevice() {

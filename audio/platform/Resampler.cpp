@@ -4,23 +4,14 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr size_t kSlackFrames = 64;  // room for the filter's rounding per call
-
-}  // namespace
-
 Resampler::Resampler(double inRate, double outRate, int channels)
-    : channels_(channels), ratio_(inRate > 0 ? outRate / inRate : 0) {
-    if (inRate <= 0 || outRate <= 0 || channels <= 0) {
-        return;
-    }
+    : ratio_(outRate / inRate), channels_(channels) {
+    soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t error = nullptr;
     soxr_ = soxr_create(inRate, outRate, static_cast<unsigned>(channels), &error, &io, &quality,
                         nullptr);
-    if (error != nullptr) {
+    if (error) {
         soxr_delete(soxr_);
         soxr_ = nullptr;
     }
@@ -30,49 +21,38 @@ Resampler::~Resampler() {
     soxr_delete(soxr_);
 }
 
-bool Resampler::ok() const {
-    return soxr_ != nullptr;
-}
-
 void Resampler::process(const float* in, size_t frames, std::vector<float>& out) {
-    if (soxr_ == nullptr) {
-        return;
-    }
-    const auto channels = static_cast<size_t>(channels_);
-    while (frames > 0) {
-        const size_t room = static_cast<size_t>(std::ceil(double(frames) * ratio_)) + kSlackFrames;
-        const size_t start = out.size();
-        out.resize(start + room * channels);
-        size_t used = 0;
-        size_t made = 0;
-        if (soxr_process(soxr_, in, frames, &used, out.data() + start, room, &made) != nullptr) {
-            out.resize(start);
-            return;
-        }
-        out.resize(start + made * channels);
-        in += used * channels;
-        frames -= used;
-        if (used == 0 && made == 0) {
-            return;  // nothing moves: give up rather than spin
-        }
+    if (frames > 0) {
+        run(in, frames, out);
     }
 }
 
 void Resampler::flush(std::vector<float>& out) {
-    if (soxr_ == nullptr) {
+    run(nullptr, 0, out);  // no input: the end of the stream
+}
+
+void Resampler::run(const float* in, size_t frames, std::vector<float>& out) {
+    if (!soxr_) {
         return;
     }
-    const auto channels = static_cast<size_t>(channels_);
-    for (;;) {
-        const size_t start = out.size();
-        out.resize(start + 1024 * channels);
-        size_t made = 0;
-        if (soxr_process(soxr_, nullptr, 0, nullptr, out.data() + start, 1024, &made) != nullptr) {
-            made = 0;
+    const auto ch = static_cast<size_t>(channels_);
+    const size_t room = static_cast<size_t>(std::ceil(static_cast<double>(frames) * ratio_)) + 64;
+    size_t consumed = 0;
+    do {
+        const size_t at = out.size();
+        out.resize(at + room * ch);
+        size_t inDone = 0;
+        size_t outDone = 0;
+        soxr_process(soxr_, in ? in + consumed * ch : nullptr, frames - consumed, &inDone,
+                     out.data() + at, room, &outDone);
+        out.resize(at + outDone * ch);
+        consumed += inDone;
+        // At the end, soxr gives the rest in pieces until it has none.
+        if (!in && outDone == 0) {
+            break;
         }
-        out.resize(start + made * channels);
-        if (made == 0) {
-            return;
+        if (in && consumed >= frames && outDone < room) {
+            break;
         }
-    }
+    } while (true);
 }

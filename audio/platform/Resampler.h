@@ -1,7 +1,5 @@
 #pragma once
-// Sample-rate conversion of interleaved float frames through libsoxr (high
-// quality: its filter keeps everything above the lower Nyquist frequency out,
-// whatever ALSA plugins are installed).
+// Sample-rate conversion of interleaved float frames (libsoxr, high quality).
 #include <cstddef>
 #include <vector>
 
@@ -14,14 +12,16 @@ public:
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
 
-    // Converts `frames` input frames; appends the interleaved output.
+    // Appends the interleaved output for `frames` input frames.
     void process(const float* in, size_t frames, std::vector<float>& out);
-    // Appends what the filter still holds at the end of the input.
+    // Appends what the filter still holds once the input has ended.
     void flush(std::vector<float>& out);
-    bool ok() const;
+    bool ok() const { return soxr_ != nullptr; }
 
 private:
+    void run(const float* in, size_t frames, std::vector<float>& out);
+
     soxr* soxr_ = nullptr;
-    int channels_;
     double ratio_;
+    int channels_;
 };

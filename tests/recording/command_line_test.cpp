@@ -14,6 +14,8 @@ TEST(CommandLineParse, ModesAndValues) {
     } cases[] = {
         {{}, Mode::Desktop},
         {{"-platform", "offscreen"}, Mode::Desktop},
+        {{"--records=/r", "-style", "fusion", "-reverse"}, Mode::Desktop},
+        {{"--records", "/r"}, Mode::Desktop},
         {{"--input", "a.wav"}, Mode::Input},
         {{"--input=a.wav", "--realtime"}, Mode::Input},
         {{"--headless"}, Mode::Headless},
@@ -37,6 +39,37 @@ TEST(CommandLineParse, ModesAndValues) {
     EXPECT_TRUE(in.realtime);
     const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
     EXPECT_EQ(live.device, 3);
+    EXPECT_FALSE(live.preRollMs.has_value());
+    EXPECT_FALSE(live.onRecording.has_value());
+}
+
+TEST(CommandLineParse, PreRollSecondsAndTheCommand) {
+    const struct {
+        QStringList args;
+        int ms;
+    } cases[] = {
+        {{"--input", "a.wav", "--pre-roll", "0.5"}, 500},
+        {{"--headless", "--pre-roll=10"}, 10000},
+        {{"--headless", "--pre-roll", "0"}, 0},
+        {{"--headless", "--pre-roll", "1.2345"}, 1235},
+        {{"--headless", "--pre-roll", " 2 "}, 2000},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = CommandLine::parse(c.args);
+        ASSERT_NE(cl.mode, Mode::Invalid) << cl.error.toStdString();
+        EXPECT_EQ(cl.preRollMs, c.ms) << c.args.join(' ').toStdString();
+    }
+    const CommandLine cmd =
+        CommandLine::parse({"--headless", "--on-recording", "/usr/bin/up load --to 'a b'"});
+    EXPECT_EQ(cmd.onRecording, "/usr/bin/up load --to 'a b'");
+}
+
+TEST(CommandLineParse, ValueSpellingsReachEveryMode) {
+    // Both spellings of a value reach every mode, the desktop too.
+    for (const QStringList& args : {QStringList{"--records=/a b"}, QStringList{"--records", "/a b"},
+                                    QStringList{"--headless", "--records=/a b"}}) {
+        EXPECT_EQ(CommandLine::parse(args).recordsDir, "/a b") << args.join(' ').toStdString();
+    }
 }
 
 TEST(CommandLineParse, RefusedWithAReason) {
@@ -44,16 +77,34 @@ TEST(CommandLineParse, RefusedWithAReason) {
         QStringList args;
         const char* reason;
     } cases[] = {
-        {{"--input"}, "needs a value"},
+        {{"--input"}, "Missing value"},
+        {{"--records="}, "--records needs a value"},
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"--headles"}, "Unknown option 'headles'"},
+        {{"-bogus"}, "Unknown option 'bogus'"},
+        {{"--records", "/r", "--recrods", "/s"}, "Unknown option 'recrods'"},
+        {{"recordings"}, "unexpected argument \"recordings\""},
+        {{"--headless", "-platform", "xcb"}, "-platform goes with the desktop program"},
+        {{"--list-devices", "--help"}, "choose one"},
         {{"--input", "a.wav", "--headless"}, "choose one"},
         {{"--input", "a.wav", "--start", "17.05.2024"}, "YYYY-MM-DD HH:MM:SS"},
         {{"--input", "a.wav", "--start", "2024-02-30 10:00:00"}, "YYYY-MM-DD HH:MM:SS"},
         {{"--input", "a.wav", "--device", "1"}, "--device goes with --headless"},
-        {{"--headless", "--realtime"}, "go with --input"},
+        {{"--headless", "--realtime"}, "--realtime goes with --input"},
+        {{"--start", "2024-05-17 14:03:27"}, "--start goes with --input"},
         {{"--headless", "--device", "x"}, "not a device number"},
         {{"--headless", "--device", "-1"}, "not a device number"},
-        {{"--list-devices", "--records", "r"}, "--records goes with"},
-        {{"--headless", "--loud"}, "unknown argument"},
+        {{"--headless", "--pre-roll", "10.001"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "-1"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "0,5"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "nan"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll"}, "Missing value"},
+        {{"--list-devices", "--pre-roll", "1"}, "--pre-roll goes with --input or --headless"},
+        {{"--pre-roll", "1"}, "--pre-roll goes with --input or --headless"},
+        {{"--version", "--on-recording", "x"}, "--on-recording goes with --input or --headless"},
+        {{"--list-devices", "--records", "r"},
+         "--records goes with the desktop program, --input or --headless"},
+        {{"--headless", "--loud"}, "Unknown option 'loud'"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);
