@@ -11,6 +11,7 @@ namespace {
 
 constexpr unsigned kLatencyUs = 200000;  // device buffer: short, so stop and pause act soon
 constexpr int64_t kChunkFrames = 400;
+constexpr int kStillDelayMs = 500;
 
 QString alsaError(const char* what, int err) {
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
@@ -246,6 +247,7 @@ void AlsaPlayback::run(int64_t startFrame, uint64_t generation) {
     playedFrames_ = frame;
     const int err = snd_pcm_prepare(pcm_);
     restartConverter();
+    lastDelay_ = -1;
     const End end = err < 0 ? End::Failed : writeAll(frame);
     snd_pcm_drop(pcm_);
     if (end == End::Finished) {
@@ -349,6 +351,17 @@ bool AlsaPlayback::drainStep(int64_t total, bool& done) {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &delay) < 0 ||
         delay <= 0) {
+        done = true;
+        return true;
+    }
+    // A sound server may stop counting down once the stream has run dry
+    // (PipeWire's pulse server under load): a delay that stands still for a
+    // while is the end.
+    const auto now = std::chrono::steady_clock::now();
+    if (delay != lastDelay_) {
+        lastDelay_ = delay;
+        delaySince_ = now;
+    } else if (now - delaySince_ > std::chrono::milliseconds(kStillDelayMs)) {
         done = true;
         return true;
     }

@@ -6,6 +6,7 @@
 // rate, and the program converts (ALSA's own converter may not filter).
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -68,4 +69,6 @@ private:
     std::unique_ptr<Resampler> resampler_;  // worker thread
     std::vector<float> floats_, converted_;
     std::vector<int16_t> deviceSamples_;
+    long lastDelay_ = -1;  // worker thread: the end's delay and since when
+    std::chrono::steady_clock::time_point delaySince_;
 };
