@@ -1,5 +1,6 @@
 #include "audio/Audio.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <new>
 
@@ -373,7 +374,7 @@ uint32_t TRecorder::SplitStereo(uint8_t* data, uint8_t* right, uint32_t n) const
 
 // Device thread (or inside open/reset/close on the main thread): no work
 // here beyond posting what happened to the main thread.
-void TRecorder::callback(wave::WaveIn*, unsigned msg, void* instance, wave::WaveHeader*) {
+void TRecorder::callback(wave::WaveIn* device, unsigned msg, void* instance, wave::WaveHeader*) {
     auto* self = static_cast<TRecorder*>(instance);
     const uint32_t opening = self->opening_;
     switch (msg) {
@@ -400,6 +401,15 @@ void TRecorder::callback(wave::WaveIn*, unsigned msg, void* instance, wave::Wave
                 self->receiver_, [self, opening] { self->deviceLost(opening); },
                 Qt::QueuedConnection);
             break;
+        case wave::WIM_OVERRUN: {
+            const wave::OverrunNote note = device->lastOverrun();
+            const unsigned total = device->overruns();
+            QMetaObject::invokeMethod(
+                self->receiver_,
+                [self, opening, note, total] { self->overrun(opening, note, total); },
+                Qt::QueuedConnection);
+            break;
+        }
         default:
             break;
     }
@@ -447,6 +457,20 @@ void TRecorder::deviceLost(uint32_t opening) {
     if (owner_->OnDeviceLost) {
         owner_->OnDeviceLost(text);
     }
+}
+
+void TRecorder::overrun(uint32_t opening, const wave::OverrunNote& note, unsigned total) {
+    if (open_ && opening == opening_ && owner_->OnOverrun) {
+        owner_->OnOverrun(note, total);
+    }
+}
+
+QString overrunText(const wave::OverrunNote& note, unsigned total) {
+    const QString when = QDateTime::fromMSecsSinceEpoch(note.whenMs).toString(Qt::ISODate);
+    return QStringLiteral("%1 capture overrun: about %2 ms of sound lost (%3 so far)")
+        .arg(when)
+        .arg(note.lostMs)
+        .arg(total);
 }
 
 // ---- TPlayer ---------------------------------------------------------------

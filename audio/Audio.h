@@ -131,6 +131,7 @@ private:
     static void callback(wave::WaveIn* device, unsigned msg, void* instance, wave::WaveHeader* h);
     void deliver(uint32_t opening);  // main thread: one WIM_DATA
     void deviceLost(uint32_t opening);
+    void overrun(uint32_t opening, const wave::OverrunNote& note, unsigned total);
 
     std::unique_ptr<wave::WaveIn> device_;
     bool split_ = false;
@@ -179,6 +180,9 @@ public:
     // Raised on the main thread when an open device stops delivering for good
     // (unplugged); the recorder has been stopped. Not part of OnRecord.
     std::function<void(const QString&)> OnDeviceLost;
+    // Raised on the main thread for each overrun of the open capture device
+    // (sound lost, capture goes on), with the device's count so far.
+    std::function<void(const wave::OverrunNote&, unsigned total)> OnOverrun;
 
     wave::WaveSystem& waves() { return waves_; }
     mixer::MixerSystem& mixers() { return mixers_; }
@@ -202,3 +206,7 @@ private:
     std::unique_ptr<TPlayer> player_;
     std::unique_ptr<TMixerSettings> mixer_;
 };
+
+// The line that reports an overrun: when, about how much was lost, how many
+// so far.
+QString overrunText(const wave::OverrunNote& note, unsigned total);

@@ -413,6 +413,9 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     // Read as fast as it goes, each buffer is handed on as soon as it is
     // filled, not through the event queue.
     audio.Recorder().setDirectDelivery(!options.realtime);
+    audio.OnOverrun = [&](const wave::OverrunNote& note, unsigned total) {
+        err << overrunText(note, total) << Qt::endl;
+    };
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
         err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
@@ -524,6 +527,9 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         err << why << Qt::endl;
         lost = true;
         loop.quit();
+    };
+    audio.OnOverrun = [&](const wave::OverrunNote& note, unsigned total) {
+        err << overrunText(note, total) << Qt::endl;
     };
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
     std::string name;

@@ -101,6 +101,10 @@ void TfmMain::setUpAudio() {
         controller_->Audio1RecordFrames(frames, count);
     };
     Audio1->OnDeviceLost = [this](const QString& text) { deviceLost(text); };
+    // The window has no place for it: overruns go to standard error.
+    Audio1->OnOverrun = [](const wave::OverrunNote& note, unsigned total) {
+        std::fprintf(stderr, "%s\n", overrunText(note, total).toLocal8Bit().constData());
+    };
 }
 
 void TfmMain::connectControls() {
@@ -337,7 +341,7 @@ void TfmMain::SaveSettings() {
 void TfmMain::ApplyChannelMode() {
     auto& u = *ui_;
     Audio1->setAudioDeviceID(DeviceID);
-    Audio1->setMixerDeviceID(DeviceID);
+    applyMixerDevice();
     const bool mono = channels() == TChannels::Mono;
     setFixedWidth(mono ? kMonoWidth : kStereoWidth);
     Audio1->Recorder().setSplitChannels(!mono);
@@ -349,16 +353,38 @@ void TfmMain::ApplyChannelMode() {
     u.Image14->move(width() - u.Image14->width() - u.Image16->width(), u.Image14->y());
 }
 
+// The mixer is the card of the wave-in device (the mapper's is the default
+// device, mixer 0). A device chosen while running takes the microphone line
+// with it: the old line gets the user's values back first.
+void TfmMain::applyMixerDevice() {
+    const int id = DeviceID >= 0 && DeviceID <= 9 ? DeviceID : 0;
+    if (id == Audio1->MixerDeviceID()) {
+        return;
+    }
+    if (started_ && MicSource != 0) {
+        Audio1->Mixer().SetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute);
+    }
+    Audio1->setMixerDeviceID(id);
+    if (started_) {
+        findMicrophone();
+        muteMicrophone();
+        Listen();
+    }
+}
+
 // ---- start-up helpers -----------------------------------------------------
 
 void TfmMain::findMicrophone() {
-    MicSource = FindMicrophoneSource(
-        parts_.mixers, [this](const QString& text) { MessageBox::plain(this, text); });
-    if (MicSource == 0) {
-        const QString hint = kMonitorUnavailable;
-        for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
+    MicSource =
+        FindMicrophoneSource(parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()),
+                             [this](const QString& text) { MessageBox::plain(this, text); });
+    for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
+        if (MicSource == 0) {
             w->setEnabled(false);
-            w->setToolTip(hint);
+            w->setToolTip(kMonitorUnavailable);
+        } else if (w->toolTip() == kMonitorUnavailable) {
+            w->setEnabled(true);  // the line of a device chosen while running
+            w->setToolTip(QString());
         }
     }
 }

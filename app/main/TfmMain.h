@@ -132,6 +132,7 @@ private:
     void setCaptionsAndHints();
     void setUpCharts();
     void findMicrophone();
+    void applyMixerDevice();
     void muteMicrophone();
     bool makeRecordsFolder();
     void createTrayIcon();

@@ -678,6 +678,40 @@ TEST(SingleInstanceTest, LivesInTheUsersRuntimeFolder) {
     qputenv("XDG_RUNTIME_DIR", before);
 }
 
+// Two cards: wave-in device k is mixed on mixer k. The microphone line is
+// looked up, muted, switched and restored on the chosen card only, and a
+// device chosen while running takes the line with it.
+TEST(MainWindowMixer, MicrophoneLineIsOnTheChosenCard) {
+    MainRig rig(2, false);  // mixer 0: the default device, no microphone line
+    const unsigned card = rig.mixers.addMixer(mixerWithMicrophone(true));
+    rig.settings->setText("MixerMode", "1");
+    rig.settings->setNumber("DeviceID", 1);
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    EXPECT_EQ(w.MicSource, 2);
+    EXPECT_EQ(w.SavedMicLeft, 30000);
+    ASSERT_FALSE(rig.mixers.writes(card).empty());
+    EXPECT_EQ(rig.mixers.writes(card).back().values, std::vector<uint32_t>{1});
+    w.ui().rbLeftListen->click();
+    EXPECT_EQ(rig.mixers.writes(card).back().values, std::vector<uint32_t>{0});
+    EXPECT_TRUE(rig.mixers.writes(rig.mixerId).empty());
+
+    // Back to the default device: the card's line is restored, and the
+    // default mixer has no line to switch.
+    rig.mixers.clearWrites(card);
+    w.DeviceID = 0;
+    w.ApplyChannelMode();
+    const auto restored = rig.mixers.writes(card);
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].values, (std::vector<uint32_t>{30000, 20000}));
+    EXPECT_EQ(restored[1].values, std::vector<uint32_t>{0});
+    EXPECT_EQ(w.MicSource, 0);
+    EXPECT_FALSE(w.ui().rbLeftListen->isEnabled());
+    w.close();
+    EXPECT_TRUE(rig.mixers.writes(rig.mixerId).empty());
+    EXPECT_EQ(rig.mixers.writes(card).size(), 2u);
+}
+
 namespace {
 
 // Every box of a scope, answered Yes; `shown` keeps what they said.

@@ -2,10 +2,13 @@
 // recorder's 8 bits, end of input, and paced delivery.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "audio/WavReader.h"
 #include "tests/audio/engine_rig.h"
@@ -337,3 +340,35 @@ TEST(EngineSim, PacedDeliveryKeepsOrderAndStops) {
 }
 
 }  // namespace
+
+// A main thread that does not give slots back in time: the device overruns,
+// and each overrun reaches OnOverrun on the main thread with when and about
+// how much was lost, while the count goes on.
+TEST(EngineSim, OverrunsAreReportedWithTimeAndLoss) {
+    Rig rig({{"dev", enginetest::countingSource()}});
+    rig.waves.setDelivery(wave::sim::SimWaveSystem::Delivery::Paced);
+    rig.rec().setNoSamples(100);  // 12.5 ms slots
+    std::vector<wave::OverrunNote> notes;
+    std::vector<unsigned> totals;
+    rig.audio->OnOverrun = [&](const wave::OverrunNote& n, unsigned total) {
+        notes.push_back(n);
+        totals.push_back(total);
+    };
+    const auto before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(rig.rec().Start());
+    // Blocked: the four slots fill, then sound is lost.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    const unsigned count = rig.rec().overruns();
+    ASSERT_TRUE(rig.rec().Stop());
+    ASSERT_GT(count, 0u);
+    ASSERT_FALSE(notes.empty());
+    ASSERT_EQ(notes.size(), static_cast<size_t>(totals.back()));
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(totals[i], i + 1);
+        EXPECT_EQ(notes[i].lostMs, 1000u / 16);  // one pacing step without a slot
+        EXPECT_GE(notes[i].whenMs, before);
+        EXPECT_LE(notes[i].whenMs, QDateTime::currentMSecsSinceEpoch());
+    }
+    EXPECT_TRUE(overrunText(notes[0], 1).endsWith("about 62 ms of sound lost (1 so far)"));
+}

@@ -195,6 +195,21 @@ MMResult SimWaveIn::reset() {
     return MMSYSERR_NOERROR;
 }
 
+void SimWaveIn::noteOverrun(uint32_t lostMs) {
+    OverrunNote note;
+    note.whenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    note.lostMs = lostMs;
+    std::lock_guard lock(noteMutex_);
+    overrun_ = note;
+}
+
+OverrunNote SimWaveIn::lastOverrun() const {
+    std::lock_guard lock(noteMutex_);
+    return overrun_;
+}
+
 MMResult SimWaveIn::close() {
     if (MMResult r = system_.enter(SimWaveSystem::Call::Close)) {
         return r;
@@ -287,6 +302,10 @@ void SimWaveIn::pace() {
         }
         if (queue_.empty()) {
             ++overruns_;  // sound lost: no slot to fill
+            noteOverrun(bytes * 1000 / format_.avgBytesPerSec);
+            lock.unlock();
+            callback_(this, WIM_OVERRUN, instance_, nullptr);
+            lock.lock();
             continue;
         }
         lock.unlock();

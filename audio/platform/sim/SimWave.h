@@ -112,6 +112,7 @@ public:
     MMResult reset() override;
     MMResult close() override;
     unsigned overruns() const override { return overruns_; }
+    OverrunNote lastOverrun() const override;
     std::string failureText() const override;
 
     // Manual delivery: fills the oldest queued header (at most `maxBytes`)
@@ -145,6 +146,9 @@ private:
     std::atomic<bool> exhausted_{false};
     std::atomic<bool> failed_{false};
     std::atomic<unsigned> overruns_{0};
+    mutable std::mutex noteMutex_;
+    OverrunNote overrun_;
+    void noteOverrun(uint32_t lostMs);
     std::string failure_;
 };
 
