@@ -1,5 +1,6 @@
 #include "recording/ChannelController.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -9,6 +10,10 @@
 ChannelController::ChannelController(ControllerContext context) : ctx_(std::move(context)) {}
 
 // ---- helpers ----------------------------------------------------------------
+
+QString ChannelController::shown(const char* text) {
+    return QCoreApplication::translate("ChannelController", text);
+}
 
 int32_t ChannelController::channelLevel(const uint8_t* data, size_t n) {
     const int p = (data && n > 0) ? *std::max_element(data, data + n) : 0;
@@ -164,7 +169,7 @@ void ChannelController::appendFailed(Slot s) {
     // each buffer (16 a second) would bury the window.
     if (!st.streamErrorShown) {
         st.streamErrorShown = true;
-        ctx_.view.showError(kStreamError, kErrorCaption);
+        ctx_.view.showError(shown(kStreamError), shown(kErrorCaption));
     }
 }
 
@@ -246,7 +251,7 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     QString error;
     if (!writeRecordingFile(ctx_.recordsDir, fileName, st.startDate, st.startTime, st.samples,
                             ctx_.random, &error, ctx_.syncEachFile)) {
-        ctx_.view.showError(kSaveError, kErrorCaption);
+        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
         return false;
     }
     return true;

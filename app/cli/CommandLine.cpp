@@ -83,6 +83,10 @@ CommandLine CommandLine::parse(const QStringList& args) {
                 }
                 c.start = at;
             }
+        } else if (name == "--language") {
+            if (takeValue(args, i, name, value, error)) {
+                c.language = value;
+            }
         } else if (arg == "--realtime") {
             c.realtime = true;
         } else if (name == "--device") {
@@ -133,6 +137,8 @@ QString CommandLine::usage(const QString& program) {
                "  %1 --list-devices        the capture devices: number, tab, name\n"
                "  %1 --help | --version\n"
                "\n"
+               "--language zh_CN|en chooses the interface language (any mode); without it\n"
+               "the Language setting, then the desktop's language decides.\n"
                "Thresholds, disabled and manual channels come from the stored settings\n"
                "(defaults when none are stored). Recordings and database.dat go to DIR,\n"
                "or to the records folder beside the program (the user's data folder\n"

@@ -15,6 +15,7 @@ struct CommandLine {
     std::optional<QDateTime> start;  // --start
     bool realtime = false;           // --realtime
     std::optional<int> device;       // --device
+    QString language;                // --language (any mode)
     QString error;                   // Mode::Invalid: what is wrong
 
     // `args` without the program name.

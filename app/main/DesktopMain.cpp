@@ -8,6 +8,7 @@
 
 #include "app/cli/SignalPipe.h"
 #include "app/dialogs/TfmSetup.h"
+#include "app/i18n/Language.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/MixerSettings.h"
@@ -22,9 +23,24 @@
 
 namespace {
 
-const QString kAlreadyRunning = QString::fromUtf8("Morrigalstane 已经运行。");
-const QString kFolderInUse =
-    QString::fromUtf8("录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
+const char* const kAlreadyRunning = QT_TRANSLATE_NOOP("DesktopMain", "Morrigalstane 已经运行。");
+const char* const kFolderInUse =
+    QT_TRANSLATE_NOOP("DesktopMain", "录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
+
+QString shown(const char* text) {
+    return QCoreApplication::translate("DesktopMain", text);
+}
+
+// The option, the stored value or the desktop's languages choose the
+// interface language before the first text is shown.
+void installLanguage(const SettingsStore& settings) {
+    const i18n::Language language = i18n::choose(
+        i18n::optionValue(QApplication::arguments()),
+        settings.text(i18n::kSettingName).value_or(QString()), QLocale::system().uiLanguages());
+    i18n::install(language);
+    ProgramLook::setPictureLanguage(language == i18n::Language::English ? QStringLiteral("en")
+                                                                        : QString());
+}
 
 // --records DIR is honoured here too, so a desktop run can keep its
 // recordings elsewhere (tests, a removable disk).
@@ -43,9 +59,12 @@ int runDesktop(int argc, char** argv) {
     QApplication::setWindowIcon(ProgramLook::programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("morrigalstane"));
 
+    SettingsStore settings;
+    installLanguage(settings);
+
     SingleInstance instance;
     if (instance.anotherIsRunning()) {
-        MessageBox::plain(nullptr, kAlreadyRunning);
+        MessageBox::plain(nullptr, shown(kAlreadyRunning));
         return 0;
     }
 
@@ -56,12 +75,11 @@ int runDesktop(int argc, char** argv) {
     mixer::AlsaMixerSystem mixers;
     SystemClock clock;
     SystemDateTime dateTime;
-    SettingsStore settings;
     Library library(recordsDir);
     qint64 holder = 0;
     if (!library.lockFolder(&holder)) {
-        MessageBox::error(nullptr,
-                          kFolderInUse.arg(QDir::toNativeSeparators(recordsDir)).arg(holder));
+        MessageBox::error(
+            nullptr, shown(kFolderInUse).arg(QDir::toNativeSeparators(recordsDir)).arg(holder));
         return 0;
     }
     AlsaPlayback player;

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <cerrno>
 #include <chrono>
 
@@ -12,7 +13,9 @@ namespace wave::alsa {
 namespace {
 
 constexpr const char* kDefaultPcm = "default";
-constexpr const char* kDefaultName = "默认录音设备 (default)";
+// Translated where it is shown (the device list).
+constexpr const char* kDefaultName =
+    QT_TRANSLATE_NOOP("WaveInDeviceNames", "默认录音设备 (default)");
 constexpr size_t kNameLimit = 31;     // characters
 constexpr int kPeriodsPerBuffer = 8;  // slack for a busy main thread
 constexpr int kStallCheckMs = 250;    // how often a silent device is checked
