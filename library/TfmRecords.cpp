@@ -55,6 +55,10 @@ TfmRecords::~TfmRecords() {
     ui_->samples->setModel(nullptr);
 }
 
+namespace {
+constexpr int kTitlePadding = 4;  // the title's left padding and the column's line
+}  // namespace
+
 void TfmRecords::setUpWidgets() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -103,8 +107,21 @@ void TfmRecords::setUpTable() {
                        " padding: 1px 0px 0px 2px; border: 0px; border-right: 1px solid gray;"
                        " border-bottom: 1px solid gray; }")
             .arg(RecordsCellDelegate::kTitleColor.name()));
+    // A title longer than its column (a translation) widens the column; the
+    // comment column, the last, gives the room back so the table keeps its
+    // width. The Chinese titles fit the columns as they are.
+    const QFontMetrics titleMetrics(titles->font());
+    int widths[RecordsGrid::kColumns];
+    int extra = 0;
     for (int c = 0; c < RecordsGrid::kColumns; ++c) {
-        t->setColumnWidth(c, RecordsModel::columnWidth(c));
+        const int need =
+            titleMetrics.horizontalAdvance(RecordsModel::columnTitle(c)) + kTitlePadding;
+        widths[c] = std::max(RecordsModel::columnWidth(c), need);
+        extra += widths[c] - RecordsModel::columnWidth(c);
+    }
+    widths[RecordsGrid::kCommentColumn] -= extra;
+    for (int c = 0; c < RecordsGrid::kColumns; ++c) {
+        t->setColumnWidth(c, widths[c]);
     }
     QPalette p = t->palette();
     p.setColor(QPalette::Base, RecordsCellDelegate::kRowColor);

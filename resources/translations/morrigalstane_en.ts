@@ -471,7 +471,7 @@ channel</translation>
     </message>
     <message>
         <source>关闭声道</source>
-        <translation>Channel off</translation>
+        <translation>Disable</translation>
     </message>
     <message>
         <source>将不录制该声道声音</source>
@@ -684,11 +684,11 @@ shorter than:</translation>
     </message>
     <message>
         <source>1 声道。单声道</source>
-        <translation>1 channel, mono</translation>
+        <translation>Mono (1 ch.)</translation>
     </message>
     <message>
         <source>2 声道。立体声</source>
-        <translation>2 channels, stereo</translation>
+        <translation>Stereo (2 ch.)</translation>
     </message>
     <message>
         <source>麦克风设置</source>
