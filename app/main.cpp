@@ -15,11 +15,7 @@
 #endif
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) {
-        args << QString::fromLocal8Bit(argv[i]);
-    }
-    const CommandLine options = CommandLine::parse(args);
+    const CommandLine options = CommandLine::parse(argc, argv);
     if (options.mode == CommandLine::Mode::Desktop) {
         return launchDesktop(argc, argv);
     }

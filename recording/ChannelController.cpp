@@ -1,6 +1,7 @@
 #include "recording/ChannelController.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -87,7 +88,44 @@ void ChannelController::Audio1Record(const uint8_t* LP, const uint8_t* RP, uint1
     if (RP) {
         appendSamples(Slot::Right, RP, BufferSize);  // 12
     }
+    feedPreRoll(LP, RP, BufferSize);
     inRecord_ = false;
+}
+
+// ---- pre-roll ---------------------------------------------------------------
+
+void ChannelController::setPreRollMs(int ms) {
+    preRollMs_ = std::clamp(ms, 0, kMaxPreRollMs);
+    const auto samples = static_cast<size_t>(preRollMs_) * kSampleRate / 1000;
+    for (SlotState& st : slots_) {
+        st.preRoll.setCapacity(samples);
+    }
+}
+
+void ChannelController::captureStarted() {
+    for (SlotState& st : slots_) {
+        st.preRoll.clear();
+    }
+}
+
+// A recording slot's ring stays empty: what it holds must come after the
+// slot's last recording ended.
+void ChannelController::feedPreRoll(const uint8_t* LP, const uint8_t* RP, uint16_t size) {
+    if (preRollMs_ == 0) {
+        return;
+    }
+    if (LP && !slots_[0].recording) {
+        slots_[0].preRoll.push(LP, size);
+    }
+    if (RP && !slots_[1].recording) {
+        slots_[1].preRoll.push(RP, size);
+    }
+}
+
+void ChannelController::prependPreRoll(Slot s) {
+    SlotState& st = state(s);
+    st.preRoll.forEachPiece([&](const uint8_t* data, size_t n) { appendSamples(s, data, n); });
+    st.preRoll.clear();
 }
 
 void ChannelController::showDisplays(int32_t levelL, int32_t levelR, bool stereo) {
@@ -113,7 +151,7 @@ void ChannelController::refreshRecordingSlot(Slot s) {
 
 void ChannelController::ShowElapsedTime(bool Right) {
     const Slot s = Right ? Slot::Right : Slot::Left;
-    const uint32_t ms = currentTick_ - state(s).startTick;
+    const uint32_t ms = currentTick_ - state(s).startTick + state(s).preRollMs;
     setElapsed(s, elapsedText(ms / 1000));
 }
 
@@ -127,7 +165,8 @@ void ChannelController::automaticStart(Slot s, int32_t level) {
     }
     st.startTick = currentTick_;
     st.nextDisplayTick = 0;
-    startSlot(s);
+    startSlot(s, static_cast<uint32_t>(st.preRoll.size()));
+    prependPreRoll(s);
 }
 
 void ChannelController::automaticStop(Slot s, int32_t level) {
@@ -145,20 +184,20 @@ void ChannelController::automaticStop(Slot s, int32_t level) {
     }
 }
 
-void ChannelController::appendSamples(Slot s, const uint8_t* data, uint16_t size) {
+void ChannelController::appendSamples(Slot s, const uint8_t* data, size_t size) {
     SlotState& st = state(s);
     if (!st.recording || st.finishing || size == 0) {
         return;
     }
     const qsizetype room = static_cast<qsizetype>(ctx_.maxSamples) - st.samples.size();
-    const qsizetype stored = std::clamp<qsizetype>(room, 0, size);
+    const qsizetype stored = std::clamp<qsizetype>(room, 0, static_cast<qsizetype>(size));
     try {
         st.samples.append(reinterpret_cast<const char*>(data), stored);
     } catch (const std::bad_alloc&) {
         st.samples.squeeze();
         return appendFailed(s);
     }
-    if (stored < size) {
+    if (static_cast<size_t>(stored) < size) {
         appendFailed(s);
     }
 }
@@ -190,7 +229,7 @@ void ChannelController::StartRecording(bool Right) {
     startSlot(slotFor(Right));
 }
 
-void ChannelController::startSlot(Slot s) {
+void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     SlotState& st = state(s);
     if (st.disabled) {
         return;
@@ -199,9 +238,11 @@ void ChannelController::startSlot(Slot s) {
     st.samples.resize(0);    // 2: empty; a small buffer of the last one is reused
     st.streamErrorShown = false;
     st.recording = true;  // 3
-    const QDateTime now = ctx_.dateTime.now();
-    st.startDate = ctx_.texts.dateText(now);  // 4
-    st.startTime = ctx_.texts.timeText(now);  // 5
+    // The texts describe the recording as kept: from its first sample.
+    st.preRollMs = static_cast<uint32_t>(uint64_t{preRollSamples} * 1000 / kSampleRate);
+    st.startAt = ctx_.dateTime.now().addMSecs(-qint64{st.preRollMs});
+    st.startDate = ctx_.texts.dateText(st.startAt);  // 4
+    st.startTime = ctx_.texts.timeText(st.startAt);  // 5
 }
 
 void ChannelController::FinishRecording(bool Right) {
@@ -226,15 +267,21 @@ void ChannelController::finishSlot(Slot s) {
     QString fileName =
         MakeRecordFileName(st.startDate, st.startTime, ctx_.recordsDir, ctx_.random);  // 1
     const int channel = channelCode(s);                                                // 2
-    if (SaveRecording(fileName, channel)) {                                            // 3
+    const bool kept = SaveRecording(fileName, channel);                                // 3
+    if (kept) {
         ctx_.sink.AddEntry(fileName, st.startDate, st.startTime, st.elapsed, channel);
     }
+    const uint32_t lengthMs = currentTick_ - st.startTick + st.preRollMs;
     setLamp(s, Lamp::Hidden);  // 4
     st.recording = false;      // 5
     releaseSamples(st);        // 6
+    st.preRoll.clear();
     setElapsed(s, kZeroTime);  // 7
     st.finishing = false;
     ctx_.sink.SaveDatabase();  // 8
+    if (kept && OnKept) {
+        OnKept({QDir(ctx_.recordsDir).absoluteFilePath(fileName), channel, st.startAt, lengthMs});
+    }
 }
 
 bool ChannelController::SaveRecording(QString& fileName, int channel) {

@@ -12,9 +12,18 @@
 #include "recording/DateTimeText.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingView.h"
+#include "recording/SampleRing.h"
 #include "recording/Thresholds.h"
 
 class Clock;
+
+// A recording that was kept and entered in the library.
+struct KeptRecording {
+    QString path;     // absolute path of the WAV file
+    int channel = 0;  // 0 left, 1 right, 2 one-channel
+    QDateTime start;  // of its first sample
+    uint32_t lengthMs = 0;
+};
 
 struct ControllerContext {
     std::function<bool()> stereo;  // the recorder's Channels is Stereo, read at every decision
@@ -56,11 +65,25 @@ public:
         Lamp lamp = Lamp::Hidden;
         bool streamErrorShown = false;
         bool finishing = false;
+        SampleRing preRoll;      // the channel's newest samples while not recording
+        uint32_t preRollMs = 0;  // sound before the trigger in the running recording
+        QDateTime startAt;
     };
 
     explicit ChannelController(ControllerContext context);
 
+    static constexpr uint32_t kSampleRate = 8000;
+    static constexpr int kMaxPreRollMs = 10000;
+
     ThresholdValues thresholds;
+    // Called after a kept recording is in the library and the library saved.
+    std::function<void(const KeptRecording&)> OnKept;
+
+    // Sound kept from before an automatic start (0 = none); empties the rings.
+    void setPreRollMs(int ms);
+    int preRollMs() const { return preRollMs_; }
+    // Capture (re)starts: nothing from before it goes into a recording.
+    void captureStarted();
 
     const SlotState& slot(Slot s) const { return slots_[index(s)]; }
     bool LeftRecording() const { return slots_[0].recording; }
@@ -109,11 +132,13 @@ private:
     void refreshRecordingSlot(Slot s);
     void automaticStart(Slot s, int32_t level);
     void automaticStop(Slot s, int32_t level);
-    void appendSamples(Slot s, const uint8_t* data, uint16_t size);
+    void appendSamples(Slot s, const uint8_t* data, size_t size);
+    void feedPreRoll(const uint8_t* LP, const uint8_t* RP, uint16_t size);
+    void prependPreRoll(Slot s);
     void appendFailed(Slot s);
 
     static void releaseSamples(SlotState& st);
-    void startSlot(Slot s);
+    void startSlot(Slot s, uint32_t preRollSamples = 0);
     void finishSlot(Slot s);
     void recordClick(Slot s);
     void autoClick(Slot s);
@@ -127,5 +152,6 @@ private:
     std::array<SlotState, 2> slots_;
     uint32_t currentTick_ = 0;
     int chartPoint_ = -1;
+    int preRollMs_ = 0;
     bool inRecord_ = false;
 };

@@ -6,9 +6,11 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/Clock.cpp ${MG_RECORDING_DIR}/Clock.h
     ${MG_RECORDING_DIR}/DateTimeText.cpp ${MG_RECORDING_DIR}/DateTimeText.h
     ${MG_RECORDING_DIR}/LibrarySink.h
+    ${MG_RECORDING_DIR}/RecordingCommand.cpp ${MG_RECORDING_DIR}/RecordingCommand.h
     ${MG_RECORDING_DIR}/RecordingFiles.cpp ${MG_RECORDING_DIR}/RecordingFiles.h
     ${MG_RECORDING_DIR}/RecordingView.h
     ${MG_RECORDING_DIR}/RecordsFolder.cpp ${MG_RECORDING_DIR}/RecordsFolder.h
+    ${MG_RECORDING_DIR}/SampleRing.h
     ${MG_RECORDING_DIR}/Thresholds.h)
 # Recording files build on the library file (entries, whole-file writes).
 target_link_libraries(mg_recording PUBLIC Qt6::Core mg_audio mg_library_core)

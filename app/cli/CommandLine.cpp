@@ -1,147 +1,302 @@
 #include "app/cli/CommandLine.h"
 
+#include <QCommandLineParser>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
-const QStringList kModeOptions = {"--input", "--headless", "--list-devices",
-                                  "--help",  "-h",         "--version"};
+using Mode = CommandLine::Mode;
+
+// Where an option may appear.
+enum Modes : unsigned {
+    kDesktop = 1u << 0,
+    kInput = 1u << 1,
+    kHeadless = 1u << 2,
+    kListDevices = 1u << 3,
+};
+
+unsigned modeBit(Mode m) {
+    switch (m) {
+        case Mode::Desktop:
+            return kDesktop;
+        case Mode::Input:
+            return kInput;
+        case Mode::Headless:
+            return kHeadless;
+        case Mode::ListDevices:
+            return kListDevices;
+        default:
+            return 0;
+    }
+}
+
+// Stores an option's value (an empty string for a switch); returns what is
+// wrong with it, or an empty string.
+using Store = std::function<QString(CommandLine&, const QString&)>;
+
+struct Option {
+    QStringList names;  // the first is the long name
+    QString valueName;  // empty: a switch
+    QString help;
+    std::optional<Mode> selects;  // a mode option
+    unsigned modes = 0;           // the modes it goes with (not for mode options)
+    Store store;
+};
+
+QString none(CommandLine&, const QString&) {
+    return {};
+}
+
+// Every option of the program. Adding an option is one row here (and its
+// field in CommandLine).
+const std::vector<Option>& options() {
+    static const std::vector<Option> table = {
+        {{"input"},
+         "FILE.wav",
+         "record from a WAV file (PCM, 8 or 16 bits, mono or stereo, 8000 Hz)\n"
+         "as if it came from the sound card",
+         Mode::Input,
+         0,
+         [](CommandLine& c, const QString& v) {
+             c.inputFile = v;
+             return QString();
+         }},
+        {{"headless"},
+         {},
+         "record from the sound card without a window until SIGINT or SIGTERM",
+         Mode::Headless,
+         0,
+         none},
+        {{"list-devices"},
+         {},
+         "the capture devices: number, tab, name",
+         Mode::ListDevices,
+         0,
+         none},
+        {{"help", "h"}, {}, "this text", Mode::Help, 0, none},
+        {{"version"}, {}, "the program's version", Mode::Version, 0, none},
+        {{"records"},
+         "DIR",
+         "recordings and database.dat go to DIR (default: the records folder\n"
+         "beside the program, or the user's data folder when it is installed)",
+         std::nullopt,
+         kDesktop | kInput | kHeadless,
+         [](CommandLine& c, const QString& v) {
+             c.recordsDir = v;
+             return QString();
+         }},
+        {{"start"},
+         "\"YYYY-MM-DD HH:MM:SS\"",
+         "the time of the file's first sample (default: the file's\n"
+         "modification time minus its length)",
+         std::nullopt,
+         kInput,
+         [](CommandLine& c, const QString& v) {
+             const QDateTime at =
+                 QDateTime::fromString(v.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+             c.start = at;
+             return at.isValid() ? QString()
+                                 : QStringLiteral(
+                                       "--start \"%1\" is not a time of the form "
+                                       "\"YYYY-MM-DD HH:MM:SS\"")
+                                       .arg(v);
+         }},
+        {{"realtime"},
+         {},
+         "deliver the file at the sound card's pace instead of at once",
+         std::nullopt,
+         kInput,
+         [](CommandLine& c, const QString&) {
+             c.realtime = true;
+             return QString();
+         }},
+        {{"device"},
+         "N",
+         "the capture device's number from --list-devices (default: the stored one)",
+         std::nullopt,
+         kHeadless,
+         [](CommandLine& c, const QString& v) {
+             bool ok = false;
+             const int n = v.toInt(&ok);
+             c.device = n;
+             return ok && n >= 0 ? QString()
+                                 : QStringLiteral("--device \"%1\" is not a device number").arg(v);
+         }},
+        {{"language"},
+         "zh_CN|en",
+         "the interface language (default: the Language setting, else the\n"
+         "desktop's language: Chinese for any Chinese locale, otherwise English)",
+         std::nullopt,
+         kDesktop | kInput | kHeadless | kListDevices,
+         [](CommandLine& c, const QString& v) {
+             c.language = v;
+             return QString();
+         }},
+    };
+    return table;
+}
+
+// QApplication's own arguments, which the desktop program passes on to Qt.
+struct QtArgument {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtArgument kQtArguments[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"display", true},         {"geometry", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"style", true},
+    {"stylesheet", true},      {"session", true},
+    {"reverse", false},        {"nograb", false},
+    {"dograb", false},         {"sync", false},
+    {"widgetcount", false},
+};
+
+QString dashed(const Option& o) {
+    return QStringLiteral("--") + o.names.first();
+}
+
+// "the desktop program, --input or --headless"
+QString modeNames(unsigned modes) {
+    QStringList names;
+    if (modes & kDesktop) {
+        names << QStringLiteral("the desktop program");
+    }
+    for (const Option& o : options()) {
+        if (o.selects && (modes & modeBit(*o.selects))) {
+            names << dashed(o);
+        }
+    }
+    if (names.size() < 2) {
+        return names.join(QString());
+    }
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+// "--input, --headless, ..., --version"
+QString modeOptions() {
+    QStringList names;
+    for (const Option& o : options()) {
+        if (o.selects) {
+            names << dashed(o);
+        }
+    }
+    return names.join(QStringLiteral(", "));
+}
 
 CommandLine invalid(const QString& why) {
     CommandLine c;
-    c.mode = CommandLine::Mode::Invalid;
+    c.mode = Mode::Invalid;
     c.error = why;
     return c;
-}
-
-// "--name=value" or "--name value".
-bool takeValue(const QStringList& args, int& i, const QString& name, QString& value,
-               QString& error) {
-    const QString& arg = args[i];
-    if (arg.startsWith(name + u'=')) {
-        value = arg.mid(name.size() + 1);
-        return true;
-    }
-    if (i + 1 >= args.size()) {
-        error = QStringLiteral("%1 needs a value").arg(name);
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
-
-bool isModeArgument(const QString& arg) {
-    for (const QString& option : kModeOptions) {
-        if (arg == option || arg.startsWith(option + u'=')) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
 
 CommandLine CommandLine::parse(const QStringList& args) {
+    QCommandLineParser parser;
+    // "-platform offscreen" is one option, as Qt's own arguments are written.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    std::vector<QCommandLineOption> declared;
+    for (const Option& o : options()) {
+        declared.emplace_back(o.names, o.help, o.valueName);
+    }
+    std::vector<QCommandLineOption> qtOwn;
+    for (const QtArgument& a : kQtArguments) {
+        qtOwn.emplace_back(QString::fromLatin1(a.name), QString(),
+                           a.takesValue ? QStringLiteral("value") : QString());
+    }
+    for (const auto& o : declared) {
+        parser.addOption(o);
+    }
+    for (const auto& o : qtOwn) {
+        parser.addOption(o);
+    }
+    if (!parser.parse(QStringList{QStringLiteral("morrigalstane")} + args)) {
+        return invalid(parser.errorText());
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return invalid(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    }
+
     CommandLine c;
-    if (std::none_of(args.begin(), args.end(), isModeArgument)) {
-        return c;  // the desktop program (which may take Qt's own arguments)
-    }
-    QString error;
-    auto setMode = [&](Mode m) {
-        if (c.mode != Mode::Desktop && c.mode != m) {
-            error = QStringLiteral(
-                "choose one of --input, --headless, --list-devices, --help, "
-                "--version");
-            return false;
-        }
-        c.mode = m;
-        return true;
-    };
-    bool hasStart = false;
-    for (int i = 0; i < args.size() && error.isEmpty(); ++i) {
-        const QString& arg = args[i];
-        const QString name = arg.section(u'=', 0, 0);
-        QString value;
-        if (name == "--input") {
-            if (setMode(Mode::Input) && takeValue(args, i, name, value, error)) {
-                c.inputFile = value;
+    for (std::size_t i = 0; i < options().size(); ++i) {
+        const Option& o = options()[i];
+        if (o.selects && parser.isSet(declared[i])) {
+            if (c.mode != Mode::Desktop && c.mode != *o.selects) {
+                return invalid(QStringLiteral("choose one of %1").arg(modeOptions()));
             }
-        } else if (name == "--records") {
-            if (takeValue(args, i, name, value, error)) {
-                c.recordsDir = value;
-            }
-        } else if (name == "--start") {
-            if (takeValue(args, i, name, value, error)) {
-                hasStart = true;
-                const QDateTime at =
-                    QDateTime::fromString(value.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                if (!at.isValid()) {
-                    error = QStringLiteral(
-                                "--start \"%1\" is not a time of the form "
-                                "\"YYYY-MM-DD HH:MM:SS\"")
-                                .arg(value);
-                }
-                c.start = at;
-            }
-        } else if (name == "--language") {
-            if (takeValue(args, i, name, value, error)) {
-                c.language = value;
-            }
-        } else if (arg == "--realtime") {
-            c.realtime = true;
-        } else if (name == "--device") {
-            if (takeValue(args, i, name, value, error)) {
-                bool ok = false;
-                const int n = value.toInt(&ok);
-                if (!ok || n < 0) {
-                    error = QStringLiteral("--device \"%1\" is not a device number").arg(value);
-                }
-                c.device = n;
-            }
-        } else if (arg == "--headless") {
-            setMode(Mode::Headless);
-        } else if (arg == "--list-devices") {
-            setMode(Mode::ListDevices);
-        } else if (arg == "--help" || arg == "-h") {
-            setMode(Mode::Help);
-        } else if (arg == "--version") {
-            setMode(Mode::Version);
-        } else {
-            error = QStringLiteral("unknown argument \"%1\"").arg(arg);
+            c.mode = *o.selects;
         }
     }
-    if (error.isEmpty() && (hasStart || c.realtime) && c.mode != Mode::Input) {
-        error = QStringLiteral("--start and --realtime go with --input");
+    for (const auto& q : qtOwn) {
+        if (parser.isSet(q) && c.mode != Mode::Desktop) {
+            return invalid(
+                QStringLiteral("-%1 goes with the desktop program").arg(q.names().first()));
+        }
     }
-    if (error.isEmpty() && c.device && c.mode != Mode::Headless) {
-        error = QStringLiteral("--device goes with --headless");
+    for (std::size_t i = 0; i < options().size(); ++i) {
+        const Option& o = options()[i];
+        if (!parser.isSet(declared[i])) {
+            continue;
+        }
+        if (!o.selects && !(o.modes & modeBit(c.mode))) {
+            return invalid(QStringLiteral("%1 goes with %2").arg(dashed(o), modeNames(o.modes)));
+        }
+        const QString value = o.valueName.isEmpty() ? QString() : parser.value(declared[i]);
+        if (!o.valueName.isEmpty() && value.isEmpty()) {
+            return invalid(QStringLiteral("%1 needs a value").arg(dashed(o)));
+        }
+        const QString wrong = o.store(c, value);
+        if (!wrong.isEmpty()) {
+            return invalid(wrong);
+        }
     }
-    if (error.isEmpty() && !c.recordsDir.isEmpty() && c.mode != Mode::Input &&
-        c.mode != Mode::Headless) {
-        error = QStringLiteral("--records goes with --input or --headless");
+    return c;
+}
+
+CommandLine CommandLine::parse(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args << QString::fromLocal8Bit(argv[i]);
     }
-    return error.isEmpty() ? c : invalid(error);
+    return parse(args);
 }
 
 QString CommandLine::usage(const QString& program) {
-    return QStringLiteral(
-               "Usage:\n"
-               "  %1 [--records DIR]      the desktop program\n"
-               "  %1 --input FILE.wav [--records DIR] [--start \"YYYY-MM-DD HH:MM:SS\"] "
-               "[--realtime]\n"
-               "      record from a WAV file (PCM, 8 or 16 bits, mono or stereo, 8000 Hz)\n"
-               "      as if it came from the sound card; --start is the time of its first\n"
-               "      sample (default: the file's modification time minus its length)\n"
-               "  %1 --headless [--records DIR] [--device N]\n"
-               "      record from the sound card without a window until SIGINT or SIGTERM\n"
-               "  %1 --list-devices        the capture devices: number, tab, name\n"
-               "  %1 --help | --version\n"
-               "\n"
-               "--language zh_CN|en chooses the interface language (any mode); without it\n"
-               "the Language setting, then the desktop's language decides.\n"
-               "Thresholds, disabled and manual channels come from the stored settings\n"
-               "(defaults when none are stored). Recordings and database.dat go to DIR,\n"
-               "or to the records folder beside the program (the user's data folder\n"
-               "when the program is installed).\n")
-        .arg(program);
+    const auto indent = [](QString text, int width) {
+        return text.replace(u'\n', u'\n' + QString(width, u' '));
+    };
+    QString text =
+        QStringLiteral("Usage:\n  %1 [OPTIONS]\n      the desktop program\n").arg(program);
+    for (const Option& o : options()) {
+        if (!o.selects || *o.selects == Mode::Help || *o.selects == Mode::Version) {
+            continue;
+        }
+        const bool takesOptions = std::any_of(
+            options().begin(), options().end(),
+            [&](const Option& x) { return !x.selects && (x.modes & modeBit(*o.selects)); });
+        text +=
+            QStringLiteral("  %1 %2%3%4\n      %5\n")
+                .arg(program, dashed(o), o.valueName.isEmpty() ? QString() : u' ' + o.valueName,
+                     takesOptions ? QStringLiteral(" [OPTIONS]") : QString(), indent(o.help, 6));
+    }
+    text += QStringLiteral("  %1 --help | --version\n\nOptions:\n").arg(program);
+    for (const Option& o : options()) {
+        if (o.selects) {
+            continue;
+        }
+        text += QStringLiteral("  %1%2   (with %3)\n      %4\n")
+                    .arg(dashed(o), o.valueName.isEmpty() ? QString() : u' ' + o.valueName,
+                         modeNames(o.modes), indent(o.help, 6));
+    }
+    text += QStringLiteral(
+        "\nThresholds, disabled and manual channels come from the stored settings\n"
+        "(defaults when none are stored). An unknown option is an error (exit code 2).\n");
+    return text;
 }

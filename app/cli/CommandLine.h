@@ -1,6 +1,7 @@
 #pragma once
-// The program's command line: the desktop program without mode arguments,
-// otherwise one of the headless modes.
+// The program's command line, for every mode: the desktop program without a
+// mode option, otherwise one of the modes without a window. One parser reads
+// it; each option is one row of the table in CommandLine.cpp.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -20,5 +21,7 @@ struct CommandLine {
 
     // `args` without the program name.
     static CommandLine parse(const QStringList& args);
+    // The program's arguments (argv[0] left out).
+    static CommandLine parse(int argc, char** argv);
     static QString usage(const QString& program);
 };

@@ -65,19 +65,6 @@ Language choose(const QString& option, const QString& setting, const QStringList
     return fromUiLanguages(uiLanguages);
 }
 
-QString optionValue(const QStringList& args) {
-    const QString prefix = kOptionName + u'=';
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i].startsWith(prefix)) {
-            return args[i].mid(prefix.size());
-        }
-        if (args[i] == kOptionName && i + 1 < args.size()) {
-            return args[i + 1];
-        }
-    }
-    return {};
-}
-
 QLocale interfaceLocale(Language language) {
     return language == Language::Chinese ? QLocale(QLocale::Chinese, QLocale::China)
                                          : QLocale(QLocale::English, QLocale::UnitedStates);

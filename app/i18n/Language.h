@@ -12,9 +12,9 @@ namespace i18n {
 
 enum class Language { Chinese, English };
 
-// The settings value and the command-line option that choose the language.
+// The settings value that chooses the language (the command line's
+// --language comes before it).
 inline const QString kSettingName = QStringLiteral("Language");
-inline const QString kOptionName = QStringLiteral("--language");
 
 // A language code ("zh_CN", "zh-TW", "en", "de_DE", ...): any Chinese code
 // gives Chinese, every other non-empty one English (the only translation).
@@ -31,9 +31,6 @@ Language fromUiLanguages(const QStringList& uiLanguages);
 // The command-line option, else the settings value, else the desktop's
 // languages (QLocale::uiLanguages()).
 Language choose(const QString& option, const QString& setting, const QStringList& uiLanguages);
-
-// The value of "--language X" or "--language=X" in `args`; empty when absent.
-QString optionValue(const QStringList& args);
 
 // The locale whose language Qt's own dialogs should speak. It is never made
 // the default locale: dates and times in files follow the system's locale.

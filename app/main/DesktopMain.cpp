@@ -3,9 +3,9 @@
 #include "app/DesktopMain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 
+#include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/i18n/Language.h"
@@ -33,25 +33,20 @@ QString shown(const char* text) {
 
 // The option, the stored value or the desktop's languages choose the
 // interface language before the first text is shown.
-void installLanguage(const SettingsStore& settings) {
-    const i18n::Language language = i18n::choose(
-        i18n::optionValue(QApplication::arguments()),
-        settings.text(i18n::kSettingName).value_or(QString()), QLocale::system().uiLanguages());
+void installLanguage(const QString& option, const SettingsStore& settings) {
+    const i18n::Language language =
+        i18n::choose(option, settings.text(i18n::kSettingName).value_or(QString()),
+                     QLocale::system().uiLanguages());
     i18n::install(language);
     ProgramLook::setPictureLanguage(language == i18n::Language::English ? QStringLiteral("en")
                                                                         : QString());
 }
 
-// --records DIR is honoured here too, so a desktop run can keep its
-// recordings elsewhere (tests, a removable disk).
-QString recordsOverride(const QStringList& args) {
-    const int i = args.indexOf(QStringLiteral("--records"));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
+    // Read before QApplication takes its own arguments out of argv.
+    const CommandLine options = CommandLine::parse(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(SettingsStore::kOrganisation);
     QApplication::setApplicationName(SettingsStore::kApplication);
@@ -60,7 +55,7 @@ int runDesktop(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("morrigalstane"));
 
     SettingsStore settings;
-    installLanguage(settings);
+    installLanguage(options.language, settings);
 
     SingleInstance instance;
     if (instance.anotherIsRunning()) {
@@ -69,8 +64,7 @@ int runDesktop(int argc, char** argv) {
     }
 
     QString folderError;
-    const QString recordsDir =
-        RecordsFolder::resolve(recordsOverride(QApplication::arguments()), &folderError);
+    const QString recordsDir = RecordsFolder::resolve(options.recordsDir, &folderError);
     wave::alsa::AlsaWaveSystem waves;
     mixer::AlsaMixerSystem mixers;
     SystemClock clock;

@@ -60,31 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"UntranslatedOption", "fr_FR", "zh_CN", {"zh-CN"}, Language::English}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct OptionCase {
-    const char* name;
-    QStringList args;
-    QString expected;
-};
-
-void PrintTo(const OptionCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class LanguageOption : public ::testing::TestWithParam<OptionCase> {};
-
-TEST_P(LanguageOption, ValueFromTheCommandLine) {
-    EXPECT_EQ(i18n::optionValue(GetParam().args), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, LanguageOption,
-    ::testing::Values(OptionCase{"Separate", {"--records", "/r", "--language", "en"}, "en"},
-                      OptionCase{"Joined", {"--language=zh_CN"}, "zh_CN"},
-                      OptionCase{"Absent", {"--records", "/r"}, ""},
-                      OptionCase{"MissingValue", {"--language"}, ""},
-                      OptionCase{"OtherOptionValueNotTaken", {"--records", "--language"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(LanguageCodes, CodeRoundTrip) {
     for (Language l : {Language::Chinese, Language::English}) {
         EXPECT_EQ(i18n::fromCode(i18n::code(l)), l);

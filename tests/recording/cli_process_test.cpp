@@ -36,11 +36,15 @@ protected:
         return env;
     }
 
-    Result run(const QStringList& args) const {
+    Result run(const QStringList& args, int safetyMs = kSafetyMs) const {
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(MG_PROGRAM, args);
-        EXPECT_TRUE(p.waitForFinished(kSafetyMs)) << args.join(' ').toStdString();
+        if (!p.waitForFinished(safetyMs)) {
+            ADD_FAILURE() << "still running: " << args.join(' ').toStdString();
+            p.kill();
+            p.waitForFinished();
+        }
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
@@ -190,6 +194,34 @@ TEST_F(ProgramRun, InterruptedFileInputFinishesWhatRunsAndSaysSo) {
     }
     listed.sort();
     EXPECT_EQ(QDir(dir.filePath("recs")).entryList({"*.wav"}, QDir::Files, QDir::Name), listed);
+}
+
+// A mistyped option never starts anything, the desktop program included (the
+// tests run with a display, so a desktop start would not end by itself).
+TEST_F(ProgramRun, MistypedOptionsAreRefusedWithTheUsageAndExitTwo) {
+    const struct {
+        QStringList args;
+        const char* names;
+    } cases[] = {
+        {{"--bogus"}, "bogus"},
+        {{"--headles"}, "headles"},
+        {{"--records", dir.filePath("r"), "--recrods", dir.filePath("s")}, "recrods"},
+        {{"--input", dir.filePath("in.wav"), "--realtim"}, "realtim"},
+        {{"--headless", "--device", "0", "-x"}, "'x'"},
+        {{"leftover"}, "leftover"},
+        {{"--records"}, "--records"},
+        {{"--list-devices", "--start", "2024-05-17 14:03:27"}, "--start"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.args.join(' ').toStdString();
+        const Result r = run(c.args, 20000);
+        EXPECT_EQ(r.exitCode, 2) << what;
+        EXPECT_TRUE(r.err.startsWith("morrigalstane: ")) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.names)) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Usage:")) << what;
+        EXPECT_TRUE(r.out.isEmpty()) << what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("r"))) << "nothing is written";
 }
 
 TEST_F(ProgramRun, HelpAndVersion) {

@@ -14,6 +14,8 @@ TEST(CommandLineParse, ModesAndValues) {
     } cases[] = {
         {{}, Mode::Desktop},
         {{"-platform", "offscreen"}, Mode::Desktop},
+        {{"--records=/r", "-style", "fusion", "-reverse"}, Mode::Desktop},
+        {{"--records", "/r"}, Mode::Desktop},
         {{"--input", "a.wav"}, Mode::Input},
         {{"--input=a.wav", "--realtime"}, Mode::Input},
         {{"--headless"}, Mode::Headless},
@@ -37,6 +39,21 @@ TEST(CommandLineParse, ModesAndValues) {
     EXPECT_TRUE(in.realtime);
     const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
     EXPECT_EQ(live.device, 3);
+    // Both spellings of a value reach every mode, the desktop too.
+    for (const QStringList& args : {QStringList{"--records=/a b"}, QStringList{"--records", "/a b"},
+                                    QStringList{"--headless", "--records=/a b"}}) {
+        EXPECT_EQ(CommandLine::parse(args).recordsDir, "/a b") << args.join(' ').toStdString();
+    }
+    // The interface language goes with every mode.
+    for (const QStringList& args :
+         {QStringList{"--language", "en"}, QStringList{"--language=en", "--records", "/r"},
+          QStringList{"--headless", "--language", "en"},
+          QStringList{"--input=a.wav", "--language=en"},
+          QStringList{"--list-devices", "--language", "en"}}) {
+        const CommandLine cl = CommandLine::parse(args);
+        EXPECT_NE(cl.mode, Mode::Invalid) << args.join(' ').toStdString();
+        EXPECT_EQ(cl.language, "en") << args.join(' ').toStdString();
+    }
 }
 
 TEST(CommandLineParse, RefusedWithAReason) {
@@ -44,16 +61,26 @@ TEST(CommandLineParse, RefusedWithAReason) {
         QStringList args;
         const char* reason;
     } cases[] = {
-        {{"--input"}, "needs a value"},
+        {{"--input"}, "Missing value"},
+        {{"--records="}, "--records needs a value"},
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"--headles"}, "Unknown option 'headles'"},
+        {{"-bogus"}, "Unknown option 'bogus'"},
+        {{"--records", "/r", "--recrods", "/s"}, "Unknown option 'recrods'"},
+        {{"recordings"}, "unexpected argument \"recordings\""},
+        {{"--headless", "-platform", "xcb"}, "-platform goes with the desktop program"},
+        {{"--list-devices", "--help"}, "choose one"},
         {{"--input", "a.wav", "--headless"}, "choose one"},
         {{"--input", "a.wav", "--start", "17.05.2024"}, "YYYY-MM-DD HH:MM:SS"},
         {{"--input", "a.wav", "--start", "2024-02-30 10:00:00"}, "YYYY-MM-DD HH:MM:SS"},
         {{"--input", "a.wav", "--device", "1"}, "--device goes with --headless"},
-        {{"--headless", "--realtime"}, "go with --input"},
+        {{"--headless", "--realtime"}, "--realtime goes with --input"},
+        {{"--start", "2024-05-17 14:03:27"}, "--start goes with --input"},
         {{"--headless", "--device", "x"}, "not a device number"},
         {{"--headless", "--device", "-1"}, "not a device number"},
-        {{"--list-devices", "--records", "r"}, "--records goes with"},
-        {{"--headless", "--loud"}, "unknown argument"},
+        {{"--list-devices", "--records", "r"},
+         "--records goes with the desktop program, --input or --headless"},
+        {{"--headless", "--loud"}, "Unknown option 'loud'"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);

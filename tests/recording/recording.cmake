@@ -3,6 +3,8 @@ mg_add_test(recording_core_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_auto_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/controller_manual_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/controller_display_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/controller_preroll_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/command_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/files_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/RecordingRig.h
     LIBS mg_recording)
