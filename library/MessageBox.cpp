@@ -1,8 +1,11 @@
 #include "library/MessageBox.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 QString MessageBox::confirmTitle() {
     return tr("确认");
@@ -51,9 +54,52 @@ QMessageBox::Icon qtIcon(MessageBox::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+constexpr int kClosedCode = -1;
+
+// The program's box. Without a shown owner (the boxes at start-up) it is
+// centred on the screen; Qt would leave that to the window manager, which
+// puts it in a corner. A closable box ends without a button on Escape and on
+// the window's close, which QMessageBox would turn into a click on No.
+class ProgramBox : public QMessageBox {
+public:
+    explicit ProgramBox(const MessageBox::Request& r)
+        : QMessageBox(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, r.parent),
+          closable_(r.closable) {}
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);  // settles the size
+        if ((parentWidget() == nullptr || !parentWidget()->isVisible()) && screen() != nullptr) {
+            const QRect area = screen()->availableGeometry();
+            move(area.x() + (area.width() - width()) / 2,
+                 area.y() + (area.height() - height()) / 2);
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (closable_ && e->matches(QKeySequence::Cancel)) {
+            done(kClosedCode);
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (!closable_) {
+            QMessageBox::closeEvent(e);
+            return;
+        }
+        e->accept();
+        if (isVisible()) {
+            done(kClosedCode);
+        }
+    }
+
+private:
+    bool closable_;
+};
+
 // Builds the box with our own button texts (the platform's would be English).
 QMessageBox* makeBox(const MessageBox::Request& r) {
-    auto* box = new QMessageBox(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, r.parent);
+    auto* box = new ProgramBox(r);
     if (r.buttons == MessageBox::Buttons::YesNo) {
         box->addButton(QMessageBox::Yes)->setText(MessageBox::yesText());
         box->addButton(QMessageBox::No)->setText(MessageBox::noText());
@@ -77,6 +123,21 @@ MessageBox::Answer answerOf(int result) {
     }
 }
 
+// What a real box answers when a stand-in says `a`.
+MessageBox::Answer possibleAnswer(const MessageBox::Request& r, MessageBox::Answer a) {
+    using A = MessageBox::Answer;
+    if (!r.blocking) {
+        return A::Closed;  // nobody waits for the answer
+    }
+    const bool yesNo = r.buttons == MessageBox::Buttons::YesNo;
+    const A closing = r.closable ? A::Closed : (yesNo ? A::No : A::Ok);
+    if (a == A::Closed) {
+        return closing;
+    }
+    const bool hasButton = yesNo ? (a == A::Yes || a == A::No) : a == A::Ok;
+    return hasButton ? a : closing;
+}
+
 }  // namespace
 
 void MessageBox::setAnswerer(Answerer answerer) {
@@ -89,7 +150,7 @@ bool MessageBox::hasAnswerer() {
 
 MessageBox::Answer MessageBox::show(const Request& request) {
     if (answererSlot()) {
-        return answererSlot()(request);
+        return possibleAnswer(request, answererSlot()(request));
     }
     QMessageBox* box = makeBox(request);
     if (!request.blocking) {
@@ -107,6 +168,12 @@ MessageBox::Answer MessageBox::show(const Request& request) {
 
 MessageBox::Answer MessageBox::confirm(QWidget* parent, const QString& text) {
     return show({parent, confirmTitle(), text, Icon::Question, Buttons::YesNo, true});
+}
+
+MessageBox::Answer MessageBox::ask(QWidget* parent, const QString& text) {
+    Request r{parent, confirmTitle(), text, Icon::Question, Buttons::YesNo, true};
+    r.closable = true;
+    return show(r);
 }
 
 void MessageBox::information(QWidget* parent, const QString& text) {

@@ -24,10 +24,14 @@ public:
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         bool blocking = true;  // false: shown with open(), the answer is not awaited
+        // Escape and the window's close answer Closed. Otherwise a Yes/No box
+        // takes them as No, and a box with OK as OK.
+        bool closable = false;
     };
     using Answerer = std::function<Answer(const Request&)>;
 
-    // Installs the answerer used instead of real boxes; an empty one restores them.
+    // Installs the answerer used instead of real boxes; an empty one restores
+    // them. An answer a real box cannot give is taken as the one it would.
     static void setAnswerer(Answerer answerer);
     static bool hasAnswerer();
 
@@ -35,6 +39,8 @@ public:
 
     // Question with Yes and No, title "确认".
     static Answer confirm(QWidget* parent, const QString& text);
+    // As confirm, but closing the box is an answer of its own (Closed).
+    static Answer ask(QWidget* parent, const QString& text);
     // Information with OK, title "信息".
     static void information(QWidget* parent, const QString& text);
     // Information box asking Yes or No, title "信息".

@@ -1,7 +1,9 @@
 #include "app/cli/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -54,9 +56,10 @@ QString none(CommandLine&, const QString&) {
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {{"input"},
-         "FILE.wav",
-         "record from a WAV file (PCM, 8 or 16 bits, mono or stereo, 8000 Hz)\n"
-         "as if it came from the sound card",
+         "FILE",
+         "record from a sound file as if it came from the sound card: WAV,\n"
+         "FLAC, Ogg, AIFF and what else libsndfile reads; one or two channels,\n"
+         "any rate",
          Mode::Input,
          0,
          [](CommandLine& c, const QString& v) {
@@ -123,6 +126,33 @@ const std::vector<Option>& options() {
              c.device = n;
              return ok && n >= 0 ? QString()
                                  : QStringLiteral("--device \"%1\" is not a device number").arg(v);
+         }},
+        {{"pre-roll"},
+         "SECONDS",
+         "keep up to this much sound (0 to 10) from before each automatic start\n"
+         "(default: the stored PreRollMs)",
+         std::nullopt,
+         kInput | kHeadless,
+         [](CommandLine& c, const QString& v) {
+             bool ok = false;
+             const double seconds = QLocale::c().toDouble(v.trimmed(), &ok);
+             c.preRollMs = static_cast<int>(std::lround(ok ? seconds * 1000 : 0));
+             return ok && seconds >= 0 && seconds <= 10
+                        ? QString()
+                        : QStringLiteral(
+                              "--pre-roll \"%1\" is not a number of seconds from 0 to 10")
+                              .arg(v);
+         }},
+        {{"on-recording"},
+         "PROGRAM",
+         "run PROGRAM (with its own arguments, if any) after each kept recording,\n"
+         "adding: the WAV file's path, left/right/mono, the start (ISO 8601),\n"
+         "the length in seconds (default: the stored OnRecording)",
+         std::nullopt,
+         kInput | kHeadless,
+         [](CommandLine& c, const QString& v) {
+             c.onRecording = v;
+             return QString();
          }},
         {{"language"},
          "zh_CN|en",

@@ -11,13 +11,15 @@ struct CommandLine {
     enum class Mode { Desktop, Input, Headless, ListDevices, Help, Version, Invalid };
 
     Mode mode = Mode::Desktop;
-    QString inputFile;               // --input
-    QString recordsDir;              // --records
-    std::optional<QDateTime> start;  // --start
-    bool realtime = false;           // --realtime
-    std::optional<int> device;       // --device
-    QString language;                // --language (any mode)
-    QString error;                   // Mode::Invalid: what is wrong
+    QString inputFile;                   // --input
+    QString recordsDir;                  // --records
+    std::optional<QDateTime> start;      // --start
+    bool realtime = false;               // --realtime
+    std::optional<int> device;           // --device
+    std::optional<int> preRollMs;        // --pre-roll, given in seconds
+    std::optional<QString> onRecording;  // --on-recording
+    QString language;                    // --language (any mode)
+    QString error;                       // Mode::Invalid: what is wrong
 
     // `args` without the program name.
     static CommandLine parse(const QStringList& args);

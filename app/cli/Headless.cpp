@@ -14,10 +14,12 @@
 #include "audio/Audio.h"
 #include "audio/platform/sim/SimMixer.h"
 #include "audio/platform/sim/SimWave.h"
+#include "audio/platform/sim/SoundFileSource.h"
 #include "library/Library.h"
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/LibrarySink.h"
+#include "recording/RecordingCommand.h"
 #include "recording/RecordsFolder.h"
 
 namespace headless {
@@ -157,6 +159,24 @@ void applySettings(const SettingsStore& settings, ChannelController& c, QTextStr
     }
 }
 
+// Pre-roll and the command after each recording: the option, else the setting.
+void applyExtras(const CommandLine& options, const SettingsStore& settings, ChannelController& c,
+                 std::unique_ptr<RecordingCommand>& command, QTextStream& err) {
+    c.setPreRollMs(options.preRollMs ? *options.preRollMs
+                                     : settings.number(SettingsStore::kPreRollMs).value_or(0));
+    const QString line = options.onRecording
+                             ? *options.onRecording
+                             : settings.text(SettingsStore::kOnRecording).value_or(QString());
+    command = std::make_unique<RecordingCommand>(line);
+    if (!command->enabled()) {
+        return;
+    }
+    command->onFailure = [&err](RecordingCommand::Failure, const QString& why) {
+        err << "command after recording: " << why << Qt::endl;
+    };
+    c.OnKept = [cmd = command.get()](const KeptRecording& kept) { cmd->run(kept); };
+}
+
 // The parts of one run: the library, the view and sink, and the controller.
 struct Run {
     Run(std::unique_ptr<Library> lib, Clock& clock, DateTimeSource& dateTime,
@@ -179,6 +199,14 @@ struct Run {
     ConsoleView view;
     ConsoleSink sink;
     ChannelController controller;
+    std::unique_ptr<RecordingCommand> command;
+
+    bool commandsPending() const { return command && command->pending() != 0; }
+    void finishCommands() {
+        if (command) {
+            command->finish();
+        }
+    }
 
     int exitCode() const { return view.errors || sink.saveFailures ? kExitFailed : kExitOk; }
     void summary(QTextStream& out) const {
@@ -202,10 +230,40 @@ bool isStereo(TAudio& audio) {
     return audio.Recorder().Channels() == TChannels::Stereo;
 }
 
-QDateTime defaultStart(const QString& file, const WavInfo& info) {
-    const uint64_t frames = info.blockAlign ? info.dataSize / info.blockAlign : 0;
-    const qint64 ms = static_cast<qint64>(frames * 1000 / 8000);
-    return QFileInfo(file).lastModified().addMSecs(-ms);
+// An 8000 Hz 8- or 16-bit PCM WAV is read directly; any other sound file
+// through libsndfile and a resampler.
+struct InputFile {
+    std::shared_ptr<wave::sim::SampleSource> source;
+    int channels = 0;
+    qint64 lengthMs = 0;
+    std::optional<uint64_t> truncatedTo;  // a WAV's data chunk is cut short
+};
+
+std::optional<InputFile> openInput(const QString& path, QString& error) {
+    QString wavError;
+    if (auto wav = wave::sim::WavFileSource::open(path, wavError)) {
+        const WavInfo info = wav->info();
+        const uint64_t frames = info.blockAlign ? info.dataSize / info.blockAlign : 0;
+        InputFile in{std::move(wav), info.channels, static_cast<qint64>(frames * 1000 / 8000), {}};
+        if (info.truncated) {
+            in.truncatedTo = info.dataSize;
+        }
+        return in;
+    }
+    QString otherError;
+    if (auto other = wave::sim::SoundFileSource::open(path, otherError)) {
+        const int channels = other->reader().channels();
+        const qint64 ms = other->reader().lengthMs();
+        return InputFile{std::move(other), channels, ms, {}};
+    }
+    error = otherError == wavError
+                ? wavError
+                : wavError + QStringLiteral("; as another sound file: ") + otherError;
+    return std::nullopt;
+}
+
+QDateTime defaultStart(const QString& file, qint64 lengthMs) {
+    return QFileInfo(file).lastModified().addMSecs(-lengthMs);
 }
 
 }  // namespace
@@ -213,20 +271,19 @@ QDateTime defaultStart(const QString& file, const WavInfo& info) {
 int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& out,
              QTextStream& err) {
     QString error;
-    std::shared_ptr<wave::sim::WavFileSource> source =
-        wave::sim::WavFileSource::open(options.inputFile, error);
-    if (!source) {
+    const std::optional<InputFile> input = openInput(options.inputFile, error);
+    if (!input) {
         err << "cannot record from " << options.inputFile << ": " << error << Qt::endl;
         return kExitRefused;
     }
-    const WavInfo info = source->info();
-    if (info.truncated) {
+    if (input->truncatedTo) {
         err << "warning: the data chunk of " << options.inputFile
-            << " is shorter than its header says; processing the " << info.dataSize
+            << " is shorter than its header says; processing the " << *input->truncatedTo
             << " bytes present" << Qt::endl;
     }
-    const bool stereo = info.channels == 2;
-    const QDateTime start = options.start ? *options.start : defaultStart(options.inputFile, info);
+    const bool stereo = input->channels == 2;
+    const QDateTime start =
+        options.start ? *options.start : defaultStart(options.inputFile, input->lengthMs);
 
     std::unique_ptr<Library> library = openLibrary(options.recordsDir, err);
     if (!library) {
@@ -234,7 +291,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     }
     using wave::sim::SimWaveSystem;
     SimWaveSystem waves(
-        {wave::sim::SimDevice{"input file", source}},
+        {wave::sim::SimDevice{"input file", input->source}},
         options.realtime ? SimWaveSystem::Delivery::Paced : SimWaveSystem::Delivery::Manual);
     mixer::SimMixerSystem mixers;
     TAudio audio(waves, mixers);
@@ -246,6 +303,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
         /*batch=*/true);
     applySettings(settings, run.controller, err);
+    applyExtras(options, settings, run.controller, run.command, err);
 
     // The sample clock advances before each buffer is handled, so the buffer's
     // tick is the time of its last frame.
@@ -269,6 +327,9 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         wave::sim::SimWaveIn* device = waves.device();
         while (!SignalPipe::requested() && device->deliverNext()) {
             QCoreApplication::sendPostedEvents();
+            if (run.commandsPending()) {
+                QCoreApplication::processEvents();  // commands that ended make room
+            }
         }
     }
     const bool interrupted = SignalPipe::requested();
@@ -281,6 +342,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         ++run.view.errors;
     }
     run.sink.saveNow();
+    run.finishCommands();
 
     const qint64 seconds = static_cast<qint64>(clock.elapsedMs() / 1000);
     if (interrupted) {
@@ -335,6 +397,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
     applySettings(settings, run.controller, err);
+    applyExtras(options, settings, run.controller, run.command, err);
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
     };
@@ -355,6 +418,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     loop.exec();
     audio.Recorder().Stop();
     run.controller.FinishAllRecordings();
+    run.finishCommands();
     run.summary(out);
     return lost ? kExitFailed : run.exitCode();
 }

@@ -7,6 +7,7 @@
 
 #include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
+#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/i18n/Language.h"
 #include "app/main/SingleInstance.h"
@@ -57,10 +58,19 @@ int runDesktop(int argc, char** argv) {
     SettingsStore settings;
     installLanguage(options.language, settings);
 
+    // Claimed before any window or box: a second start meanwhile is refused
+    // as "already running", whichever records folder it names.
     SingleInstance instance;
-    if (instance.anotherIsRunning()) {
-        MessageBox::plain(nullptr, shown(kAlreadyRunning));
-        return 0;
+    switch (instance.claim()) {
+        case SingleInstance::Claim::AnotherRuns:
+            MessageBox::plain(nullptr, shown(kAlreadyRunning));
+            return 0;
+        case SingleInstance::Claim::Failed:
+            qWarning("morrigalstane: no single-instance check: %s",
+                     qPrintable(instance.errorText()));
+            break;
+        case SingleInstance::Claim::Claimed:
+            break;
     }
 
     QString folderError;
@@ -78,8 +88,7 @@ int runDesktop(int argc, char** argv) {
     }
     AlsaPlayback player;
 
-    TfmMain fmMain(
-        MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir, &instance});
+    TfmMain fmMain(MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir});
     TfmSetup fmSetup(fmMain, &fmMain);
     TfmRecords fmRecords(
         library,
@@ -103,6 +112,7 @@ int runDesktop(int argc, char** argv) {
                      [&fmMain] { fmMain.endSession(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
                      [&fmMain] { fmMain.endSession(); });
+    CentreOnScreen(&fmMain);
     fmMain.show();
     app.exec();
     return 0;

@@ -1,10 +1,15 @@
 #include "app/main/SingleInstance.h"
 
-#include <unistd.h>
-
+#include <QDir>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
-SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
+SingleInstance::SingleInstance(QString folder)
+    : folder_(std::move(folder)),
+      lock_(QDir(folder_).filePath(QStringLiteral("morrigalstane.lock"))) {
+    // A running program may hold the lock for weeks: only a dead holder
+    // makes it stale, never its age.
+    lock_.setStaleLockTime(0);
     QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
         while (QLocalSocket* s = server_.nextPendingConnection()) {
             s->deleteLater();
@@ -19,24 +24,40 @@ SingleInstance::~SingleInstance() {
     server_.close();
 }
 
-QString SingleInstance::defaultName() {
-    return QStringLiteral("Morrigalstane-%1").arg(getuid());
+QString SingleInstance::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-bool SingleInstance::anotherIsRunning() const {
+QString SingleInstance::socketPath() const {
+    return QDir(folder_).filePath(QStringLiteral("morrigalstane.socket"));
+}
+
+void SingleInstance::knock() const {
     QLocalSocket socket;
-    socket.connectToServer(name_);
-    const bool running = socket.waitForConnected(500);
+    socket.connectToServer(socketPath());
+    socket.waitForConnected(500);
     socket.abort();
-    return running;
 }
 
-bool SingleInstance::claim() {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_.listen(name_)) {
-        return true;
+SingleInstance::Claim SingleInstance::claim() {
+    if (folder_.isEmpty() || !QDir().mkpath(folder_)) {
+        error_ = QStringLiteral("no runtime folder");
+        return Claim::Failed;
     }
-    // Only reached when nobody answered: the socket file is a leftover.
-    QLocalServer::removeServer(name_);
-    return server_.listen(name_);
+    if (!lock_.tryLock(0)) {
+        if (lock_.error() == QLockFile::LockFailedError) {
+            knock();
+            return Claim::AnotherRuns;
+        }
+        error_ = QStringLiteral("cannot create %1").arg(lock_.fileName());
+        return Claim::Failed;
+    }
+    // Holding the lock, any socket here is a crashed instance's leftover.
+    QLocalServer::removeServer(socketPath());
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(socketPath())) {
+        error_ = server_.errorString();
+        return Claim::Failed;
+    }
+    return Claim::Claimed;
 }

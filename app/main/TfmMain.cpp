@@ -12,7 +12,6 @@
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
-#include "app/main/SingleInstance.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -126,9 +125,6 @@ bool TfmMain::FormCreate() {
     }
     started_ = true;
     setWindowTitle(kCaption);
-    if (parts_.instance) {
-        parts_.instance->claim();
-    }
     if (!makeRecordsFolder()) {
         return true;  // the window opens as far as it has been set up
     }
@@ -207,7 +203,7 @@ bool TfmMain::LoadSettings() {
 
 // Yes: two channels; No: one; closing the box leaves two.
 bool TfmMain::askFirstRun() {
-    return MessageBox::confirm(this, tr(kFirstRun)) != MessageBox::Answer::No;
+    return MessageBox::ask(this, tr(kFirstRun)) != MessageBox::Answer::No;
 }
 
 bool TfmMain::resolveDevice() {

@@ -21,7 +21,6 @@ namespace Ui {
 class TfmMain;
 }
 class Library;
-class SingleInstance;
 class TfmSetup;
 class TfmRecords;
 
@@ -34,7 +33,6 @@ struct MainParts {
     SettingsStore& settings;
     Library& library;
     QString recordsDir;
-    SingleInstance* instance = nullptr;  // claimed when the caption becomes final
 };
 
 class TfmMain : public QWidget, public RecordingView, public RecordingSink, public SetupHost {

@@ -21,6 +21,10 @@ public:
     static const std::array<QString, 5>& textNames();
     static inline const QString kDeviceID = QStringLiteral("DeviceID");
     static inline const QString kMixerMode = QStringLiteral("MixerMode");
+    // Optional values, absent unless a user sets them: whole milliseconds of
+    // pre-roll (0..10000), and the command run after each kept recording.
+    static inline const QString kPreRollMs = QStringLiteral("PreRollMs");
+    static inline const QString kOnRecording = QStringLiteral("OnRecording");
 
     // The user's settings.
     SettingsStore();

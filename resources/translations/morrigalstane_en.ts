@@ -19,8 +19,8 @@
 <context>
     <name>DateTimeTexts</name>
     <message>
-        <source>'%1' 是无效日期和时间</source>
-        <translation>'%1' is not a valid date and time</translation>
+        <source>&apos;%1&apos; 是无效日期和时间</source>
+        <translation>&apos;%1&apos; is not a valid date and time</translation>
     </message>
 </context>
 <context>
@@ -95,12 +95,12 @@
         <translation>Resume</translation>
     </message>
     <message>
-        <source>无法打开文件 "%1"。%2</source>
-        <translation>Cannot open the file "%1". %2</translation>
+        <source>无法打开文件 &quot;%1&quot;。%2</source>
+        <translation>Cannot open the file &quot;%1&quot;. %2</translation>
     </message>
     <message>
-        <source>无法创建文件 "%1"。%2</source>
-        <translation>Cannot create the file "%1". %2</translation>
+        <source>无法创建文件 &quot;%1&quot;。%2</source>
+        <translation>Cannot create the file &quot;%1&quot;. %2</translation>
     </message>
     <message>
         <source>删除%1 ?</source>

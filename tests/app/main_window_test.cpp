@@ -2,12 +2,19 @@
 // a temporary file: start-up, settings, the controls mirroring the recording
 // logic, and the close sequence.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -80,7 +87,7 @@ public:
 
     TfmMain& make() {
         window = std::make_unique<TfmMain>(
-            MainParts{waves, mixers, clock, dateTime, *settings, *library, records, nullptr});
+            MainParts{waves, mixers, clock, dateTime, *settings, *library, records});
         return *window;
     }
 
@@ -127,6 +134,15 @@ public:
 };
 
 // Runs `f` on the next modal dialog once it is shown.
+// Runs the event loop until `done` holds (the limit only stops a broken run).
+bool waitFor(const std::function<bool()>& done) {
+    QDeadlineTimer safety(10000);
+    while (!done() && !safety.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return done();
+}
+
 void onNextModal(std::function<void(QDialog*)> f) {
     QTimer::singleShot(0, [f] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -429,11 +445,63 @@ TEST(MainWindowSetup, ModeSwitchResizesRecentresAndRestartsCaptureOnce) {
     }
 }
 
-TEST(SingleInstanceTest, SecondStartIsRefusedOnlyAfterTheClaim) {
-    const QString name = QStringLiteral("mg-test-%1").arg(QCoreApplication::applicationPid());
-    SingleInstance first(name);
-    SingleInstance second(name);
-    EXPECT_FALSE(second.anotherIsRunning());
-    ASSERT_TRUE(first.claim());
-    EXPECT_TRUE(second.anotherIsRunning());
+TEST(SingleInstanceTest, OneClaimPerFolderAndALiveSocketIsNeverTaken) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    int knocks = 0;
+    auto first = std::make_unique<SingleInstance>(runtime.path());
+    first->setOnKnock([&knocks] { ++knocks; });
+    ASSERT_EQ(first->claim(), SingleInstance::Claim::Claimed) << first->errorText().toStdString();
+    const QString socket = first->socketPath();
+    EXPECT_TRUE(socket.startsWith(runtime.path()));
+    ASSERT_TRUE(QFileInfo::exists(socket));
+
+    SingleInstance second(runtime.path());
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::AnotherRuns);
+    // The knock reaches the first, whose socket is still there and answers.
+    EXPECT_TRUE(waitFor([&knocks] { return knocks == 1; }));
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    EXPECT_TRUE(probe.waitForConnected(2000)) << "the live instance's socket was taken";
+    probe.abort();
+
+    first.reset();  // the first ends: the next start is the one instance
+    SingleInstance third(runtime.path());
+    EXPECT_EQ(third.claim(), SingleInstance::Claim::Claimed);
+}
+
+// A crashed instance leaves its lock file (naming a dead process) and its
+// socket file; the next start takes both over.
+TEST(SingleInstanceTest, ACrashedInstancesLeftoversAreReplaced) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString lockPath = QDir(runtime.path()).filePath("morrigalstane.lock");
+    const pid_t child = fork();
+    if (child == 0) {  // takes the lock and dies holding it
+        QLockFile held(lockPath);
+        _exit(held.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(lockPath));
+    QFile leftover(QDir(runtime.path()).filePath("morrigalstane.socket"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    SingleInstance next(runtime.path());
+    ASSERT_EQ(next.claim(), SingleInstance::Claim::Claimed) << next.errorText().toStdString();
+    QLocalSocket probe;
+    probe.connectToServer(next.socketPath());
+    EXPECT_TRUE(probe.waitForConnected(2000));
+}
+
+TEST(SingleInstanceTest, LivesInTheUsersRuntimeFolder) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    EXPECT_EQ(SingleInstance::defaultFolder(), runtime.path());
+    qputenv("XDG_RUNTIME_DIR", before);
 }

@@ -130,7 +130,7 @@ public:
         fillLibrary();
         library = std::make_unique<Library>(records);
         main = std::make_unique<TfmMain>(
-            MainParts{waves, mixers, clock, dateTime, *settings, *library, records, nullptr});
+            MainParts{waves, mixers, clock, dateTime, *settings, *library, records});
     }
 
     bool start() {

@@ -84,7 +84,8 @@ XSession::XSession(Tray tray) {
     // it accepts clients.
     xvfb_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     xvfb_.setStandardErrorFile(dir_.filePath("xvfb.log"));
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    const QString size = QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight);
+    xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp"});
     if (!xvfb_.waitForStarted(kSafetyMs)) {
         error_ = "Xvfb did not start: " + xvfb_.errorString();
         return;
@@ -164,7 +165,7 @@ int XSession::tool(const QString& program, const QStringList& args, QString* out
 std::vector<Window> XSession::windows() const {
     // wmctrl -lpG: id, desktop, pid, x, y, width, height, host, title.
     static const QRegularExpression line(
-        R"(^(0x[0-9a-fA-F]+)\s+-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+(\d+)\s+(\d+)\s+\S+ ?(.*)$)");
+        R"(^(0x[0-9a-fA-F]+)\s+-?\d+\s+(\d+)\s+(-?\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+\S+ ?(.*)$)");
     QString out;
     std::vector<Window> list;
     if (tool("wmctrl", {"-lpG"}, &out) != 0) {
@@ -173,8 +174,9 @@ std::vector<Window> XSession::windows() const {
     for (const QString& l : out.split('\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = line.match(l);
         if (m.hasMatch()) {
-            list.push_back(Window{m.captured(1), m.captured(2).toLongLong(), m.captured(3).toInt(),
-                                  m.captured(4).toInt(), m.captured(5)});
+            list.push_back(Window{m.captured(1), m.captured(2).toLongLong(), m.captured(5).toInt(),
+                                  m.captured(6).toInt(), m.captured(7), m.captured(3).toInt(),
+                                  m.captured(4).toInt()});
         }
     }
     return list;
@@ -289,8 +291,8 @@ QProcessEnvironment UserHome::env(const XSession* x, const mgtest::PulseServer* 
     env.insert("XDG_DATA_HOME", dir_.filePath("data"));
     env.insert("XDG_CACHE_HOME", dir_.filePath("cache"));
     env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
-    // Qt's local sockets (the single-instance name) live in the temporary
-    // folder: each test has its own, so tests running at once do not meet.
+    // The single-instance lock and socket live in the runtime folder: each
+    // test has its own, so tests running at once do not meet.
     env.insert("TMPDIR", dir_.filePath("tmp"));
     env.insert("LC_ALL", "C");
     env.insert("LANG", "C");

@@ -34,10 +34,13 @@ struct Window {
     qint64 pid = 0;
     int width = 0, height = 0;
     QString title;
+    int x = 0, y = 0;  // top left, as the window manager reports it
 };
 
 class XSession {
 public:
+    static constexpr int kScreenWidth = 1024;
+    static constexpr int kScreenHeight = 768;
     enum class Tray { No, Yes };
     explicit XSession(Tray tray = Tray::No);
     ~XSession();

@@ -25,3 +25,4 @@ mg_add_e2e_test(e2e_fault_library_tests ${CMAKE_CURRENT_LIST_DIR}/faults_library
 mg_add_e2e_test(e2e_fault_capture_tests ${CMAKE_CURRENT_LIST_DIR}/faults_capture_test.cpp)
 mg_add_e2e_test(e2e_language_tests ${CMAKE_CURRENT_LIST_DIR}/language_e2e_test.cpp)
 target_compile_definitions(e2e_language_tests PRIVATE MG_TS_FILE="${MG_TS_FILE}")
+mg_add_e2e_test(e2e_windows_tests ${CMAKE_CURRENT_LIST_DIR}/windows_e2e_test.cpp)

@@ -1,5 +1,6 @@
 // The program's message boxes: real QMessageBox texts, titles and answers,
 // the non-blocking variant, and the answerer that tests install.
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -73,6 +74,48 @@ TEST(MessageBoxTest, InformationAndErrorHaveOneOkButton) {
     EXPECT_EQ(question.yes, QStringLiteral("是(&Y)"));
 }
 
+// Real boxes closed as a user closes them: Escape, or the window's close
+// (what the window manager's close button and Alt+F4 send).
+TEST(MessageBoxTest, ClosingARealBoxAnswersClosedOnlyWhereTheBoxAllowsIt) {
+    enum class How { Escape, Close, Yes, No };
+    using A = MessageBox::Answer;
+    const struct {
+        bool closable;
+        How how;
+        A expected;
+    } cases[] = {
+        {true, How::Escape, A::Closed}, {true, How::Close, A::Closed}, {true, How::Yes, A::Yes},
+        {true, How::No, A::No},         {false, How::Escape, A::No},   {false, How::Close, A::No},
+        {false, How::Yes, A::Yes},
+    };
+    for (const auto& c : cases) {
+        const int at = static_cast<int>(&c - cases);
+        auto answer = ModalAnswer::on<QMessageBox>([how = c.how](QMessageBox* box) {
+            switch (how) {
+                case How::Escape: {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(box, &press);
+                    break;
+                }
+                case How::Close:
+                    box->close();
+                    break;
+                case How::Yes:
+                    box->button(QMessageBox::Yes)->click();
+                    break;
+                case How::No:
+                    box->button(QMessageBox::No)->click();
+                    break;
+            }
+        });
+        const QString text = QStringLiteral("你要使用双声道录音？");
+        const A got =
+            c.closable ? MessageBox::ask(nullptr, text) : MessageBox::confirm(nullptr, text);
+        ASSERT_TRUE(answer->done()) << at;
+        EXPECT_EQ(got, c.expected) << "case " << at;
+    }
+}
+
 // The non-blocking box returns before anyone answers: no nested event loop.
 TEST(MessageBoxTest, NonBlockingErrorReturnsAtOnce) {
     QWidget owner;
@@ -109,6 +152,42 @@ TEST(MessageBoxTest, AnAnswererReplacesTheRealBoxes) {
     EXPECT_EQ(seen[1].icon, MessageBox::Icon::Error);
     EXPECT_EQ(seen[2].icon, MessageBox::Icon::None);
     EXPECT_EQ(seen[2].buttons, MessageBox::Buttons::Ok);
+}
+
+// A stand-in cannot answer what the real box never could: closing a box
+// that takes it as No, a button the box does not have, an awaited answer
+// from a box nobody waits for.
+TEST(MessageBoxTest, AnAnswererGetsOnlyAnswersARealBoxCanGive) {
+    using A = MessageBox::Answer;
+    const QString t = QStringLiteral("q");
+    const struct {
+        A said;
+        std::function<A()> ask;
+        A expected;
+    } cases[] = {
+        {A::Closed, [&] { return MessageBox::confirm(nullptr, t); }, A::No},
+        {A::Closed, [&] { return MessageBox::informationYesNo(nullptr, t); }, A::No},
+        {A::Closed, [&] { return MessageBox::ask(nullptr, t); }, A::Closed},
+        {A::Ok, [&] { return MessageBox::ask(nullptr, t); }, A::Closed},
+        {A::Ok, [&] { return MessageBox::confirm(nullptr, t); }, A::No},
+        {A::Yes, [&] { return MessageBox::confirm(nullptr, t); }, A::Yes},
+        {A::Yes,
+         [&] {
+             return MessageBox::show(
+                 {nullptr, t, t, MessageBox::Icon::Error, MessageBox::Buttons::Ok, true});
+         },
+         A::Ok},
+        {A::Ok,
+         [&] {
+             return MessageBox::show(
+                 {nullptr, t, t, MessageBox::Icon::Error, MessageBox::Buttons::Ok, false});
+         },
+         A::Closed},
+    };
+    for (const auto& c : cases) {
+        ScopedMessageAnswerer answerer([&](const MessageBox::Request&) { return c.said; });
+        EXPECT_EQ(c.ask(), c.expected) << "case " << (&c - cases);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ mg_add_test(recording_cli_tests
             ${CMAKE_CURRENT_LIST_DIR}/settings_store_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/headless_input_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/WavBuilder.h
-    LIBS mg_cli mg_settings)
+    LIBS mg_cli mg_settings PkgConfig::SNDFILE)
 
 # The built program, run as a user runs it (file input, errors, and live
 # recording from a private PulseAudio server).

@@ -63,10 +63,10 @@ TEST_F(ProgramRun, UnusableInputIsRefusedWithExitTwoAndNothingWritten) {
     const BadInput cases[] = {
         {"not a WAV file", "plain text, not sound at all\n", "not a WAV file"},
         {"truncated header", wavFile(1, 8, 8000, sound).left(30), "truncated header"},
-        {"other rate", wavFile(1, 8, 44100, sound), "sample rate 44100"},
-        {"compressed", wavFile(1, 8, 8000, sound, 6), "compressed format tag 6"},
+        {"no rate", wavFile(1, 8, 0, sound), "sample rate 0"},
+        {"unknown compression", wavFile(1, 8, 8000, sound, 0x1234), "compressed format tag 4660"},
         {"three channels", wavFile(3, 8, 8000, sound.left(15000)), "channel count 3"},
-        {"24 bits", wavFile(1, 24, 8000, sound.left(15000)), "sample width 24"},
+        {"64 bits", wavFile(1, 64, 8000, sound.left(16000)), "sample width 64"},
         {"missing file", QByteArray(), "cannot open"},
     };
     const QString records = dir.filePath("records");
@@ -148,6 +148,35 @@ TEST_F(ProgramRun, FilesAreTheSameBytesInEitherInterfaceLanguage) {
     EXPECT_TRUE(library.contains(Library::encode(QStringLiteral("左"))));
     EXPECT_TRUE(library.contains(Library::encode(QStringLiteral("右"))));
     EXPECT_TRUE(library.contains(Library::encode(QStringLiteral("否"))));
+}
+
+TEST_F(ProgramRun, PreRollAndCommandOptionsReachTheRecordings) {
+    // Left loud 1..13 s, 20 s in all.
+    const QByteArray data = eightBit(160000, 1, {{0, 8000, 104000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(1, 8, 8000, data)));
+    const QString program = dir.filePath("logger.sh");
+    ASSERT_TRUE(writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$1\"\n"));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString records = dir.filePath("recs");
+    const Result r = run({"--input", dir.filePath("in.wav"), "--records", records, "--start",
+                          "2024-05-17 23:59:58", "--pre-roll", "0.5", "--on-recording",
+                          program + " " + dir.filePath("args")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Started 1.062 s in, 0.5 s earlier with the pre-roll: 23:59:58.562.
+    EXPECT_TRUE(r.out.startsWith("20240517-235958.wav\tmono\t2024-05-17 23:59:58\t"))
+        << r.out.toStdString();
+    const QByteArray wav = readFile(QDir(records).filePath("20240517-235958.wav"));
+    EXPECT_EQ(wav.mid(44, 4000), data.mid(4000, 4000)) << "begins 4000 samples before the trigger";
+    const QStringList args =
+        QString::fromUtf8(readFile(dir.filePath("args"))).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 5) << args.join(' ').toStdString();
+    EXPECT_EQ(args[0], dir.filePath("args"));
+    EXPECT_EQ(args[1], QDir(records).filePath("20240517-235958.wav"));
+    EXPECT_EQ(args[2], "mono");
+    EXPECT_TRUE(args[3].startsWith("2024-05-17T23:59:58")) << args[3].toStdString();
+    EXPECT_EQ(QDateTime::fromString(args[3], Qt::ISODate),
+              QDateTime(QDate(2024, 5, 17), QTime(23, 59, 58)));
+    EXPECT_EQ(args[4], "16");
 }
 
 TEST_F(ProgramRun, ARecordsFolderInUseIsRefused) {

@@ -39,6 +39,32 @@ TEST(CommandLineParse, ModesAndValues) {
     EXPECT_TRUE(in.realtime);
     const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
     EXPECT_EQ(live.device, 3);
+    EXPECT_FALSE(live.preRollMs.has_value());
+    EXPECT_FALSE(live.onRecording.has_value());
+}
+
+TEST(CommandLineParse, PreRollSecondsAndTheCommand) {
+    const struct {
+        QStringList args;
+        int ms;
+    } cases[] = {
+        {{"--input", "a.wav", "--pre-roll", "0.5"}, 500},
+        {{"--headless", "--pre-roll=10"}, 10000},
+        {{"--headless", "--pre-roll", "0"}, 0},
+        {{"--headless", "--pre-roll", "1.2345"}, 1235},
+        {{"--headless", "--pre-roll", " 2 "}, 2000},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = CommandLine::parse(c.args);
+        ASSERT_NE(cl.mode, Mode::Invalid) << cl.error.toStdString();
+        EXPECT_EQ(cl.preRollMs, c.ms) << c.args.join(' ').toStdString();
+    }
+    const CommandLine cmd =
+        CommandLine::parse({"--headless", "--on-recording", "/usr/bin/up load --to 'a b'"});
+    EXPECT_EQ(cmd.onRecording, "/usr/bin/up load --to 'a b'");
+}
+
+TEST(CommandLineParse, ValueSpellingsReachEveryMode) {
     // Both spellings of a value reach every mode, the desktop too.
     for (const QStringList& args : {QStringList{"--records=/a b"}, QStringList{"--records", "/a b"},
                                     QStringList{"--headless", "--records=/a b"}}) {
@@ -78,6 +104,14 @@ TEST(CommandLineParse, RefusedWithAReason) {
         {{"--start", "2024-05-17 14:03:27"}, "--start goes with --input"},
         {{"--headless", "--device", "x"}, "not a device number"},
         {{"--headless", "--device", "-1"}, "not a device number"},
+        {{"--headless", "--pre-roll", "10.001"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "-1"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "0,5"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll", "nan"}, "from 0 to 10"},
+        {{"--headless", "--pre-roll"}, "Missing value"},
+        {{"--list-devices", "--pre-roll", "1"}, "--pre-roll goes with --input or --headless"},
+        {{"--pre-roll", "1"}, "--pre-roll goes with --input or --headless"},
+        {{"--version", "--on-recording", "x"}, "--on-recording goes with --input or --headless"},
         {{"--list-devices", "--records", "r"},
          "--records goes with the desktop program, --input or --headless"},
         {{"--headless", "--loud"}, "Unknown option 'loud'"},

@@ -1,10 +1,13 @@
 // Recording from a WAV file through the simulated wave-in and the sample
 // clock: exact recordings, names, library entries and the stored settings.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cmath>
 
 #include "app/cli/Headless.h"
 #include "app/settings/SettingsStore.h"
@@ -38,12 +41,17 @@ protected:
     QString recs() const { return dir.filePath("recs"); }
     QString settingsFile() const { return dir.filePath("settings.ini"); }
 
+    std::optional<int> preRollMs;        // --pre-roll
+    std::optional<QString> onRecording;  // --on-recording
+
     void run(const QString& wav, std::optional<QDateTime> start = kStart) {
         CommandLine options;
         options.mode = CommandLine::Mode::Input;
         options.inputFile = wav;
         options.recordsDir = recs();
         options.start = start;
+        options.preRollMs = preRollMs;
+        options.onRecording = onRecording;
         SettingsStore settings(settingsFile());
         QTextStream o(&out), e(&err);
         exitCode = headless::runInput(options, settings, o, e);
@@ -228,6 +236,211 @@ TEST_F(InputRun, DefaultStartIsTheModificationTimeMinusTheLength) {
     const std::vector<LibraryEntry> entries = library();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].text(LibraryEntry::FileName), startingAt(2062).name);
+}
+
+// ---- pre-roll and the command after each recording --------------------------
+
+struct PreRollSource {
+    const char* name;
+    const char* settings;  // the stored settings file
+    std::optional<int> option;
+    int leftMs;  // pre-roll each channel gets
+    int rightMs;
+};
+
+class InputPreRoll : public InputRun, public ::testing::WithParamInterface<PreRollSource> {};
+
+TEST_P(InputPreRoll, RecordingsBeginWithTheInputSamplesBeforeTheTrigger) {
+    const PreRollSource& p = GetParam();
+    ASSERT_TRUE(writeFile(settingsFile(), p.settings));
+    preRollMs = p.option;
+    const QByteArray data = twoBursts();
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, data)));
+    run(dir.filePath("in.wav"));
+    ASSERT_EQ(exitCode, 0) << err.toStdString();
+    // As without pre-roll (buffers 32..287 and 80..319), plus the frames just
+    // before each starting buffer; the start texts move back as far.
+    const uint32_t leftFrames = static_cast<uint32_t>(p.leftMs) * 8;
+    const uint32_t rightFrames = static_cast<uint32_t>(p.rightMs) * 8;
+    const std::vector<LibraryEntry> entries = library();
+    ASSERT_EQ(entries.size(), 2u);
+    // Both may start at the same second: the library says which file is which.
+    const QString leftFile = QDir(recs()).filePath(entries[0].text(LibraryEntry::FileName));
+    const QString rightFile = QDir(recs()).filePath(entries[1].text(LibraryEntry::FileName));
+    EXPECT_EQ(entries[0].text(LibraryEntry::Channel), QString::fromUtf8("左"));
+    EXPECT_EQ(readFile(leftFile),
+              wavHeader(128000 + leftFrames) + channelOf(data, 2, 0, 16000 - leftFrames, 144000));
+    EXPECT_EQ(readFile(rightFile),
+              wavHeader(120000 + rightFrames) + channelOf(data, 2, 1, 40000 - rightFrames, 160000));
+    EXPECT_EQ(entries[0].text(LibraryEntry::Time), startingAt(2062 - p.leftMs).time);
+    EXPECT_EQ(entries[1].text(LibraryEntry::Time), startingAt(5062 - p.rightMs).time);
+    EXPECT_TRUE(entries[0]
+                    .text(LibraryEntry::FileName)
+                    .startsWith(startingAt(2062 - p.leftMs).name.chopped(4)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recording, InputPreRoll,
+    ::testing::Values(PreRollSource{"setting", "[General]\nPreRollMs=1500\n", {}, 1500, 1500},
+                      PreRollSource{"option", "", 437, 437, 437},
+                      PreRollSource{"optionOverSetting", "[General]\nPreRollMs=900\n", 0, 0, 0},
+                      PreRollSource{"none", "", {}, 0, 0},
+                      // Each channel has only what came since the input began.
+                      PreRollSource{"sinceStart", "[General]\nPreRollMs=99999\n", {}, 2000, 5000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program that appends its arguments, one per line, to the file it is given.
+QString argumentLogger(const QTemporaryDir& dir, const QByteArray& tail = {}) {
+    const QString path = dir.filePath("log args.sh");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nlog=\"$1\"; shift\nfor a in \"$@\"; do echo \"$a\" >> \"$log\"; done\n" +
+            tail);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(InputRun, CommandRunsForEachKeptRecordingWithItsFacts) {
+    const QString log = dir.filePath("args.log");
+    onRecording = '"' + argumentLogger(dir) + "\" \"" + log + '"';
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, twoBursts())));
+    run(dir.filePath("in.wav"));
+    ASSERT_EQ(exitCode, 0) << err.toStdString();
+    const QStringList args = QString::fromUtf8(readFile(log)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 8) << args.join(' ').toStdString();
+    // Up to three run at once: find each recording's four lines by its path.
+    const struct {
+        qint64 startMs;
+        const char* channel;
+        const char* seconds;
+    } expected[] = {{2062, "left", "16"}, {5062, "right", "15"}};
+    for (const auto& e : expected) {
+        const QString path = QDir(recs()).absoluteFilePath(startingAt(e.startMs).name);
+        const qsizetype at = args.indexOf(path);
+        ASSERT_GE(at, 0) << path.toStdString();
+        ASSERT_LE(at + 3, args.size() - 1);
+        EXPECT_TRUE(QFileInfo(path).isAbsolute());
+        EXPECT_EQ(args[at + 1], e.channel);
+        const QDateTime start = QDateTime::fromString(args[at + 2], Qt::ISODate);
+        EXPECT_EQ(start.toSecsSinceEpoch(), kStart.addMSecs(e.startMs).toSecsSinceEpoch())
+            << args[at + 2].toStdString();
+        EXPECT_EQ(args[at + 3], e.seconds);
+    }
+}
+
+TEST_F(InputRun, FailingCommandIsReportedAndChangesNothingElse) {
+    onRecording = '"' + argumentLogger(dir, "exit 7\n") + "\" \"" + dir.filePath("a.log") + '"';
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, twoBursts())));
+    run(dir.filePath("in.wav"));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(err.count("exited with code 7"), 2) << err.toStdString();
+    EXPECT_EQ(library().size(), 2u);
+    EXPECT_TRUE(out.contains("2 recordings kept")) << out.toStdString();
+}
+
+// ---- any input file -----------------------------------------------------------
+
+// Two channels: the left sounds from 2.5 s to 14.5 s, the right from 6.5 s
+// to 19.5 s, faint hum between; 25 s in all. Onsets fall mid-second, so a
+// start one buffer earlier or later has the same time text.
+float scenario(int channel, double t) {
+    constexpr double kPi = 3.14159265358979323846;
+    const bool loud = channel == 0 ? (t >= 2.5 && t < 14.5) : (t >= 6.5 && t < 19.5);
+    const double f = channel == 0 ? 440 : 610;
+    return static_cast<float>((loud ? 0.8 : 0.01) * std::sin(2 * kPi * f * t + channel));
+}
+
+std::vector<float> rendered(int rate, double seconds) {
+    const auto frames = static_cast<size_t>(rate * seconds);
+    std::vector<float> v(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            v[i * 2 + c] = scenario(c, static_cast<double>(i) / rate);
+        }
+    }
+    return v;
+}
+
+bool writeSoundFile(const QString& path, int format, int rate, const std::vector<float>& frames) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!f) {
+        return false;
+    }
+    const auto n = static_cast<sf_count_t>(frames.size() / 2);
+    const bool ok = sf_writef_float(f, frames.data(), n) == n;
+    return sf_close(f) == 0 && ok;
+}
+
+struct Kept {
+    QString name, channel, time;
+    qint64 bytes;
+};
+
+class AnyInput : public InputRun {
+protected:
+    std::vector<Kept> recordingsOf(const QString& file) {
+        QDir(recs()).removeRecursively();
+        out.clear();
+        err.clear();
+        run(file);
+        EXPECT_EQ(exitCode, 0) << file.toStdString() << ": " << err.toStdString();
+        std::vector<Kept> kept;
+        for (const LibraryEntry& e : library()) {
+            const QString name = e.text(LibraryEntry::FileName);
+            kept.push_back({name, e.text(LibraryEntry::Channel), e.text(LibraryEntry::Time),
+                            QFileInfo(QDir(recs()).filePath(name)).size()});
+        }
+        return kept;
+    }
+};
+
+TEST_F(AnyInput, FlacAndFloatWavAtOtherRatesGiveTheRecordingsOfTheEightKilohertzOriginal) {
+    const std::vector<float> original = rendered(8000, 25);
+    QByteArray eight;
+    for (float v : original) {
+        eight.append(static_cast<char>(std::clamp(std::lround(v * 128) + 128, 0L, 255L)));
+    }
+    ASSERT_TRUE(writeFile(dir.filePath("orig.wav"), wavFile(2, 8, 8000, eight)));
+    ASSERT_TRUE(writeSoundFile(dir.filePath("cd.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100,
+                               rendered(44100, 25)));
+    ASSERT_TRUE(writeSoundFile(dir.filePath("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000,
+                               rendered(48000, 25)));
+
+    const std::vector<Kept> reference = recordingsOf(dir.filePath("orig.wav"));
+    ASSERT_EQ(reference.size(), 2u);
+    for (const char* other : {"cd.flac", "float.wav"}) {
+        const std::vector<Kept> kept = recordingsOf(dir.filePath(other));
+        EXPECT_TRUE(out.contains("processed 00:00:25 of two-channel sound")) << out.toStdString();
+        ASSERT_EQ(kept.size(), reference.size()) << other;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].channel, reference[i].channel) << other;
+            EXPECT_EQ(kept[i].time, reference[i].time) << other;
+            EXPECT_EQ(kept[i].name, reference[i].name) << other;
+            EXPECT_NEAR(kept[i].bytes, reference[i].bytes, 500) << other << ": within one buffer";
+        }
+    }
+}
+
+TEST_F(AnyInput, MoreThanTwoChannelsAreRefusedByName) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 3;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    const QString path = dir.filePath("three.flac");
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> frames(44100 * 3, 0.5f);
+    sf_writef_float(f, frames.data(), 44100);
+    sf_close(f);
+    run(path);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_TRUE(err.contains("channel count 3 (need 1 or 2)")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(recs()).filePath("database.dat")));
 }
 
 }  // namespace

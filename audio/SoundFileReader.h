@@ -1,0 +1,47 @@
+#pragma once
+// Any sound file libsndfile reads (WAV of any PCM or float format, FLAC,
+// Ogg, AIFF, ...), one or two channels at any rate, delivered as 8000 Hz
+// unsigned 8-bit samples in the file's own channel count.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Resampler;
+struct sf_private_tag;
+
+class SoundFileReader {
+public:
+    static constexpr int kOutRate = 8000;
+
+    SoundFileReader();
+    ~SoundFileReader();
+
+    // False with error() set when the file cannot be read or has more than
+    // two channels.
+    bool open(const QString& path);
+    const QString& error() const { return error_; }
+
+    int channels() const { return channels_; }
+    int sampleRate() const { return rate_; }
+    // The file's length as given by its header (0 when it does not say).
+    int64_t lengthMs() const;
+
+    // Up to `frames` output frames (interleaved); 0 once the file has ended.
+    size_t read(uint8_t* dst, size_t frames);
+
+private:
+    bool fill(size_t frames);
+    void close();
+
+    sf_private_tag* file_ = nullptr;
+    std::unique_ptr<Resampler> resampler_;
+    int channels_ = 0;
+    int rate_ = 0;
+    int64_t fileFrames_ = 0;
+    bool ended_ = false;
+    QString error_;
+    std::vector<float> in_;
+    std::vector<float> out_;  // converted frames not yet delivered
+    size_t outPos_ = 0;       // in floats
+};
