@@ -77,7 +77,7 @@ struct Rig {
     }
     TfmMain& make() {
         window = std::make_unique<TfmMain>(
-            MainParts{waves, mixers, clock, dateTime, *settings, *library, records, nullptr});
+            MainParts{waves, mixers, clock, dateTime, *settings, *library, records});
         return *window;
     }
     // The wall clock moves with the sample clock, so recordings that start
