@@ -1,5 +1,10 @@
 #include "library/Library.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +13,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 
+#include "library/LibrarySaver.h"
 #include "library/SafeWrite.h"
 
 namespace {
@@ -69,17 +75,36 @@ void LibraryEntry::setText(int field, const QString& text) {
     fields[field] = Library::encode(text);
 }
 
-Library::Library(QString recordsDir) : recordsDir_(std::move(recordsDir)) {}
+Library::Library(QString recordsDir)
+    : recordsDir_(std::move(recordsDir)), saver_(std::make_unique<LibrarySaver>(*this)) {}
 
-Library::~Library() = default;
+Library::~Library() {
+    saver_.reset();  // the last save ends before the list goes away
+}
 
-bool Library::lockFolder(qint64* holderPid) {
+bool Library::lockFolder(qint64* holderPid, QString* problem) {
     if (lock_) {
         return true;
     }
-    auto lock = std::make_unique<QLockFile>(QDir(recordsDir_).filePath(".morrigalstane.lock"));
+    const QString lockPath = QDir(recordsDir_).filePath(".morrigalstane.lock");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A pipe there would hang the read of the holder's process id.
+        if (problem) {
+            *problem = lockPath + QStringLiteral(": not a regular file");
+        }
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);  // only a dead holder's claim is stale, never an old one
     if (!lock->tryLock(0)) {
+        if (lock->error() != QLockFile::LockFailedError && problem) {
+            // Not another program: the claim could not be written at all.
+            *problem = safewrite::writeProblem(recordsDir_);
+            if (problem->isEmpty()) {
+                *problem = QStringLiteral("cannot write the lock file");
+            }
+        }
         if (holderPid) {
             QString host, app;
             *holderPid = 0;
@@ -107,25 +132,53 @@ QString Library::recordingPath(const QString& fileName) const {
     return QDir(recordsDir_).filePath(fileName);
 }
 
+QString Library::savedBesidePath() const {
+    return QDir(recordsDir_).filePath(besideName_);
+}
+
 bool Library::LoadDatabase(QString* error) {
     entries_.clear();
+    unreadable_ = damaged_ = false;
+    if (recordsDir_.isEmpty()) {
+        return true;  // no records folder: nothing to read, and never the current one
+    }
     safewrite::removeLeftovers(recordsDir_);
-    QFile file(databasePath());
-    if (!file.exists()) {
+    const QByteArray path = QFile::encodeName(databasePath());
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 && errno == ENOENT) {
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Without blocking: a pipe in its place must not hang the start.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QString problem;
+    if (fd < 0) {
+        problem = QString::fromLocal8Bit(strerror(errno));
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = QStringLiteral("not a regular file");
+    }
+    QFile file;
+    if (problem.isEmpty() && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        problem = file.errorString();
+    }
+    if (!problem.isEmpty()) {
+        if (fd >= 0 && !file.isOpen()) {
+            ::close(fd);
+        }
+        unreadable_ = true;
+        besideName_ =
+            QStringLiteral("database-%1.dat")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         if (error) {
-            *error = file.errorString();
+            *error = problem;
         }
         return false;
     }
     const QByteArray header = file.read(kHeaderSize);
-    if (header.size() < kHeaderSize) {
-        return true;  // too short to hold a count: empty library
-    }
-    const int count =
-        static_cast<unsigned char>(header[36]) | (static_cast<unsigned char>(header[37]) << 8);
+    const int count = header.size() < kHeaderSize
+                          ? 0  // too short to hold a count: empty library
+                          : static_cast<unsigned char>(header[36]) |
+                                (static_cast<unsigned char>(header[37]) << 8);
+    damaged_ = st.st_size != kHeaderSize + static_cast<qint64>(kEntrySize) * count;
     entries_.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QByteArray raw = file.read(kEntrySize);
@@ -193,14 +246,169 @@ QByteArray Library::serialize() {
     return out;
 }
 
-bool Library::SaveDatabase(QString* error) {
-    if (entries_.empty()) {
-        return true;  // the file on disk stays as it is
+bool Library::AddKeptRecording(const QString& fileName, const QString& date, const QString& time,
+                               const QString& length, int channel) {
+    if (!AddEntry(fileName, date, time, length, channel)) {
+        return false;
+    }
+    writePending(entries_.back());
+    return true;
+}
+
+QString Library::pendingPath(const QByteArray& fileName) const {
+    return QDir(recordsDir_).filePath(QStringLiteral(".unsaved-") + decode(fileName));
+}
+
+void Library::writePending(const LibraryEntry& e) {
+    if (recordsDir_.isEmpty() || !isPlainFileName(e.text(LibraryEntry::FileName))) {
+        return;
+    }
+    QByteArray bytes;
+    appendEntry(bytes, e);
+    const QString path = pendingPath(e.fields[LibraryEntry::FileName]);
+    const auto sync = syncPending_ ? safewrite::Sync::Yes : safewrite::Sync::No;
+    if (safewrite::replaceFile(path, {bytes}, nullptr, sync) == safewrite::Result::Written) {
+        pending_.push_back(path);
+    }
+}
+
+int Library::listUnsavedEntries() {
+    int added = 0;
+    if (recordsDir_.isEmpty()) {
+        return 0;
+    }
+    const QFileInfoList found =
+        QDir(recordsDir_)
+            .entryInfoList({QStringLiteral(".unsaved-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& info : found) {
+        if (info.fileName().contains(QStringLiteral(".tmp-"))) {
+            continue;  // a write that did not finish
+        }
+        QFile f(info.filePath());
+        const QByteArray raw = f.open(QIODevice::ReadOnly) ? f.read(kEntrySize) : QByteArray();
+        if (raw.size() < kEntrySize) {
+            QFile::remove(info.filePath());
+            continue;
+        }
+        LibraryEntry e = entryFromBytes(raw.constData());
+        const QByteArray& name = e.fields[LibraryEntry::FileName];
+        const QString wav = recordingPath(decode(name));
+        const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
+            return x.fields[LibraryEntry::FileName] == name;
+        });
+        if (wav.isEmpty() || !QFileInfo::exists(wav) || pendingPath(name) != info.filePath()) {
+            QFile::remove(info.filePath());
+            continue;
+        }
+        pending_.push_back(info.filePath());  // gone once a save lists it
+        if (!listed && entries_.size() < static_cast<size_t>(kMaxEntries)) {
+            entries_.push_back(std::move(e));
+            ++added;
+        }
+    }
+    if (added > 0 && onEntryAdded) {
+        onEntryAdded();
+    }
+    return added;
+}
+
+Library::SaveJob Library::prepareSave() {
+    SaveJob job;
+    job.bytes = serialize();
+    job.pending = pending_;
+    if (unreadable_) {
+        // Never written over: the entries go beside it.
+        job.target = savedBesidePath();
+        job.beside = true;
+        return job;
+    }
+    job.target = databasePath();
+    if (damaged_ && !damagedCopied_) {
+        damagedCopied_ = true;  // one copy, even with saves queued behind this one
+        job.copyFrom = safewrite::followLinks(databasePath());
+        job.copyTo = QDir(recordsDir_)
+                         .filePath(QStringLiteral("database-damaged-original-%1.dat")
+                                       .arg(QDateTime::currentDateTime().toString(
+                                           QStringLiteral("yyyyMMdd-HHmmss"))));
+    }
+    return job;
+}
+
+bool Library::performSave(SaveJob& job) {
+    if (!job.copyFrom.isEmpty()) {
+        QFile original(job.copyFrom);
+        if (original.exists()) {
+            if (!original.open(QIODevice::ReadOnly)) {
+                job.error = original.errorString();
+                return job.ok = false;
+            }
+            const QByteArray bytes = original.readAll();
+            if (safewrite::createFile(job.copyTo, {bytes}, &job.error) ==
+                safewrite::Result::Failed) {
+                return job.ok = false;  // never replaced before its copy exists
+            }
+            job.copied = true;
+        }
     }
     // Written beside the old file and renamed over it, so a crash or a full
     // disk leaves the previous library whole.
-    return safewrite::replaceFile(databasePath(), {serialize()}, error) ==
-           safewrite::Result::Written;
+    job.ok =
+        safewrite::replaceFile(job.target, {job.bytes}, &job.error) == safewrite::Result::Written;
+    return job.ok;
+}
+
+void Library::finishSave(const SaveJob& job) {
+    if (!job.copyFrom.isEmpty() && !job.copied) {
+        damagedCopied_ = false;  // the next save tries again
+    }
+    if (job.copied && onNotice) {
+        onNotice(Notice::DamagedCopied, job.copyTo);
+    }
+    if (!job.ok) {
+        return;
+    }
+    for (const QString& path : job.pending) {
+        QFile::remove(path);
+        std::erase(pending_, path);
+    }
+    if (job.beside && !besideNoticed_) {
+        besideNoticed_ = true;
+        if (onNotice) {
+            onNotice(Notice::SavedBeside, job.target);
+        }
+    }
+}
+
+bool Library::SaveDatabase(QString* error) {
+    saver_->cancelWaiting();
+    waitForSaves();
+    if (entries_.empty()) {
+        return true;  // the file on disk stays as it is
+    }
+    if (recordsDir_.isEmpty()) {
+        if (error) {
+            *error = QStringLiteral("no records folder");
+        }
+        return false;
+    }
+    SaveJob job = prepareSave();
+    performSave(job);
+    finishSave(job);
+    if (!job.ok && error) {
+        *error = job.error;
+    }
+    return job.ok;
+}
+
+void Library::SaveDatabaseInBackground() {
+    if (entries_.empty() || recordsDir_.isEmpty()) {
+        return;
+    }
+    saver_->request(prepareSave());
+}
+
+void Library::waitForSaves() {
+    saver_->waitIdle();
 }
 
 QByteArray Library::encode(const QString& text) {

@@ -18,6 +18,7 @@ struct LibraryEntry {
 };
 
 class QLockFile;
+class LibrarySaver;
 
 class Library {
 public:
@@ -35,16 +36,52 @@ public:
     QString recordingPath(const QString& fileName) const;
     static bool isPlainFileName(const QString& fileName);
 
-    // Returns false with a message when the file exists but cannot be read.
+    // Returns false with a message when the file exists but cannot be read
+    // (only a regular file is read; a pipe or device is never waited on).
+    // Such a file is never written over: saves then go to savedBesidePath().
     bool LoadDatabase(QString* error = nullptr);
+    bool unreadable() const { return unreadable_; }
+    // Where the entries go while database.dat could not be read.
+    QString savedBesidePath() const;
+    // True when the loaded file's size did not match its count; the file is
+    // copied aside once before the first save replaces it.
+    bool damaged() const { return damaged_; }
     void DropMissingFiles();
     void PurgeDeleted();
     // Returns false (nothing added) when the list already holds kMaxEntries.
     bool AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel);
-    // Writes a temporary file and renames it over the old one.
-    bool SaveDatabase(QString* error = nullptr);
+    // AddEntry for a recording just kept: until a save lists it, a small
+    // file beside the library holds the entry, so a failed save or a kill
+    // loses none (see listUnsavedEntries).
+    bool AddKeptRecording(const QString& fileName, const QString& date, const QString& time,
+                          const QString& length, int channel);
 
+    // Writes a temporary file and renames it over the old one (over the
+    // file a symbolic link points at; the link stays). Waits for a save
+    // running in the background first.
+    bool SaveDatabase(QString* error = nullptr);
+    // The same on a worker thread: saves run in order, one at a time, and a
+    // newer request replaces one not yet begun. The outcome is reported on
+    // this thread (onBackgroundSaveFailed).
+    void SaveDatabaseInBackground();
+    // Waits until every requested save is done and its outcome reported.
+    void waitForSaves();
+    std::function<void(const QString&)> onBackgroundSaveFailed;
+
+    // What a save did that the user must hear of, with the file it concerns.
+    enum class Notice {
+        SavedBeside,    // database.dat could not be read; entries saved in `path`
+        DamagedCopied,  // the damaged database.dat was copied to `path` first
+    };
+    std::function<void(Notice, const QString& path)> onNotice;
+
+    // Entries added but not yet saved leave a small file beside the library
+    // until a save lists them, so a failed save or a kill loses none. Adds
+    // the entries such files name that the list lacks; returns how many.
+    int listUnsavedEntries();
+    // Flush each such file to the disk (off for a batch that syncs at its end).
+    void setSyncPending(bool sync) { syncPending_ = sync; }
     std::vector<LibraryEntry>& entries() { return entries_; }
     const std::vector<LibraryEntry>& entries() const { return entries_; }
 
@@ -56,17 +93,47 @@ public:
     // from their own list and lose the other's entries. False, with the
     // holder's process id, while another live process has it; a claim left
     // by a process that died is taken over.
-    bool lockFolder(qint64* holderPid = nullptr);
+    // When the claim cannot be made for another reason (no space, no
+    // permission, a read-only file system), `problem` says why.
+    bool lockFolder(qint64* holderPid = nullptr, QString* problem = nullptr);
 
     static QByteArray encode(
         const QString& text);  // GB18030, cut to 128 bytes at a whole character
     static QString decode(const QByteArray& bytes);
     static QString channelName(int channel);  // "左", "右", "单声"
 
+    struct SaveJob;
+
 private:
+    friend class LibrarySaver;
     std::unique_ptr<QLockFile> lock_;
     QByteArray serialize();  // the whole file; clears the marks as it goes
+    SaveJob prepareSave();
+    static bool performSave(SaveJob& job);
+    void finishSave(const SaveJob& job);
+    QString pendingPath(const QByteArray& fileName) const;
+    void writePending(const LibraryEntry& e);
 
     QString recordsDir_;
     std::vector<LibraryEntry> entries_;
+    std::vector<QString> pending_;  // files of entries not yet saved
+    bool syncPending_ = true;
+    bool unreadable_ = false;
+    bool damaged_ = false;
+    bool damagedCopied_ = false;
+    bool besideNoticed_ = false;
+    QString besideName_;
+    std::unique_ptr<LibrarySaver> saver_;
+};
+
+// One save: the bytes, where they go, and what to do around the write.
+struct Library::SaveJob {
+    QByteArray bytes;
+    QString target;
+    QString copyFrom, copyTo;  // the damaged original, copied aside first
+    std::vector<QString> pending;
+    bool beside = false;
+    bool copied = false;
+    bool ok = false;
+    QString error;
 };

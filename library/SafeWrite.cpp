@@ -13,12 +13,13 @@
 #include <cstring>
 
 namespace safewrite {
-namespace {
 
 QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what),
                                         QString::fromLocal8Bit(strerror(errno)));
 }
+
+namespace {
 
 bool writeAll(int fd, QByteArrayView bytes) {
     const char* p = bytes.constData();
@@ -76,8 +77,11 @@ QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error,
     return name;
 }
 
-// Gives `from` the name `to` unless `to` exists.
-int renameNoReplace(const char* from, const char* to) {
+}  // namespace
+
+int renameNoReplace(const QByteArray& fromName, const QByteArray& toName) {
+    const char* from = fromName.constData();
+    const char* to = toName.constData();
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
         return 0;
@@ -94,10 +98,43 @@ int renameNoReplace(const char* from, const char* to) {
     return -1;
 }
 
-}  // namespace
+QString followLinks(const QString& path) {
+    QString current = path;
+    // A loop of links ends here; the write then fails on the last one.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) {
+            break;
+        }
+        const QByteArray name = QFile::encodeName(current);
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(name.constData(), target.data(), target.size() - 1);
+        if (n <= 0) {
+            break;
+        }
+        target.truncate(n);
+        current = QDir(info.absolutePath()).absoluteFilePath(QFile::decodeName(target));
+    }
+    return current;
+}
+
+QString writeProblem(const QString& dir) {
+    QByteArray name = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".probe-XXXXXX")));
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return systemError("cannot create a file");
+    }
+    // Enough bytes to need a block of the disk.
+    const QByteArray bytes(4096, 'x');
+    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const QString error = ok ? QString() : systemError("cannot write a file");
+    ::close(fd);
+    ::unlink(name.constData());
+    return error;
+}
 
 Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync) {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = QFile::encodeName(followLinks(path));
     const QByteArray temp = writeTemporary(target, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
@@ -121,7 +158,7 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
     if (temp.isEmpty()) {
         return Result::Failed;
     }
-    if (renameNoReplace(temp.constData(), target.constData()) != 0) {
+    if (renameNoReplace(temp, target) != 0) {
         const bool exists = errno == EEXIST;
         if (error) {
             *error = systemError("cannot rename file");

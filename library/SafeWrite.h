@@ -24,6 +24,21 @@ Result replaceFile(const QString& path, Parts parts, QString* error = nullptr,
 Result createFile(const QString& path, Parts parts, QString* error = nullptr,
                   Sync sync = Sync::Yes);
 
+// The path a write to `path` must go to: the final target when `path` is a
+// symbolic link (so the link stays a link), else `path` itself.
+QString followLinks(const QString& path);
+
+// Gives the file `from` the name `to` unless `to` exists (then errno is
+// EEXIST). Returns 0 or -1 as rename does.
+int renameNoReplace(const QByteArray& from, const QByteArray& to);
+
+// The system's words for the last error (errno), prefixed with `what`.
+QString systemError(const char* what);
+
+// Why nothing can be written in `dir`: the reason a small file cannot be
+// created, written and flushed there ("" when it can).
+QString writeProblem(const QString& dir);
+
 // Removes the temporary files that an interrupted write (a crash, a kill, a
 // power cut) left in `dir`, when they are older than `minAgeSeconds`, so a
 // write still running in another process is never disturbed. Returns how

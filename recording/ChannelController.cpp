@@ -189,15 +189,7 @@ void ChannelController::appendSamples(Slot s, const uint8_t* data, size_t size) 
     if (!st.recording || st.finishing || size == 0) {
         return;
     }
-    const qsizetype room = static_cast<qsizetype>(ctx_.maxSamples) - st.samples.size();
-    const qsizetype stored = std::clamp<qsizetype>(room, 0, static_cast<qsizetype>(size));
-    try {
-        st.samples.append(reinterpret_cast<const char*>(data), stored);
-    } catch (const std::bad_alloc&) {
-        st.samples.squeeze();
-        return appendFailed(s);
-    }
-    if (static_cast<size_t>(stored) < size) {
+    if (!st.samples.append(data, size)) {
         appendFailed(s);
     }
 }
@@ -214,28 +206,16 @@ void ChannelController::appendFailed(Slot s) {
 
 // ---- starting and finishing -------------------------------------------------
 
-void ChannelController::releaseSamples(SlotState& st) {
-    // A small buffer is kept for the next recording (no fresh pages to fault
-    // in); the memory of a long one goes back at once.
-    constexpr qsizetype kKeepBytes = 2 * 1024 * 1024;
-    if (st.samples.capacity() > kKeepBytes) {
-        st.samples = QByteArray();
-    } else {
-        st.samples.resize(0);
-    }
-}
-
 void ChannelController::StartRecording(bool Right) {
     startSlot(slotFor(Right));
 }
 
 void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     SlotState& st = state(s);
-    if (st.disabled) {
-        return;
+    if (st.disabled || ctx_.recordsDir.isEmpty()) {
+        return;  // without a records folder nothing is recorded anywhere
     }
     setLamp(s, Lamp::Dark);  // 1
-    st.samples.resize(0);    // 2: empty; a small buffer of the last one is reused
     st.streamErrorShown = false;
     st.recording = true;  // 3
     // The texts describe the recording as kept: from its first sample.
@@ -243,6 +223,19 @@ void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     st.startAt = ctx_.dateTime.now().addMSecs(-qint64{st.preRollMs});
     st.startDate = ctx_.texts.dateText(st.startAt);  // 4
     st.startTime = ctx_.texts.timeText(st.startAt);  // 5
+    // 2: an empty recording, on the disk from its first sample.
+    const int channel = channelCode(s);
+    const JournalInfo info{plainRecordFileName(st.startDate, st.startTime), st.startDate,
+                           st.startTime, channel, cancelSeconds(channel)};
+    st.samples.begin(ctx_.recordsDir,
+                     s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), info,
+                     ctx_.maxSamples, ctx_.syncEachFile);
+}
+
+int ChannelController::cancelSeconds(int channel) const {
+    return channel == 0   ? thresholds.LCancel
+           : channel == 1 ? thresholds.RCancel
+                          : thresholds.MCancel;
 }
 
 void ChannelController::FinishRecording(bool Right) {
@@ -274,7 +267,7 @@ void ChannelController::finishSlot(Slot s) {
     const uint32_t lengthMs = currentTick_ - st.startTick + st.preRollMs;
     setLamp(s, Lamp::Hidden);  // 4
     st.recording = false;      // 5
-    releaseSamples(st);        // 6
+    st.samples.close();        // 6
     st.preRoll.clear();
     setElapsed(s, kZeroTime);  // 7
     st.finishing = false;
@@ -289,15 +282,13 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     SlotState& st = state(s);
     currentTick_ = ctx_.clock.tick();
     const uint32_t duration = currentTick_ - st.startTick;
-    const int32_t minimum = channel == 0   ? thresholds.LCancel
-                            : channel == 1 ? thresholds.RCancel
-                                           : thresholds.MCancel;
+    const int32_t minimum = cancelSeconds(channel);
     if (static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000) {
+        st.samples.abandon();
         return false;
     }
     QString error;
-    if (!writeRecordingFile(ctx_.recordsDir, fileName, st.startDate, st.startTime, st.samples,
-                            ctx_.random, &error, ctx_.syncEachFile)) {
+    if (!st.samples.finish(fileName, ctx_.random, &error)) {
         ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
         return false;
     }
@@ -319,7 +310,7 @@ void ChannelController::bRRecordClick() {
 
 void ChannelController::recordClick(Slot s) {
     SlotState& st = state(s);
-    if (st.disabled || st.finishing) {
+    if (st.disabled || st.finishing || (st.buttonTag == 0 && ctx_.recordsDir.isEmpty())) {
         return;
     }
     if (st.buttonTag == 0) {

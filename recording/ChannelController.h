@@ -1,7 +1,7 @@
 #pragma once
 // Voice-activated recording of the two channel slots: levels, automatic,
-// manual and disabled modes, recordings collected in memory, and the hand-over
-// of kept recordings to files and the library. Driven once per capture buffer
+// manual and disabled modes, recordings kept in journals as they grow, and
+// the hand-over of kept recordings to files and the library. Driven once per capture buffer
 // by Audio1Record, on the main thread.
 #include <QByteArray>
 #include <QString>
@@ -11,6 +11,7 @@
 
 #include "recording/DateTimeText.h"
 #include "recording/RecordingFiles.h"
+#include "recording/RecordingJournal.h"
 #include "recording/RecordingView.h"
 #include "recording/SampleRing.h"
 #include "recording/Thresholds.h"
@@ -55,7 +56,7 @@ public:
         bool buttonVisible = false;  // bLRecord / bRRecord
         int buttonTag = 0;           // 1 while a manual recording runs
         bool recording = false;      // LeftRecording / RightRecording
-        QByteArray samples;          // LeftSamples / RightSamples
+        SampleStore samples;         // LeftSamples / RightSamples
         uint32_t startTick = 0;
         uint32_t nextDisplayTick = 0;
         uint32_t lastLoudTick = 0;
@@ -136,8 +137,8 @@ private:
     void feedPreRoll(const uint8_t* LP, const uint8_t* RP, uint16_t size);
     void prependPreRoll(Slot s);
     void appendFailed(Slot s);
+    int cancelSeconds(int channel) const;
 
-    static void releaseSamples(SlotState& st);
     void startSlot(Slot s, uint32_t preRollSamples = 0);
     void finishSlot(Slot s);
     void recordClick(Slot s);

@@ -17,7 +17,7 @@ public:
 
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel) override {
-        if (library_.AddEntry(fileName, date, time, length, channel) && onKept) {
+        if (library_.AddKeptRecording(fileName, date, time, length, channel) && onKept) {
             onKept(library_.entries().back());
         }
     }

@@ -38,6 +38,10 @@ RandomSource systemRandom() {
     return [](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); };
 }
 
+QString plainRecordFileName(const QString& date, const QString& time) {
+    return digitsOf(date) + u'-' + digitsOf(time) + QStringLiteral(".wav");
+}
+
 QString MakeRecordFileName(const QString& date, const QString& time, const QString& folder,
                            const RandomSource& random) {
     const QDir dir(folder);

@@ -17,6 +17,9 @@ RandomSource systemRandom();
 QString MakeRecordFileName(const QString& date, const QString& time, const QString& folder,
                            const RandomSource& random);
 
+// The name a recording started at `date` and `time` gets when it is free.
+QString plainRecordFileName(const QString& date, const QString& time);
+
 // Canonical header of an 8000 Hz, 8-bit, one-channel PCM file of n sample bytes.
 QByteArray wavHeader(uint32_t n);
 

@@ -1,9 +1,17 @@
 #include "recording/RecordsFolder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+
+#include "library/SafeWrite.h"
 
 bool RecordsFolder::usable(const QString& dir) {
     if (dir.isEmpty() || !QDir().mkpath(dir)) {
@@ -65,4 +73,34 @@ QString RecordsFolder::resolve(const QString& override, const QString& besidePro
                                           : tried.join(QStringLiteral(" nor ")));
     }
     return {};
+}
+
+QString RecordsFolder::wanted(const QString& override) {
+    if (!override.isEmpty()) {
+        return QDir(override).absolutePath();
+    }
+    const QString last = fallback();
+    return last.isEmpty() ? besideProgram() : last;
+}
+
+QString RecordsFolder::problem(const QString& dir) {
+    if (dir.isEmpty()) {
+        return QString::fromLocal8Bit(strerror(ENOENT));
+    }
+    // The first folder on the way that is missing is the one that could not
+    // be made; making it again gives the system's reason.
+    QString missing = QDir(dir).absolutePath();
+    QString parent = QFileInfo(missing).absolutePath();
+    while (!QFileInfo::exists(parent) && parent != missing) {
+        missing = parent;
+        parent = QFileInfo(missing).absolutePath();
+    }
+    if (!QFileInfo(dir).isDir()) {
+        if (::mkdir(QFile::encodeName(missing).constData(), 0777) == 0) {
+            ::rmdir(QFile::encodeName(missing).constData());
+            return {};
+        }
+        return QString::fromLocal8Bit(strerror(errno));
+    }
+    return safewrite::writeProblem(dir);
 }

@@ -25,4 +25,9 @@ public:
 
     // True when `dir` exists or can be made, and a file can be created in it.
     static bool usable(const QString& dir);
+    // The folder the program wants when none is usable: the explicit one,
+    // else the last candidate tried.
+    static QString wanted(const QString& override);
+    // The system's words for why `dir` cannot be made or written.
+    static QString problem(const QString& dir);
 };

@@ -8,6 +8,7 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/LibrarySink.h
     ${MG_RECORDING_DIR}/RecordingCommand.cpp ${MG_RECORDING_DIR}/RecordingCommand.h
     ${MG_RECORDING_DIR}/RecordingFiles.cpp ${MG_RECORDING_DIR}/RecordingFiles.h
+    ${MG_RECORDING_DIR}/RecordingJournal.cpp ${MG_RECORDING_DIR}/RecordingJournal.h
     ${MG_RECORDING_DIR}/RecordingView.h
     ${MG_RECORDING_DIR}/RecordsFolder.cpp ${MG_RECORDING_DIR}/RecordsFolder.h
     ${MG_RECORDING_DIR}/SampleRing.h

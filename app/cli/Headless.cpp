@@ -20,6 +20,7 @@
 #include "recording/Clock.h"
 #include "recording/LibrarySink.h"
 #include "recording/RecordingCommand.h"
+#include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
 
 namespace headless {
@@ -61,27 +62,49 @@ private:
 class ConsoleSink : public RecordingSink {
 public:
     ConsoleSink(Library& library, QTextStream& out, QTextStream& err)
-        : library_(library), out_(out), err_(err) {}
+        : library_(library), out_(out), err_(err) {
+        library_.onBackgroundSaveFailed = [this](const QString& error) {
+            ++backgroundFailures_;
+            ++saveFailures;
+            err_ << "cannot save " << library_.databasePath() << ": " << error << Qt::endl;
+        };
+    }
     int kept = 0;
     int saveFailures = 0;
     // A batch saves the library once, when it ends (see saveNow).
     bool deferSaving = false;
 
+    QStringList unsaved;  // kept, listed, but not saved in the library file yet
+
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel) override {
         ++kept;
-        if (!library_.AddEntry(fileName, date, time, length, channel)) {
+        if (!library_.AddKeptRecording(fileName, date, time, length, channel)) {
             err_ << "library full: " << fileName << " is not listed" << Qt::endl;
+        } else {
+            unsaved << fileName;
         }
         out_ << fileName << '\t' << channelWord(channel) << '\t' << date << ' ' << time << '\t'
              << length << Qt::endl;
     }
 
+    // Live recording saves on the library's worker, so a large library
+    // never holds capture up.
     void SaveDatabase() override {
-        if (deferSaving) {
-            return;
+        if (!deferSaving) {
+            library_.SaveDatabaseInBackground();
         }
-        saveNow();
+    }
+
+    // The end of a live run: the last save is done, and one that failed is
+    // tried once more.
+    void finishSaving() {
+        library_.waitForSaves();
+        if (backgroundFailures_ == 0) {
+            unsaved.clear();
+        } else {
+            saveNow();
+        }
     }
 
     void saveNow() {
@@ -89,6 +112,8 @@ public:
         if (!library_.SaveDatabase(&error)) {
             ++saveFailures;
             err_ << "cannot save " << library_.databasePath() << ": " << error << Qt::endl;
+        } else {
+            unsaved.clear();
         }
     }
 
@@ -96,7 +121,38 @@ private:
     Library& library_;
     QTextStream& out_;
     QTextStream& err_;
+    int backgroundFailures_ = 0;
 };
+
+void reportNotice(QTextStream& err, Library::Notice notice, const QString& path) {
+    switch (notice) {
+        case Library::Notice::DamagedCopied:
+            err << "the library file did not match its entry count; the original was copied to "
+                << path << " before it was replaced" << Qt::endl;
+            break;
+        case Library::Notice::SavedBeside:
+            err << "the library file could not be read; its new entries are saved in " << path
+                << Qt::endl;
+            break;
+    }
+}
+
+// Recordings that an earlier run left unfinished or unlisted.
+void recoverRecordings(Library& library, QTextStream& err) {
+    const journal::Recovery r = journal::recover(library);
+    if (r.recordings > 0) {
+        err << "recovered " << r.recordings << (r.recordings == 1 ? " recording" : " recordings")
+            << " interrupted at " << r.interrupted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            << Qt::endl;
+    }
+    if (r.listed > 0) {
+        err << "listed " << r.listed << (r.listed == 1 ? " recording" : " recordings")
+            << " that an earlier run kept but did not list" << Qt::endl;
+    }
+    for (const QString& problem : r.problems) {
+        err << "cannot recover " << problem << Qt::endl;
+    }
+}
 
 // The records folder and its library, loaded as the library window does.
 std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) {
@@ -107,10 +163,18 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
         return nullptr;
     }
     auto library = std::make_unique<Library>(dir);
+    library->onNotice = [&err](Library::Notice notice, const QString& path) {
+        reportNotice(err, notice, path);
+    };
     qint64 holder = 0;
-    if (!library->lockFolder(&holder)) {
-        err << "the records folder " << dir << " is in use by another morrigalstane (process "
-            << holder << ")" << Qt::endl;
+    QString problem;
+    if (!library->lockFolder(&holder, &problem)) {
+        if (!problem.isEmpty()) {
+            err << "cannot use the records folder " << dir << ": " << problem << Qt::endl;
+        } else {
+            err << "the records folder " << dir << " is in use by another morrigalstane (process "
+                << holder << ")" << Qt::endl;
+        }
         return nullptr;
     }
     if (!library->LoadDatabase(&error)) {
@@ -119,6 +183,7 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
         return nullptr;
     }
     library->DropMissingFiles();
+    recoverRecordings(*library, err);
     return library;
 }
 
@@ -186,6 +251,7 @@ struct Run {
           sink(*library, out, err),
           controller(context(clock, dateTime, std::move(stereo), batch)) {
         sink.deferSaving = batch;
+        library->setSyncPending(!batch);
     }
 
     ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
@@ -212,6 +278,11 @@ struct Run {
     void summary(QTextStream& out) const {
         out << sink.kept << (sink.kept == 1 ? " recording" : " recordings") << " kept in "
             << library->recordsDir() << Qt::endl;
+        if (!sink.unsaved.isEmpty()) {
+            out << sink.unsaved.size() << " of them not listed in " << library->databasePath()
+                << " (the next start lists them): " << sink.unsaved.join(QStringLiteral(", "))
+                << Qt::endl;
+        }
     }
 };
 
@@ -418,6 +489,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     loop.exec();
     audio.Recorder().Stop();
     run.controller.FinishAllRecordings();
+    run.sink.finishSaving();
     run.finishCommands();
     run.summary(out);
     return lost ? kExitFailed : run.exitCode();

@@ -10,6 +10,10 @@ namespace {
 int g_fds[2] = {-1, -1};
 volatile sig_atomic_t g_requested = 0;
 
+// A lost terminal or SSH session (SIGHUP) and Ctrl+\ (SIGQUIT) end the run
+// the normal way too: what records is finished and kept.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 extern "C" void onStopSignal(int signalNumber) {
     const int saved = errno;
     g_requested = 1;
@@ -31,13 +35,15 @@ SignalPipe::SignalPipe() {
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signalNumber : kStopSignals) {
+        sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 SignalPipe::~SignalPipe() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int signalNumber : kStopSignals) {
+        std::signal(signalNumber, SIG_DFL);
+    }
     notifier_.reset();
     for (int& fd : g_fds) {
         if (fd >= 0) {

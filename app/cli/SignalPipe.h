@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT and SIGTERM turned into a Qt signal on the main thread. The handler
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT turned into a Qt signal on the main thread. The handler
 // only writes a byte into a pipe; the work happens in the event loop.
 #include <QObject>
 #include <QSocketNotifier>

@@ -19,12 +19,14 @@
 #include "library/Library.h"
 #include "library/MessageBox.h"
 #include "library/TfmRecords.h"
+#include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
 #include "recording/display/ProgramLook.h"
 
 namespace {
 
 const char* const kAlreadyRunning = QT_TRANSLATE_NOOP("DesktopMain", "Morrigalstane 已经运行。");
+const char* const kFolderUnusable = QT_TRANSLATE_NOOP("DesktopMain", "无法使用录音文件夹 %1：%2");
 const char* const kFolderInUse =
     QT_TRANSLATE_NOOP("DesktopMain", "录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
 
@@ -74,21 +76,29 @@ int runDesktop(int argc, char** argv) {
     }
 
     QString folderError;
-    const QString recordsDir = RecordsFolder::resolve(options.recordsDir, &folderError);
+    const QString wantedDir = options.recordsDir;
+    const QString recordsDir = RecordsFolder::resolve(wantedDir, &folderError);
     wave::alsa::AlsaWaveSystem waves;
     mixer::AlsaMixerSystem mixers;
     SystemClock clock;
     SystemDateTime dateTime;
     Library library(recordsDir);
     qint64 holder = 0;
-    if (!library.lockFolder(&holder)) {
+    QString problem;
+    if (!recordsDir.isEmpty() && !library.lockFolder(&holder, &problem)) {
         MessageBox::error(
-            nullptr, shown(kFolderInUse).arg(QDir::toNativeSeparators(recordsDir)).arg(holder));
+            nullptr,
+            problem.isEmpty()
+                ? shown(kFolderInUse).arg(QDir::toNativeSeparators(recordsDir)).arg(holder)
+                : shown(kFolderUnusable).arg(QDir::toNativeSeparators(recordsDir), problem));
         return 0;
     }
     AlsaPlayback player;
 
-    TfmMain fmMain(MainParts{waves, mixers, clock, dateTime, settings, library, recordsDir});
+    // Without a usable folder the window is told the one it wanted, says
+    // why it cannot be used, and records nothing.
+    TfmMain fmMain(MainParts{waves, mixers, clock, dateTime, settings, library,
+                             recordsDir.isEmpty() ? RecordsFolder::wanted(wantedDir) : recordsDir});
     TfmSetup fmSetup(fmMain, &fmMain);
     TfmRecords fmRecords(
         library,
@@ -99,6 +109,9 @@ int runDesktop(int argc, char** argv) {
         },
         player, &fmMain);
     fmMain.setWindows(&fmSetup, &fmRecords);
+    if (!recordsDir.isEmpty()) {
+        fmMain.reportRecovery(journal::recover(library));
+    }
     // The library is read before capture starts: a recording that finished
     // while the start-up still shows a message must not save over a library
     // that has not been read yet.

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QWindowStateChangeEvent>
+#include <cstdio>
 
 #include "app/dialogs/DeviceNames.h"
 #include "app/dialogs/DialogLook.h"
@@ -16,6 +17,8 @@
 #include "library/Library.h"
 #include "library/MessageBox.h"
 #include "library/TfmRecords.h"
+#include "recording/RecordingJournal.h"
+#include "recording/RecordsFolder.h"
 #include "recording/display/ProgramLook.h"
 #include "ui_TfmMain.h"
 
@@ -31,6 +34,16 @@ const char* const kFirstRun = QT_TRANSLATE_NOOP(
     "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
 const char* const kMonitorUnavailable =
     QT_TRANSLATE_NOOP("TfmMain", "没有找到麦克风线路，无法监听");
+const char* const kNoFolder =
+    QT_TRANSLATE_NOOP("TfmMain", "无法创建文件夹 %1\n%2\n在此文件夹可用之前不会录音。");
+const char* const kSavedBeside =
+    QT_TRANSLATE_NOOP("TfmMain", "无法读取音频库文件，新的记录保存在 %1。原文件未被改动。");
+const char* const kDamagedCopied =
+    QT_TRANSLATE_NOOP("TfmMain", "音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。");
+const char* const kSettingsNotSaved = QT_TRANSLATE_NOOP("TfmMain", "无法保存设置到 %1。");
+const char* const kRecovered = QT_TRANSLATE_NOOP("TfmMain", "已恢复 %1 个在 %2 中断的录音。");
+const char* const kListed =
+    QT_TRANSLATE_NOOP("TfmMain", "已将 %1 个未列入音频库的录音加入音频库。");
 constexpr int kStereoWidth = 625;
 constexpr int kMonoWidth = 311;
 constexpr int kClientHeight = 280;
@@ -59,6 +72,16 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
                               parts_.recordsDir};
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
+    // Notes about the library file have no parent: they block no window,
+    // not even the main window's close.
+    parts_.library.onNotice = [](Library::Notice notice, const QString& path) {
+        const QString text =
+            tr(notice == Library::Notice::SavedBeside ? kSavedBeside : kDamagedCopied);
+        MessageBox::errorNonBlocking(nullptr, text.arg(QDir::toNativeSeparators(path)));
+    };
+    parts_.library.onBackgroundSaveFailed = [this](const QString& error) {
+        MessageBox::errorNonBlocking(this, error);
+    };
 }
 
 TfmMain::~TfmMain() = default;
@@ -271,7 +294,11 @@ void TfmMain::SaveSettings() {
         s.setNumber(ThresholdValues::kNames[i], controller_->thresholds.at(i));
     }
     s.setNumber(SettingsStore::kDeviceID, DeviceID);
-    s.sync();
+    if (!s.sync()) {
+        const QString text = tr(kSettingsNotSaved).arg(QDir::toNativeSeparators(s.location()));
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        MessageBox::errorNonBlocking(this, text);
+    }
 }
 
 void TfmMain::ApplyChannelMode() {
@@ -326,11 +353,37 @@ void TfmMain::muteMicrophone() {
 }
 
 bool TfmMain::makeRecordsFolder() {
-    if (QDir().mkpath(parts_.recordsDir)) {
+    if (RecordsFolder::usable(parts_.recordsDir) &&
+        controller_->recordsDir() == parts_.recordsDir) {
         return true;
     }
-    MessageBox::error(this, tr("无法创建文件夹 %1").arg(parts_.recordsDir));
+    // Never anywhere else: nothing is recorded without the folder.
+    controller_->setRecordsDir({});
+    const QString dir = parts_.recordsDir.isEmpty() ? RecordsFolder::wanted({}) : parts_.recordsDir;
+    MessageBox::error(
+        this, tr(kNoFolder).arg(QDir::toNativeSeparators(dir), RecordsFolder::problem(dir)));
     return false;
+}
+
+void TfmMain::reportRecovery(const journal::Recovery& r) {
+    QStringList lines;
+    if (r.recordings > 0) {
+        lines << tr(kRecovered)
+                     .arg(r.recordings)
+                     .arg(r.interrupted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    if (r.listed > 0) {
+        lines << tr(kListed).arg(r.listed);
+    }
+    if (!lines.isEmpty()) {
+        MessageBox::Request box;  // blocks no window, as the library notes
+        box.parent = nullptr;
+        box.title = MessageBox::infoTitle();
+        box.text = lines.join(u'\n');
+        box.icon = MessageBox::Icon::Information;
+        box.blocking = false;
+        MessageBox::show(box);
+    }
 }
 
 void TfmMain::createTrayIcon() {
@@ -426,6 +479,7 @@ void TfmMain::FormClose() {
     }
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
+    parts_.library.waitForSaves();  // the last recordings are listed before the end
     SaveSettings();
     if (TrayIcon) {
         TrayIcon->hide();
@@ -555,14 +609,12 @@ void TfmMain::showError(const QString& text, const QString& caption) {
 
 void TfmMain::AddEntry(const QString& fileName, const QString& date, const QString& time,
                        const QString& length, int channel) {
-    parts_.library.AddEntry(fileName, date, time, length, channel);
+    parts_.library.AddKeptRecording(fileName, date, time, length, channel);
 }
 
+// On the library's worker: a large library never holds capture up.
 void TfmMain::SaveDatabase() {
-    QString error;
-    if (!parts_.library.SaveDatabase(&error)) {
-        MessageBox::errorNonBlocking(this, error);
-    }
+    parts_.library.SaveDatabaseInBackground();
 }
 
 // ---- SetupHost --------------------------------------------------------------

@@ -21,6 +21,9 @@ namespace Ui {
 class TfmMain;
 }
 class Library;
+namespace journal {
+struct Recovery;
+}
 class TfmSetup;
 class TfmRecords;
 
@@ -70,6 +73,8 @@ public:
     void Listen();
     // The desktop session ends or a termination signal came: close normally.
     void endSession();
+    // Tells the user what the start recovered of an earlier run's recordings.
+    void reportRecovery(const journal::Recovery& recovery);
 
     // RecordingView
     void showLevels(int32_t left, int32_t right, bool rightPresent) override;

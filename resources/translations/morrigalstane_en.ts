@@ -33,6 +33,10 @@
         <source>录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。</source>
         <translation>The records folder %1 is in use by another Morrigalstane (process %2).</translation>
     </message>
+    <message>
+        <source>无法使用录音文件夹 %1：%2</source>
+        <translation>Cannot use the records folder %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>
@@ -532,10 +536,6 @@ channel</translation>
         <translation>Recording time</translation>
     </message>
     <message>
-        <source>无法创建文件夹 %1</source>
-        <translation>Cannot create the folder %1</translation>
-    </message>
-    <message>
         <source>显示</source>
         <translation>Show</translation>
     </message>
@@ -550,6 +550,34 @@ channel</translation>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1
+%2
+在此文件夹可用之前不会录音。</source>
+        <translation>Cannot create the folder %1
+%2
+Nothing is recorded until this folder can be used.</translation>
+    </message>
+    <message>
+        <source>无法读取音频库文件，新的记录保存在 %1。原文件未被改动。</source>
+        <translation>The library file cannot be read; new entries are saved in %1. The original file is left as it is.</translation>
+    </message>
+    <message>
+        <source>音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。</source>
+        <translation>The library file&apos;s size does not match its entry count; the original was copied to %1 before it is replaced.</translation>
+    </message>
+    <message>
+        <source>无法保存设置到 %1。</source>
+        <translation>Cannot save the settings to %1.</translation>
+    </message>
+    <message>
+        <source>已恢复 %1 个在 %2 中断的录音。</source>
+        <translation>Recovered %1 recordings interrupted at %2.</translation>
+    </message>
+    <message>
+        <source>已将 %1 个未列入音频库的录音加入音频库。</source>
+        <translation>Added %1 recordings that were missing from the library.</translation>
     </message>
 </context>
 <context>

@@ -505,3 +505,82 @@ TEST(SingleInstanceTest, LivesInTheUsersRuntimeFolder) {
     EXPECT_EQ(SingleInstance::defaultFolder(), runtime.path());
     qputenv("XDG_RUNTIME_DIR", before);
 }
+
+namespace {
+
+// Every box of a scope, answered Yes; `shown` keeps what they said.
+struct Boxes {
+    std::vector<MessageBox::Request> shown;
+    ScopedMessageAnswerer answerer{[this](const MessageBox::Request& r) {
+        shown.push_back(r);
+        return MessageBox::Answer::Yes;
+    }};
+    bool any(const QString& part, bool blocking) const {
+        return std::any_of(shown.begin(), shown.end(), [&](const MessageBox::Request& r) {
+            return r.text.contains(part) && r.blocking == blocking;
+        });
+    }
+};
+
+}  // namespace
+
+TEST(MainWindowKeeping, ALibraryThatCannotBeReadIsNeverReplacedAndNewEntriesGoBesideIt) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    ASSERT_TRUE(QDir().mkpath(rig.records + "/database.dat"));  // no file to read
+    Boxes boxes;
+    EXPECT_FALSE(rig.library->LoadDatabase());  // as the library window does at start
+    rig.make();
+    ASSERT_TRUE(rig.window->FormCreate());
+    rig.seconds(11, 220);
+    rig.seconds(5, 128);  // quiet: the recording ends and is kept
+    ASSERT_FALSE(rig.window->controller().LeftRecording());
+    rig.window->close();  // waits for the save
+    EXPECT_TRUE(QFileInfo(rig.records + "/database.dat").isDir()) << "left as it was";
+    const QString beside = rig.library->savedBesidePath();
+    ASSERT_TRUE(QFileInfo(beside).isFile());
+    EXPECT_EQ(QFileInfo(beside).size(), 38 + 1032);
+    EXPECT_TRUE(boxes.any(QDir::toNativeSeparators(beside), /*blocking=*/false))
+        << "says where the entries went";
+}
+
+TEST(MainWindowKeeping, WithoutARecordsFolderNothingIsRecordedAnywhere) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    ASSERT_TRUE(QFile(rig.dir.filePath("a-file")).open(QIODevice::WriteOnly));
+    rig.records = rig.dir.filePath("a-file/records");  // cannot be made
+    rig.library = std::make_unique<Library>(QString());
+    const QStringList here = QDir::current().entryList(QDir::AllEntries | QDir::Hidden);
+    Boxes boxes;
+    rig.make();
+    ASSERT_TRUE(rig.window->FormCreate());
+    EXPECT_TRUE(boxes.any(QString::fromUtf8("无法创建文件夹 ") +
+                              QDir::toNativeSeparators(rig.records) + "\nNot a directory",
+                          /*blocking=*/true));
+    rig.seconds(11, 220);
+    EXPECT_FALSE(rig.window->controller().LeftRecording());
+    rig.window->ui().rbLeftManual->click();
+    rig.window->ui().bLRecord->click();
+    EXPECT_FALSE(rig.window->controller().LeftRecording());
+    rig.window->close();
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), here)
+        << "nothing written in the current folder";
+    EXPECT_FALSE(QFileInfo::exists(rig.records));
+}
+
+TEST(MainWindowKeeping, SettingsThatCannotBeWrittenAreReportedAtClose) {
+    MainRig rig;
+    ASSERT_TRUE(QFile(rig.dir.filePath("a-file")).open(QIODevice::WriteOnly));
+    rig.settings = std::make_unique<SettingsStore>(rig.dir.filePath("a-file/settings.ini"));
+    rig.settings->setText("MixerMode", "0");
+    Boxes boxes;
+    rig.make();
+    ASSERT_TRUE(rig.window->FormCreate());
+    testing::internal::CaptureStderr();
+    rig.window->close();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const QString said = QString::fromUtf8("无法保存设置到 ") +
+                         QDir::toNativeSeparators(rig.dir.filePath("a-file/settings.ini"));
+    EXPECT_TRUE(boxes.any(said, /*blocking=*/false));
+    EXPECT_NE(err.find(said.toStdString()), std::string::npos) << err;
+}

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 
 #include "library/Library.h"
@@ -156,6 +157,107 @@ TEST_F(LiveRun, SigintFinishesTheRecordingsInProgress) {
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());
     EXPECT_EQ(library.entries().size(), 2u);
+}
+
+// A lost SSH session (SIGHUP) or Ctrl+\\ (SIGQUIT) ends the run as SIGTERM
+// does: the running recording is kept and the folder's claim given back.
+class LiveStopSignal : public LiveRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveStopSignal, FinishesSavesAndExitsNormally) {
+    // Once the left recording runs (its journal is there).
+    QDeadlineTimer safety(kSafetyMs);
+    while (QDir(recs()).entryList({".journal-left-*"}, QDir::Files | QDir::Hidden).isEmpty() &&
+           !safety.hasExpired()) {
+        QThread::msleep(10);
+    }
+    stopWith(GetParam());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(count(lines, "\tleft\t"), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().startsWith("1 recording kept in ")) << lines.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(recs()).filePath(".morrigalstane.lock")));
+    Library library(recs());
+    ASSERT_TRUE(library.LoadDatabase());
+    EXPECT_EQ(library.entries().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LiveStopSignal, ::testing::Values(SIGHUP, SIGQUIT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGHUP ? "Hangup" : "Quit");
+                         });
+
+uint32_t le32(const QByteArray& b, int at) {
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+           static_cast<uint8_t>(b[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
+    pulse.startPlay(
+        speech("<speak>a long phrase for the recorder, spoken on and on without a "
+               "pause, so that it is still being recorded when the program is "
+               "killed</speak>"));
+    // Killed once a second and a half of speech is in the right journal.
+    QDeadlineTimer safety(kSafetyMs);
+    auto journals = [this] {
+        QStringList out;
+        for (const QString& n :
+             QDir(recs()).entryList({".journal-*"}, QDir::Files | QDir::Hidden)) {
+            if (!n.endsWith(".info")) {
+                out << QDir(recs()).filePath(n);
+            }
+        }
+        return out;
+    };
+    bool ready = false;
+    while (!ready && !safety.hasExpired() && program.state() == QProcess::Running) {
+        for (const QString& j : journals()) {
+            ready = ready || (j.contains("journal-right") && QFileInfo(j).size() > 44 + 12000);
+        }
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(ready) << "the right channel's journal did not grow";
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(kSafetyMs));
+    ASSERT_TRUE(pulse.waitPlayers());
+    // What reached the files before the kill.
+    std::vector<QByteArray> captured;
+    for (const QString& j : journals()) {
+        captured.push_back(wavtest::readFile(j).mid(44));
+    }
+    ASSERT_EQ(captured.size(), 2u) << "one journal per channel";
+
+    lines.clear();
+    program.start(MG_PROGRAM, {"--headless", "--records", recs()});
+    ASSERT_TRUE(waitFor([](const QStringList& l) {
+        return !l.isEmpty() && l[0].startsWith("recording from device 0");
+    }));
+    stopWith(SIGTERM);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("recovered 2 recordings interrupted at ")) << err.toStdString();
+    EXPECT_TRUE(journals().isEmpty());
+
+    Library library(recs());
+    ASSERT_TRUE(library.LoadDatabase());
+    for (const QByteArray& samples : captured) {
+        bool found = false;
+        for (const LibraryEntry& e : library.entries()) {
+            const QByteArray wav = wavtest::readFile(library.recordingPath(e.text(0)));
+            if (wav.mid(44) != samples) {
+                continue;
+            }
+            found = true;
+            EXPECT_EQ(le32(wav, 4), static_cast<uint32_t>(wav.size() - 8));
+            EXPECT_EQ(le32(wav, 40), static_cast<uint32_t>(wav.size() - 44));
+        }
+        EXPECT_TRUE(found) << "a recording holds all " << samples.size() << " captured samples";
+    }
+    int peak = 0;
+    for (char c : captured[1]) {  // the right channel's ("journal-right" sorts after "-left")
+        peak = std::max(peak, int(static_cast<uint8_t>(c)));
+    }
+    EXPECT_GT(peak, 128 + 8000 / 256) << "the speech is in the recovered recording";
 }
 
 TEST(LiveDevices, ListAndRefuseDevicesThatCannotBeUsed) {

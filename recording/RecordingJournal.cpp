@@ -1,0 +1,367 @@
+#include "recording/RecordingJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "library/Library.h"
+#include "library/SafeWrite.h"
+#include "recording/ChannelController.h"
+
+namespace {
+
+constexpr int kHeaderSize = 44;
+constexpr int kRate = 8000;
+const QString kInfoSuffix = QStringLiteral(".info");
+
+bool writeAll(int fd, const char* p, size_t left) {
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeAt(int fd, const QByteArray& bytes, off_t offset) {
+    return ::lseek(fd, offset, SEEK_SET) == offset &&
+           writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QByteArray infoText(const JournalInfo& info) {
+    QByteArray text;
+    text += "file=" + info.fileName.toUtf8() + '\n';
+    text += "date=" + info.date.toUtf8() + '\n';
+    text += "time=" + info.time.toUtf8() + '\n';
+    text += "channel=" + QByteArray::number(info.channel) + '\n';
+    text += "cancel=" + QByteArray::number(info.cancelSeconds) + '\n';
+    return text;
+}
+
+bool readInfo(const QString& path, JournalInfo& info) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    int found = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq < 0) {
+            continue;
+        }
+        const QByteArray key = line.left(eq);
+        const QString value = QString::fromUtf8(line.mid(eq + 1));
+        found += key == "file" || key == "date" || key == "time" || key == "channel";
+        if (key == "file") {
+            info.fileName = value;
+        } else if (key == "date") {
+            info.date = value;
+        } else if (key == "time") {
+            info.time = value;
+        } else if (key == "channel") {
+            info.channel = std::clamp(value.toInt(), 0, 2);
+        } else if (key == "cancel") {
+            info.cancelSeconds = value.toInt();
+        }
+    }
+    return found == 4;
+}
+
+// Gives the file its recording name, or another free one made from the date
+// and time when the name is taken.
+bool renameToRecording(const QByteArray& from, const QString& dir, QString& fileName,
+                       const JournalInfo& info, const RandomSource& random, QString* error) {
+    if (!Library::isPlainFileName(fileName)) {
+        fileName = MakeRecordFileName(info.date, info.time, dir, random);
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray to = QFile::encodeName(QDir(dir).filePath(fileName));
+        if (safewrite::renameNoReplace(from, to) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            if (error) {
+                *error = safewrite::systemError("cannot rename file");
+            }
+            return false;
+        }
+        fileName = MakeRecordFileName(info.date, info.time, dir, random);
+    }
+    if (error) {
+        *error = QStringLiteral("no free file name");
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- the store --------------------------------------------------------------
+
+SampleStore::~SampleStore() {
+    // A recording still running when the program ends without finishing it
+    // stays in its journal for the next start.
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void SampleStore::reset() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    finished_ = false;
+    count_ = journalCount_ = 0;
+    dataPath_.clear();
+    infoPath_.clear();
+    // A small buffer is kept for the next recording; a large one goes back.
+    constexpr qsizetype kKeepBytes = 2 * 1024 * 1024;
+    if (memory_.capacity() > kKeepBytes) {
+        memory_ = QByteArray();
+    } else {
+        memory_.resize(0);
+    }
+}
+
+void SampleStore::begin(const QString& dir, const QString& slotTag, const JournalInfo& info,
+                        uint32_t maxSamples, bool syncToDisk) {
+    reset();
+    dir_ = dir;
+    info_ = info;
+    maxSamples_ = maxSamples;
+    sync_ = syncToDisk;
+    lastFlush_ = std::chrono::steady_clock::now();
+    if (dir.isEmpty()) {
+        return;
+    }
+    QByteArray path =
+        QFile::encodeName(QDir(dir).filePath(QStringLiteral(".journal-%1-XXXXXX").arg(slotTag)));
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return;  // kept in memory
+    }
+    infoPath_ = QFile::decodeName(path) + kInfoSuffix;
+    const auto sync = syncToDisk ? safewrite::Sync::Yes : safewrite::Sync::No;
+    if (::fchmod(fd, 0644) != 0 || !writeAt(fd, wavHeader(0), 0) ||
+        safewrite::replaceFile(infoPath_, {infoText(info)}, nullptr, sync) !=
+            safewrite::Result::Written) {
+        ::close(fd);
+        ::unlink(path.constData());
+        QFile::remove(infoPath_);
+        infoPath_.clear();
+        return;
+    }
+    fd_ = fd;
+    dataPath_ = path;
+}
+
+bool SampleStore::writeJournal(const char* data, size_t n) {
+    if (fd_ < 0 || !memory_.isEmpty()) {
+        return false;  // once a write failed, the rest stays in order in memory
+    }
+    if (!writeAll(fd_, data, n)) {
+        // A partial write is overwritten by the retry at the end.
+        ::lseek(fd_, kHeaderSize + journalCount_, SEEK_SET);
+        return false;
+    }
+    journalCount_ += static_cast<qsizetype>(n);
+    return true;
+}
+
+bool SampleStore::append(const uint8_t* data, size_t n) {
+    const qsizetype room = static_cast<qsizetype>(maxSamples_) - count_;
+    const auto stored =
+        static_cast<size_t>(std::clamp<qsizetype>(room, 0, static_cast<qsizetype>(n)));
+    if (stored == 0) {
+        return n == 0;
+    }
+    const char* p = reinterpret_cast<const char*>(data);
+    if (!writeJournal(p, stored)) {
+        try {
+            memory_.append(p, static_cast<qsizetype>(stored));
+        } catch (const std::bad_alloc&) {
+            memory_.squeeze();
+            return false;
+        }
+    }
+    count_ += static_cast<qsizetype>(stored);
+    flushEachSecond();
+    return stored == n;
+}
+
+void SampleStore::flushEachSecond() {
+    if (fd_ < 0) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFlush_ >= std::chrono::seconds(1)) {
+        lastFlush_ = now;
+        ::fdatasync(fd_);
+    }
+}
+
+bool SampleStore::finish(QString& fileName, const RandomSource& random, QString* error) {
+    if (fd_ < 0) {
+        return writeRecordingFile(dir_, fileName, info_.date, info_.time, memory_, random, error,
+                                  sync_);
+    }
+    const bool ok = writeAt(fd_, memory_, kHeaderSize + journalCount_) &&
+                    writeAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
+                    (!sync_ || ::fdatasync(fd_) == 0);
+    if (!ok) {
+        if (error) {
+            *error = safewrite::systemError("cannot write file");
+        }
+        reset();  // the journal stays for the next start
+        return false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (!renameToRecording(dataPath_, dir_, fileName, info_, random, error)) {
+        reset();
+        return false;
+    }
+    finished_ = true;
+    return true;
+}
+
+void SampleStore::close() {
+    if (finished_ && !infoPath_.isEmpty()) {
+        QFile::remove(infoPath_);
+    }
+    reset();
+}
+
+void SampleStore::abandon() {
+    if (fd_ >= 0) {
+        ::unlink(dataPath_.constData());
+    }
+    if (!infoPath_.isEmpty()) {
+        QFile::remove(infoPath_);
+    }
+    reset();
+}
+
+// ---- recovery at start ----------------------------------------------------
+
+namespace journal {
+namespace {
+
+bool isListed(const Library& library, const QString& fileName) {
+    const QByteArray name = Library::encode(fileName);
+    return std::any_of(library.entries().begin(), library.entries().end(),
+                       [&](const auto& e) { return e.fields[LibraryEntry::FileName] == name; });
+}
+
+QString lengthText(qint64 samples) {
+    return ChannelController::elapsedText(static_cast<uint32_t>(samples / kRate));
+}
+
+// The journal ended (its file has its recording name) but its entry may
+// not have been made: a kill between the two.
+void listFinished(Library& library, const QString& infoPath, Recovery& r) {
+    JournalInfo info;
+    if (readInfo(infoPath, info) && Library::isPlainFileName(info.fileName)) {
+        const QString wav = library.recordingPath(info.fileName);
+        const QFileInfo file(wav);
+        if (file.exists() && !isListed(library, info.fileName)) {
+            library.AddKeptRecording(info.fileName, info.date, info.time,
+                                     lengthText(std::max<qint64>(0, file.size() - kHeaderSize)),
+                                     info.channel);
+            ++r.listed;
+        }
+    }
+    QFile::remove(infoPath);
+}
+
+void recoverOne(Library& library, const QString& dataPath, const RandomSource& random,
+                Recovery& r) {
+    const QString infoPath = dataPath + kInfoSuffix;
+    const QFileInfo data(dataPath);
+    JournalInfo info;
+    if (!readInfo(infoPath, info)) {
+        if (data.size() <= kHeaderSize) {
+            QFile::remove(dataPath);  // made, but nothing recorded into it
+        } else {
+            r.problems << dataPath;
+        }
+        return;
+    }
+    const qint64 samples =
+        std::min<qint64>(std::max<qint64>(0, data.size() - kHeaderSize), kMaxWavSamples);
+    if (samples * 1000 / kRate < static_cast<qint64>(info.cancelSeconds) * 1000) {
+        QFile::remove(dataPath);
+        QFile::remove(infoPath);
+        ++r.discarded;
+        return;
+    }
+    const QByteArray name = QFile::encodeName(dataPath);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const bool ok = fd >= 0 && writeAt(fd, wavHeader(static_cast<uint32_t>(samples)), 0) &&
+                    ::ftruncate(fd, kHeaderSize + samples) == 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    QString fileName = info.fileName;
+    if (!ok || !renameToRecording(name, library.recordsDir(), fileName, info, random, nullptr)) {
+        r.problems << dataPath;
+        return;
+    }
+    library.AddKeptRecording(fileName, info.date, info.time, lengthText(samples), info.channel);
+    QFile::remove(infoPath);
+    ++r.recordings;
+    if (!r.interrupted.isValid() || data.lastModified() > r.interrupted) {
+        r.interrupted = data.lastModified();
+    }
+}
+
+}  // namespace
+
+QStringList findJournals(const QString& dir) {
+    QStringList out;
+    const QStringList names =
+        QDir(dir).entryList({QStringLiteral(".journal-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& n : names) {
+        if (!n.contains(QStringLiteral(".tmp-"))) {
+            out << QDir(dir).filePath(n);
+        }
+    }
+    return out;
+}
+
+Recovery recover(Library& library, const RandomSource& random) {
+    Recovery r;
+    r.listed = library.listUnsavedEntries();
+    for (const QString& path : findJournals(library.recordsDir())) {
+        if (!path.endsWith(kInfoSuffix)) {
+            recoverOne(library, path, random, r);
+        } else if (!QFileInfo::exists(path.left(path.size() - kInfoSuffix.size()))) {
+            listFinished(library, path, r);
+        }
+    }
+    if (r.recordings + r.listed > 0) {
+        QString error;
+        if (!library.SaveDatabase(&error)) {
+            r.problems << library.databasePath() + QStringLiteral(": ") + error;
+        }
+    }
+    return r;
+}
+
+}  // namespace journal

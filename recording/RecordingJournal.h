@@ -1,0 +1,100 @@
+#pragma once
+// A recording in progress kept on the disk as it grows, so a crash, a kill or
+// a power cut loses at most the last second of it. Each running recording has
+// a journal in the records folder: ".journal-<slot>-XXXXXX", the WAV file to
+// be (header, then every sample as it comes), and beside it the same name +
+// ".info" with what its library entry needs. At the end the journal gets its
+// header and the recording's name; at the next start a journal left behind
+// becomes its recording the same way.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+
+#include "recording/RecordingFiles.h"
+
+class Library;
+
+// What the library entry of a recording in progress needs.
+struct JournalInfo {
+    QString fileName;  // the name it will get if that is still free
+    QString date;
+    QString time;
+    int channel = 0;        // 0 left, 1 right, 2 single
+    int cancelSeconds = 0;  // a shorter recording is not kept
+};
+
+// The samples of one recording: appended buffer by buffer, then made into
+// the recording's WAV file or thrown away. Kept in a journal file when one
+// can be made in the records folder, else (and after a failed write) in
+// memory, as before any journal existed.
+class SampleStore {
+public:
+    SampleStore() = default;
+    ~SampleStore();
+    SampleStore(const SampleStore&) = delete;
+    SampleStore& operator=(const SampleStore&) = delete;
+
+    // A new, empty recording. `slotTag` tells the journals of the slots
+    // apart; with `syncToDisk` false the finished file is not flushed (the
+    // caller flushes a batch at its end).
+    void begin(const QString& dir, const QString& slotTag, const JournalInfo& info,
+               uint32_t maxSamples, bool syncToDisk);
+    // False when some samples could not be kept (the size limit, no memory).
+    bool append(const uint8_t* data, size_t n);
+    qsizetype size() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+    bool journalled() const { return fd_ >= 0; }
+
+    // Becomes the WAV file `fileName` in the folder; another free name made
+    // from the date and time (and `fileName` updated) when it is taken.
+    // False with a reason when it cannot be written; a journal then stays
+    // on the disk for the next start.
+    bool finish(QString& fileName, const RandomSource& random, QString* error);
+    // Ends a finished recording once it is listed; forgets a failed one.
+    void close();
+    // Throws the recording away (shorter than its Cancel seconds).
+    void abandon();
+
+private:
+    void reset();
+    bool writeJournal(const char* data, size_t n);
+    void flushEachSecond();
+
+    QString dir_;
+    JournalInfo info_;
+    QByteArray dataPath_;
+    QString infoPath_;
+    int fd_ = -1;
+    bool finished_ = false;
+    bool sync_ = true;
+    uint32_t maxSamples_ = kMaxWavSamples;
+    qsizetype count_ = 0;
+    qsizetype journalCount_ = 0;  // samples in the journal; the rest are in memory_
+    QByteArray memory_;
+    std::chrono::steady_clock::time_point lastFlush_;
+};
+
+namespace journal {
+
+// Every journal of `dir`.
+QStringList findJournals(const QString& dir);
+
+// What the start found of recordings that an earlier run did not end.
+struct Recovery {
+    int recordings = 0;     // journals made into recordings and listed
+    int listed = 0;         // finished recordings whose entry was not saved yet
+    int discarded = 0;      // journals shorter than their Cancel seconds
+    QDateTime interrupted;  // the last write to a recovered journal
+    QStringList problems;   // journals that could not be recovered (left as they are)
+};
+
+// Makes the journals left in the library's folder into recordings and lists
+// them, lists finished recordings whose entries were never saved, and saves
+// the library when it gained entries. Run once the folder is claimed and
+// the library loaded.
+Recovery recover(Library& library, const RandomSource& random = systemRandom());
+
+}  // namespace journal

@@ -1,0 +1,199 @@
+// Recordings in progress live in journal files in the records folder; a
+// journal left by a crash becomes its recording at the next start.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "library/Library.h"
+#include "recording/RecordingJournal.h"
+#include "tests/recording/RecordingRig.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList journalNames(const QString& dir) {
+    QStringList names;
+    for (const QString& path : journal::findJournals(dir)) {
+        names << QFileInfo(path).fileName();
+    }
+    return names;
+}
+
+TEST(Journal, ARecordingInProgressIsOnTheDiskAsItGrowsAndEndsAsTheSameWavFile) {
+    RecordingRig rig;
+    rig.c.thresholds.LCancel = 1;
+    rig.feedRange(0, 2000, 100, 255);  // 20 buffers, recording from the first
+    ASSERT_TRUE(rig.c.LeftRecording());
+    const QStringList journals = journalNames(rig.dir.path());
+    ASSERT_EQ(journals.size(), 2) << journals.join(' ').toStdString();
+    EXPECT_TRUE(journals[0].startsWith(".journal-left-"));
+    EXPECT_EQ(journals[1], journals[0] + ".info");
+    EXPECT_EQ(readAll(rig.dir.filePath(journals[0])), wavHeader(0) + rig.joined(rig.sentL, 0, 20));
+    const QByteArray info = readAll(rig.dir.filePath(journals[1]));
+    for (const char* line : {"file=20240517-140327.wav\n", "date=2024-05-17\n", "time=14:03:27\n",
+                             "channel=0\n", "cancel=1\n"}) {
+        EXPECT_TRUE(info.contains(line)) << line << " in " << info.toStdString();
+    }
+    EXPECT_TRUE(rig.wavFiles().isEmpty()) << "no WAV file before the end";
+
+    uint32_t t = 2000;
+    while (rig.c.LeftRecording() && t < 10000) {  // quiet: ends after its Break seconds
+        rig.feed(t += 100, 128);
+    }
+    ASSERT_FALSE(rig.c.LeftRecording());
+    ASSERT_EQ(rig.sink.entries.size(), 1u);
+    const size_t sent = rig.sentL.size();  // the last buffer ended it and is not in it
+    EXPECT_EQ(rig.sink.entries[0].fileName, "20240517-140327.wav");
+    EXPECT_EQ(
+        rig.fileBytes("20240517-140327.wav"),
+        wavHeader(500 * static_cast<uint32_t>(sent - 1)) + rig.joined(rig.sentL, 0, sent - 1));
+    EXPECT_TRUE(journalNames(rig.dir.path()).isEmpty());
+}
+
+TEST(Journal, ARecordingShorterThanItsCancelSecondsLeavesNothing) {
+    RecordingRig rig;
+    rig.c.thresholds.LCancel = 8;  // 1 s loud and its 4 s Break are shorter
+    rig.feedRange(0, 1000, 100, 255);
+    ASSERT_EQ(journalNames(rig.dir.path()).size(), 2);
+    rig.feedRange(1000, 6000, 100, 128);
+    ASSERT_FALSE(rig.c.LeftRecording());
+    EXPECT_TRUE(rig.sink.entries.empty());
+    EXPECT_TRUE(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+}
+
+// A controller that goes away without finishing (what a kill does to it).
+struct CrashedRun {
+    ManualClock clock;
+    FixedDateTime dateTime;
+    LogView view;
+    MemorySink sink;
+    bool stereo = true;
+    std::vector<QByteArray> sentL, sentR;
+
+    void record(const QString& dir, int cancelSeconds, int buffers) {
+        ChannelController c(ControllerContext{[this] { return stereo; }, clock, dateTime, view,
+                                              sink, dir, [](int) { return 2; },
+                                              DateTimeText(QLocale::c())});
+        c.thresholds.LCancel = cancelSeconds;
+        c.thresholds.RStart = 40000;  // the right channel never starts
+        for (int i = 0; i < buffers; ++i) {
+            clock.now = static_cast<uint32_t>(i) * 62;
+            QByteArray l(500, char(120 + i % 7));
+            l[i % 500] = char(250);  // loud in every buffer: it never ends by itself
+            const QByteArray r(500, char(128));
+            sentL.push_back(l);
+            sentR.push_back(r);
+            c.Audio1Record(reinterpret_cast<const uint8_t*>(l.constData()),
+                           reinterpret_cast<const uint8_t*>(r.constData()), 500);
+        }
+    }
+    QByteArray left() const {
+        QByteArray out;
+        for (const QByteArray& b : sentL) {
+            out += b;
+        }
+        return out;
+    }
+};
+
+TEST(JournalRecovery, AJournalLeftByACrashBecomesItsRecordingAtTheNextStart) {
+    const struct {
+        const char* what;
+        int cancelSeconds;
+        int buffers;  // 500 samples each
+        bool nameTaken;
+        bool kept;
+        const char* name;
+        const char* length;
+    } cases[] = {
+        {"long enough", 1, 40, false, true, "20240517-140327.wav", "00:00:02"},
+        {"name taken meanwhile", 1, 40, true, true, "20240517-140327c.wav", "00:00:02"},
+        {"shorter than its Cancel seconds", 3, 40, false, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        CrashedRun run;
+        run.record(dir.path(), c.cancelSeconds, c.buffers);
+        ASSERT_TRUE(run.sink.entries.empty());
+        ASSERT_EQ(journalNames(dir.path()).size(), 2);
+        const QByteArray other = "another program's file";
+        if (c.nameTaken) {
+            QFile f(dir.filePath("20240517-140327.wav"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(other);
+        }
+
+        Library library(dir.path());
+        ASSERT_TRUE(library.LoadDatabase());
+        const journal::Recovery r = journal::recover(library, [](int) { return 2; });
+        EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join(' ').toStdString();
+        EXPECT_TRUE(journalNames(dir.path()).isEmpty());
+        Library reread(dir.path());
+        ASSERT_TRUE(reread.LoadDatabase());
+        if (!c.kept) {
+            EXPECT_EQ(r.recordings, 0);
+            EXPECT_EQ(r.discarded, 1);
+            EXPECT_TRUE(reread.entries().empty());
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(r.recordings, 1);
+        EXPECT_TRUE(r.interrupted.isValid());
+        ASSERT_EQ(reread.entries().size(), 1u);
+        const LibraryEntry& e = reread.entries()[0];
+        EXPECT_EQ(e.text(LibraryEntry::FileName), c.name);
+        EXPECT_EQ(e.text(LibraryEntry::Date), "2024-05-17");
+        EXPECT_EQ(e.text(LibraryEntry::Time), "14:03:27");
+        EXPECT_EQ(e.text(LibraryEntry::Channel), QString::fromUtf8("左"));
+        EXPECT_EQ(e.text(LibraryEntry::Length), c.length);
+        const QByteArray samples = run.left();
+        EXPECT_EQ(readAll(dir.filePath(c.name)),
+                  wavHeader(static_cast<uint32_t>(samples.size())) + samples);
+        if (c.nameTaken) {
+            EXPECT_EQ(readAll(dir.filePath("20240517-140327.wav")), other) << "never replaced";
+        }
+    }
+}
+
+TEST(JournalRecovery, AKeptRecordingWhoseEntryWasNeverSavedIsListed) {
+    QTemporaryDir dir;
+    {
+        // Kept and entered, then killed before any save of the library.
+        Library library(dir.path());
+        ASSERT_TRUE(library.LoadDatabase());
+        QFile wav(dir.filePath("20240517-140327.wav"));
+        ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+        wav.write(wavHeader(16000) + QByteArray(16000, char(128)));
+        wav.close();
+        ASSERT_TRUE(library.AddKeptRecording("20240517-140327.wav", "2024-05-17", "14:03:27",
+                                             "00:00:02", 1));
+        ASSERT_TRUE(library.AddKeptRecording("20240517-140400.wav", "2024-05-17", "14:04:00",
+                                             "00:00:02", 1));  // its file never came
+    }
+    Library library(dir.path());
+    ASSERT_TRUE(library.LoadDatabase());
+    const journal::Recovery r = journal::recover(library);
+    EXPECT_EQ(r.listed, 1);
+    EXPECT_EQ(r.recordings, 0);
+    Library reread(dir.path());
+    ASSERT_TRUE(reread.LoadDatabase());
+    ASSERT_EQ(reread.entries().size(), 1u);
+    EXPECT_EQ(reread.entries()[0].text(LibraryEntry::FileName), "20240517-140327.wav");
+    EXPECT_EQ(reread.entries()[0].text(LibraryEntry::Channel), QString::fromUtf8("右"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"20240517-140327.wav", "database.dat"}))
+        << "what held the unsaved entries is gone once they are saved";
+    const journal::Recovery again = journal::recover(reread);
+    EXPECT_EQ(again.listed + again.recordings, 0) << "listed once";
+}
+
+}  // namespace
