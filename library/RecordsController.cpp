@@ -9,8 +9,14 @@
 #include "library/EntryEdits.h"
 #include "library/MessageBox.h"
 
-const QString RecordsController::kPauseHint = QStringLiteral("暂停");
-const QString RecordsController::kResumeHint = QStringLiteral("Resume");
+const QString RecordsController::kPauseHint =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("RecordsController", "暂停"));
+const QString RecordsController::kResumeHint =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("RecordsController", "Resume"));
+
+QString RecordsController::shown(const QString& hint) {
+    return tr(hint.toUtf8().constData());
+}
 
 namespace {
 
@@ -42,7 +48,7 @@ void RecordsController::FormCreate() {
     if (!library_.LoadDatabase(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
-            QStringLiteral("无法打开文件 \"%1\"。%2")
+            tr("无法打开文件 \"%1\"。%2")
                 .arg(QDir::toNativeSeparators(library_.databasePath()), error));
     }
     library_.DropMissingFiles();
@@ -64,7 +70,7 @@ bool RecordsController::FormClose() {
     if (!library_.SaveDatabase(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
-            QStringLiteral("无法创建文件 \"%1\"。%2")
+            tr("无法创建文件 \"%1\"。%2")
                 .arg(QDir::toNativeSeparators(library_.databasePath()), error));
         return false;
     }
@@ -110,8 +116,7 @@ void RecordsController::bDescriptionClick() {
 // ---- delete -----------------------------------------------------------------
 
 QString RecordsController::deleteQuestion(int row) const {
-    QString q = QStringLiteral("删除") +
-                Library::decode(grid_.cell(row, RecordsGrid::kNameColumn)) + QStringLiteral(" ?");
+    QString q = tr("删除%1 ?").arg(Library::decode(grid_.cell(row, RecordsGrid::kNameColumn)));
     const QByteArray comment = grid_.cell(row, RecordsGrid::kCommentColumn);
     if (!comment.isEmpty()) {
         q += QStringLiteral("\n(") + Library::decode(comment) + QStringLiteral(")");
@@ -147,7 +152,7 @@ void RecordsController::bDelMarkClick() {
         }
     }
     if (marked.empty()) {
-        MessageBox::information(view_.dialogParent(), QStringLiteral("没有找到标记的音频文件！"));
+        MessageBox::information(view_.dialogParent(), tr("没有找到标记的音频文件！"));
         return;
     }
     if (marked.size() == 1) {
@@ -159,8 +164,7 @@ void RecordsController::bDelMarkClick() {
     for (int r : marked) {
         markedNames.push_back(grid_.cell(r, RecordsGrid::kNameColumn));
     }
-    const QString question =
-        QStringLiteral("删除标记的音频文件 (%1)？").arg(static_cast<int>(marked.size()));
+    const QString question = tr("删除标记的音频文件 (%1)？").arg(static_cast<int>(marked.size()));
     if (MessageBox::informationYesNo(view_.dialogParent(), question) == MessageBox::Answer::No) {
         return;
     }

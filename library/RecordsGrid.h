@@ -14,6 +14,7 @@ class RecordsGrid {
 public:
     static constexpr int kColumns = LibraryEntry::FieldCount;
     static constexpr int kNameColumn = LibraryEntry::FileName;
+    static constexpr int kChannelColumn = LibraryEntry::Channel;
     static constexpr int kListenedColumn = LibraryEntry::Listened;
     static constexpr int kMarkColumn = LibraryEntry::Mark;
     static constexpr int kCommentColumn = LibraryEntry::Comment;

@@ -4,6 +4,27 @@
 #include "library/TfmRecords.h"
 #include "ui_TfmFilter.h"
 
+namespace {
+
+// A translated "from" is wider than the Chinese one it replaces: the label
+// grows to the left (its right edge stays beside its edit), no further than
+// `minLeft`. A text that fits keeps the label's place.
+void growLeftToFit(QLabel* label, int minLeft) {
+    const int need = label->fontMetrics().horizontalAdvance(label->text());
+    if (need <= label->width()) {
+        return;
+    }
+    const QRect r = label->geometry();
+    const int left = std::max(minLeft, r.right() + 1 - need);
+    label->setGeometry(left, r.y(), r.right() + 1 - left, r.height());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// The line between the criterion boxes and their settings.
+constexpr int kSettingsLeft = 104;
+
+}  // namespace
+
 TfmFilter::TfmFilter(TfmRecords& records, QWidget* parent, DateTimeTexts texts)
     : QDialog(parent),
       records_(records),
@@ -40,6 +61,10 @@ void TfmFilter::FormCreate() {
         accept();
     });
     connect(ui_->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+
+    for (QLabel* from : {ui_->Label2, ui_->Label4}) {
+        growLeftToFit(from, kSettingsLeft);
+    }
 
     ui_->DateEdit1->setDateTexts(texts_);
     ui_->DateEdit2->setDateTexts(texts_);

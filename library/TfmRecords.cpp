@@ -71,6 +71,9 @@ TfmRecords::~TfmRecords() {
     ui_->samples->setModel(nullptr);
 }
 
+namespace {
+}  // namespace
+
 void TfmRecords::setUpWidgets() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -336,12 +339,12 @@ void TfmRecords::BitBtn1Click() {
 
 std::optional<QString> TfmRecords::askComment(const QString& current) {
     QInputDialog box(this);
-    box.setWindowTitle(QStringLiteral("注释"));
+    box.setWindowTitle(tr("注释"));
     box.setLabelText(QString());
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(current);
-    box.setOkButtonText(QStringLiteral("确定"));
-    box.setCancelButtonText(QStringLiteral("取消"));
+    box.setOkButtonText(tr("确定"));
+    box.setCancelButtonText(tr("取消"));
     if (box.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -351,8 +354,7 @@ std::optional<QString> TfmRecords::askComment(const QString& current) {
 std::optional<QString> TfmRecords::askExportPath(const QString& proposedName,
                                                  const QString& startDir) {
     // An empty folder lets the dialog open where it was used last.
-    QFileDialog dialog(this, QStringLiteral("输出为 wav 文件..."), startDir,
-                       QStringLiteral("wav 文件 (*.wav)"));
+    QFileDialog dialog(this, tr("输出为 wav 文件..."), startDir, tr("wav 文件 (*.wav)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("wav"));
@@ -380,6 +382,6 @@ void TfmRecords::stateChanged() {
     ui_->bPlay->setEnabled(controller_->playEnabled());
     ui_->bStop->setEnabled(controller_->stopEnabled());
     ui_->bPause->setEnabled(controller_->pauseEnabled());
-    ui_->bPause->setToolTip(controller_->pauseHint());
+    ui_->bPause->setToolTip(RecordsController::shown(controller_->pauseHint()));
     ui_->samples->setToolTip(controller_->gridShowsHints() ? controller_->gridHint() : QString());
 }

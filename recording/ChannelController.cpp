@@ -1,5 +1,6 @@
 #include "recording/ChannelController.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
 #include <array>
@@ -67,6 +68,10 @@ int32_t levelOf(int peak) {
 }
 
 }  // namespace
+
+QString ChannelController::shown(const char* text) {
+    return QCoreApplication::translate("ChannelController", text);
+}
 
 int32_t ChannelController::channelLevel(const uint8_t* data, size_t n) {
     if (!data) {
@@ -309,7 +314,7 @@ void ChannelController::appendFailed(Slot s) {
     // each buffer (16 a second) would bury the window.
     if (!st.streamErrorShown) {
         st.streamErrorShown = true;
-        ctx_.view.showError(kStreamError, kErrorCaption);
+        ctx_.view.showError(shown(kStreamError), shown(kErrorCaption));
     }
 }
 
@@ -398,7 +403,7 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
-        ctx_.view.showError(kSaveError, kErrorCaption);
+        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
         return false;
     }
     return true;

@@ -43,9 +43,13 @@ struct ControllerContext {
 class ChannelController {
 public:
     static inline const QString kZeroTime = QStringLiteral("00:00:00");
-    static inline const QString kStreamError = QString::fromUtf8("写入流出错");
-    static inline const QString kSaveError = QString::fromUtf8("保存数据到磁盘出错。");
-    static inline const QString kErrorCaption = QString::fromUtf8("错误");
+    // Source texts; shown through the translation ("ChannelController").
+    static constexpr const char* kStreamError =
+        QT_TRANSLATE_NOOP("ChannelController", "写入流出错");
+    static constexpr const char* kSaveError =
+        QT_TRANSLATE_NOOP("ChannelController", "保存数据到磁盘出错。");
+    static constexpr const char* kErrorCaption = QT_TRANSLATE_NOOP("ChannelController", "错误");
+    static QString shown(const char* text);
 
     struct SlotState {
         bool disabled = false;       // rbLeftDisable / rbRightDisable ticked

@@ -170,6 +170,16 @@ const std::vector<Option>& options() {
              c.onRecording = v;
              return QString();
          }},
+        {{"language"},
+         "zh_CN|en",
+         "the interface language (default: the Language setting, else the\n"
+         "desktop's language: Chinese for any Chinese locale, otherwise English)",
+         std::nullopt,
+         kDesktop | kInput | kHeadless | kListDevices,
+         [](CommandLine& c, const QString& v) {
+             c.language = v;
+             return QString();
+         }},
     };
     return table;
 }

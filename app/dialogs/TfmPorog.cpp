@@ -77,11 +77,11 @@ TfmPorog::TfmPorog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
 TfmPorog::~TfmPorog() = default;
 
 void TfmPorog::FormCreate() {
-    ui_->slZap->setToolTip(QStringLiteral("当声音级别高于此值时开始录音"));
-    ui_->slStop->setToolTip(QStringLiteral("当声音级别低于此值时停止录音"));
+    ui_->slZap->setToolTip(tr("当声音级别高于此值时开始录音"));
+    ui_->slStop->setToolTip(tr("当声音级别低于此值时停止录音"));
     ui_->iinZap->setToolTip(ui_->slZap->toolTip());
     ui_->iinStop->setToolTip(ui_->slStop->toolTip());
-    ui_->seDelayTime->setToolTip(QStringLiteral("如果声音级别降低，停止录音前等待的总秒数。"));
+    ui_->seDelayTime->setToolTip(tr("如果声音级别降低，停止录音前等待的总秒数。"));
     // The sliders carry their hints but do not show them.
     auto* hider = new HintHider(this);
     ui_->slZap->installEventFilter(hider);

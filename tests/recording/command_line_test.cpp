@@ -76,6 +76,16 @@ TEST(CommandLineParse, ValueSpellingsReachEveryMode) {
                                     QStringList{"--headless", "--records=/a b"}}) {
         EXPECT_EQ(CommandLine::parse(args).recordsDir, "/a b") << args.join(' ').toStdString();
     }
+    // The interface language goes with every mode.
+    for (const QStringList& args :
+         {QStringList{"--language", "en"}, QStringList{"--language=en", "--records", "/r"},
+          QStringList{"--headless", "--language", "en"},
+          QStringList{"--input=a.wav", "--language=en"},
+          QStringList{"--list-devices", "--language", "en"}}) {
+        const CommandLine cl = CommandLine::parse(args);
+        EXPECT_NE(cl.mode, Mode::Invalid) << args.join(' ').toStdString();
+        EXPECT_EQ(cl.language, "en") << args.join(' ').toStdString();
+    }
 }
 
 TEST(CommandLineParse, RefusedWithAReason) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <QtGlobal>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,9 @@ namespace wave::alsa {
 namespace {
 
 constexpr const char* kDefaultPcm = "default";
-constexpr const char* kDefaultName = "默认录音设备 (default)";
+// Translated where it is shown (the device list).
+constexpr const char* kDefaultName =
+    QT_TRANSLATE_NOOP("WaveInDeviceNames", "默认录音设备 (default)");
 constexpr size_t kNameLimit = 31;     // characters
 constexpr int kPeriodsPerBuffer = 8;  // slack for a busy main thread
 constexpr int kStallCheckMs = 250;    // how often a silent device is checked
