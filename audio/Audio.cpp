@@ -1,7 +1,7 @@
 #include "audio/Audio.h"
 
-#include <QDateTime>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaObject>
 #include <new>
 

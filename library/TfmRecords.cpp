@@ -71,8 +71,7 @@ TfmRecords::~TfmRecords() {
     ui_->samples->setModel(nullptr);
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void TfmRecords::setUpWidgets() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -202,9 +201,8 @@ void TfmRecords::showFilterState() {
     for (int r = 0; r < grid_.rowCount(); ++r) {
         shown += grid_.cell(r, RecordsGrid::kNameColumn).isEmpty() ? 0 : 1;
     }
-    filterState_->setText(QStringLiteral("筛选：%1 / %2")
-                              .arg(shown)
-                              .arg(static_cast<int>(library_.entries().size())));
+    filterState_->setText(
+        tr("筛选：%1 / %2").arg(shown).arg(static_cast<int>(library_.entries().size())));
     filterState_->show();
 }
 

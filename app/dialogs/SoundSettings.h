@@ -22,4 +22,5 @@ std::optional<SoundSettingsCommand> FindSoundSettingsCommand(const ExecutableFin
 bool OpenSoundSettings();
 
 // What to install when there is no sound-settings program.
-extern const QString kNoSoundSettings;
+extern const char* const kNoSoundSettings;
+QString NoSoundSettingsText();  // in the interface language

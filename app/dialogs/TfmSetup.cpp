@@ -57,7 +57,7 @@ void TfmSetup::prepare() {
     // Pre-roll, beside the threshold buttons; shown in tenths of a second.
     ui_->sePreRoll->setValue(host_.preRollMs() / 1000.0);
     shownPreRoll_ = ui_->sePreRoll->value();
-    ui_->sePreRoll->setToolTip(QStringLiteral("自动录音时保留开始前的这段声音"));
+    ui_->sePreRoll->setToolTip(tr("自动录音时保留开始前的这段声音"));
     // 7. Captions.
     ui_->pMono->setText(tr("1 声道。单声道"));
     ui_->pStereo->setText(tr("2 声道。立体声"));

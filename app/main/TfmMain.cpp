@@ -761,7 +761,7 @@ void TfmMain::showStartFailed() {
 void TfmMain::openSoundSettings() {
     if (!OpenSoundSettings()) {
         // Not awaited: the settings dialog stays usable.
-        MessageBox::show({this, MessageBox::kInfoTitle, kNoSoundSettings,
+        MessageBox::show({this, MessageBox::infoTitle(), NoSoundSettingsText(),
                           MessageBox::Icon::Information, MessageBox::Buttons::Ok, false});
     }
 }

@@ -192,6 +192,17 @@
     </message>
 </context>
 <context>
+    <name>SoundSettings</name>
+    <message>
+        <source>没有找到声音设置程序。
+请安装 pavucontrol（PulseAudio 音量控制），
+或者 alsamixer（alsa-utils）和一个终端程序。</source>
+        <translation>No sound settings program was found.
+Please install pavucontrol (PulseAudio Volume Control),
+or alsamixer (alsa-utils) and a terminal program.</translation>
+    </message>
+</context>
+<context>
     <name>TAudio</name>
     <message>
         <source>没有足够内存分配 Wave 格式</source>
@@ -579,6 +590,18 @@ Nothing is recorded until this folder can be used.</translation>
         <source>已将 %1 个未列入音频库的录音加入音频库。</source>
         <translation>Added %1 recordings that were missing from the library.</translation>
     </message>
+    <message>
+        <source>录音后的命令无法启动：
+%1</source>
+        <translation>The command run after each recording could not be started:
+%1</translation>
+    </message>
+    <message>
+        <source>录音后的命令出错：
+%1</source>
+        <translation>The command run after each recording failed:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>TfmPorog</name>
@@ -699,6 +722,10 @@ shorter than:</translation>
         <source>wav 文件 (*.wav)</source>
         <translation>WAV files (*.wav)</translation>
     </message>
+    <message>
+        <source>筛选：%1 / %2</source>
+        <translation>Filter: %1 / %2</translation>
+    </message>
 </context>
 <context>
     <name>TfmSetup</name>
@@ -769,6 +796,14 @@ shorter than:</translation>
     <message>
         <source> 右声道 </source>
         <translation> Right channel </translation>
+    </message>
+    <message>
+        <source>预录（秒）</source>
+        <translation>Pre-roll (s)</translation>
+    </message>
+    <message>
+        <source>自动录音时保留开始前的这段声音</source>
+        <translation>Sound kept from just before an automatic recording starts</translation>
     </message>
 </context>
 <context>
