@@ -33,17 +33,6 @@ constexpr int kExitRefused = 2;
 constexpr uint16_t kFramesPerBuffer = 500;
 constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
 
-const char* channelWord(int channel) {
-    switch (channel) {
-        case 0:
-            return "left";
-        case 1:
-            return "right";
-        default:
-            return "mono";
-    }
-}
-
 // Errors of the record path go to stderr; nothing waits for an answer.
 class ConsoleView : public RecordingView {
 public:
@@ -91,8 +80,8 @@ public:
         } else {
             unsaved << fileName;
         }
-        out_ << fileName << '\t' << channelWord(channel) << '\t' << date << ' ' << time << '\t'
-             << length << Qt::endl;
+        out_ << fileName << '\t' << RecordingCommand::channelWord(channel) << '\t' << date << ' '
+             << time << '\t' << length << Qt::endl;
     }
 
     // Live recording saves on the library's worker, so a large library
