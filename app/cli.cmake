@@ -23,8 +23,10 @@ add_library(mg_cli STATIC
     ${MG_CLI_DIR}/cli/CommandLine.cpp ${MG_CLI_DIR}/cli/CommandLine.h
     ${MG_CLI_DIR}/cli/Headless.cpp ${MG_CLI_DIR}/cli/Headless.h
     ${MG_CLI_DIR}/cli/SignalPipe.h ${MG_CLI_DIR}/cli/FolderSync.h
+    ${MG_CLI_DIR}/cli/WebAccess.cpp ${MG_CLI_DIR}/cli/WebAccess.h
     ${MG_CLI_PLATFORM_SOURCES})
-target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio)
+target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio
+                                    mg_web mg_i18n)
 
 # Entry; runDesktop comes from the main window part (main.cmake).
 list(APPEND MG_APP_SOURCES ${MG_CLI_DIR}/main.cpp ${MG_LOADER_SOURCE}

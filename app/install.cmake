@@ -4,6 +4,8 @@
 #   share/applications/morrigalstane.desktop
 #   share/icons/hicolor/<N>x<N>/apps/morrigalstane.png
 #   share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml
+#   share/doc/morrigalstane/copyright, changelog.gz
+#   share/man/man1/morrigalstane.1.gz
 # The Windows build is packed by scripts/build-windows.sh instead.
 if(WIN32)
     return()
@@ -34,6 +36,23 @@ foreach(size ${MG_ICON_SIZES})
             RENAME morrigalstane.png)
 endforeach()
 
+# The manual page and the changelog go compressed, as Debian has them; -n
+# keeps the file name and time out, so a rebuild gives the same bytes.
+set(MG_DOC_DIR ${MG_RESOURCES_DIR}/doc)
+set(MG_DOC_OUT ${CMAKE_CURRENT_BINARY_DIR}/doc)
+foreach(doc man1/morrigalstane.1 changelog)
+    get_filename_component(name ${doc} NAME)
+    add_custom_command(OUTPUT ${MG_DOC_OUT}/${name}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${MG_DOC_OUT}
+        COMMAND gzip -9n -c ${MG_DOC_DIR}/${name} > ${MG_DOC_OUT}/${name}.gz
+        DEPENDS ${MG_DOC_DIR}/${name})
+    list(APPEND MG_DOC_FILES ${MG_DOC_OUT}/${name}.gz)
+endforeach()
+add_custom_target(mg_docs ALL DEPENDS ${MG_DOC_FILES})
+install(FILES ${MG_DOC_OUT}/morrigalstane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${MG_DOC_DIR}/copyright ${MG_DOC_OUT}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/morrigalstane)
+
 # Debian package (cpack -G DEB). The shared-library dependencies come from
 # dpkg-shlibdeps; what the program loads at run time without linking to it
 # is listed by hand: Qt's platform plugins (without them no window opens),
@@ -62,5 +81,5 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libasound2-plugins | pipewire-alsa, fonts-wqy-microhei | fonts-noto-cjk")
+    "libasound2-plugins | pipewire-alsa, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
 include(CPack)

@@ -5,6 +5,8 @@ add_library(mg_main STATIC
     ${MG_MAIN_DIR}/TfmMain.cpp
     ${MG_MAIN_DIR}/SingleInstance.h
     ${MG_MAIN_DIR}/SingleInstance.cpp
+    ${MG_MAIN_DIR}/QtTranslations.h
+    ${MG_MAIN_DIR}/QtTranslations.cpp
     ${MG_MAIN_DIR}/DesktopMain.cpp
     ${CMAKE_SOURCE_DIR}/resources/TfmMain.ui)
 target_link_libraries(mg_main PUBLIC mg_dialogs mg_library_ui mg_display mg_recording mg_settings

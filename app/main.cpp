@@ -6,6 +6,7 @@
 #include "app/DesktopMain.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/Headless.h"
+#include "app/i18n/Language.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/platform/NativeSound.h"
 
@@ -28,6 +29,12 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(SettingsStore::kOrganisation);
     QCoreApplication::setApplicationName(SettingsStore::kApplication);
     QCoreApplication::setApplicationVersion(MG_VERSION);
+    {
+        const SettingsStore settings;
+        i18n::install(i18n::choose(options.language,
+                                   settings.text(i18n::kSettingName).value_or(QString()),
+                                   QLocale::system().uiLanguages()));
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString program = QStringLiteral("morrigalstane");

@@ -1,5 +1,7 @@
 #include "audio/Audio.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaObject>
 #include <new>
 
@@ -7,20 +9,20 @@
 
 namespace {
 
-const QString kNoMemFormat = QStringLiteral("没有足够内存分配 Wave 格式");
-const QString kNoMemHeader = QStringLiteral("没有足够内存分配 Wave 标题");
-const QString kNoMemBuffer = QStringLiteral("没有足够内存分配 Wave 缓冲");
-const QString kCannotOpen = QStringLiteral("不能打开录音输入设备：");
-const QString kPrepareFailed = QStringLiteral("错误准备录音首标：");
-const QString kQueueFailed = QStringLiteral("错误增加下一个输入缓冲");
-const QString kStartFailed = QStringLiteral("启动 wave 录音出错：");
-const QString kAddFailed = QStringLiteral("错误增加输入缓冲");
-const QString kAlreadyClosed = QStringLiteral("录音机已经关闭");
-const QString kResetFailed = QStringLiteral("出错在 waveInReset");
-const QString kUnprepareFailed = QStringLiteral("出错在 waveInUnprepareHeader");
-const QString kCloseFailed = QStringLiteral("错误关闭输入设备");
-const QString kDeviceLost = QStringLiteral("录音设备已断开：");
-const QString kPlayerClosed = QStringLiteral("播放器已经关闭");
+const char* const kNoMemFormat = QT_TRANSLATE_NOOP("TAudio", "没有足够内存分配 Wave 格式");
+const char* const kNoMemHeader = QT_TRANSLATE_NOOP("TAudio", "没有足够内存分配 Wave 标题");
+const char* const kNoMemBuffer = QT_TRANSLATE_NOOP("TAudio", "没有足够内存分配 Wave 缓冲");
+const char* const kCannotOpen = QT_TRANSLATE_NOOP("TAudio", "不能打开录音输入设备：");
+const char* const kPrepareFailed = QT_TRANSLATE_NOOP("TAudio", "错误准备录音首标：");
+const char* const kQueueFailed = QT_TRANSLATE_NOOP("TAudio", "错误增加下一个输入缓冲");
+const char* const kStartFailed = QT_TRANSLATE_NOOP("TAudio", "启动 wave 录音出错：");
+const char* const kAddFailed = QT_TRANSLATE_NOOP("TAudio", "错误增加输入缓冲");
+const char* const kAlreadyClosed = QT_TRANSLATE_NOOP("TAudio", "录音机已经关闭");
+const char* const kResetFailed = QT_TRANSLATE_NOOP("TAudio", "出错在 waveInReset");
+const char* const kUnprepareFailed = QT_TRANSLATE_NOOP("TAudio", "出错在 waveInUnprepareHeader");
+const char* const kCloseFailed = QT_TRANSLATE_NOOP("TAudio", "错误关闭输入设备");
+const char* const kDeviceLost = QT_TRANSLATE_NOOP("TAudio", "录音设备已断开：");
+const char* const kPlayerClosed = QT_TRANSLATE_NOOP("TAudio", "播放器已经关闭");
 
 constexpr int kSystemTextLimit = 255;
 
@@ -51,7 +53,10 @@ std::unique_ptr<uint8_t[]> allocateBytes(size_t n) {
 }
 
 QString compose(const QString& prefix, const std::string& systemText) {
-    const QString text = QString::fromStdString(systemText).left(kSystemTextLimit);
+    // The system's texts that the program wrote itself have a translation;
+    // those from ALSA pass unchanged.
+    const QString text =
+        QCoreApplication::translate("TAudio", systemText.c_str()).left(kSystemTextLimit);
     return text.isEmpty() ? prefix : prefix + QLatin1Char(' ') + text;
 }
 
@@ -145,7 +150,7 @@ bool TAudioSettings::AllocBuffers() {
     ++allocCount_;
     format_ = allocate<wave::WaveFormat>();
     if (!format_) {
-        owner_->setError(kNoMemFormat);
+        owner_->setError(TAudio::tr(kNoMemFormat));
         return false;
     }
     const uint16_t channels = channels_ == TChannels::Mono ? 1 : 2;
@@ -163,13 +168,13 @@ bool TAudioSettings::AllocBuffers() {
     for (int slot = 0; slot < kSlots; ++slot) {
         headers_[slot] = allocate<wave::WaveHeader>();
         if (!headers_[slot]) {
-            owner_->setError(kNoMemHeader);
+            owner_->setError(TAudio::tr(kNoMemHeader));
             return false;
         }
         data_[slot] = allocateBytes(bufferLength_);
         right_[slot] = data_[slot] ? allocateBytes(bufferLength_ / 2) : nullptr;
         if (!data_[slot] || !right_[slot]) {
-            owner_->setError(kNoMemBuffer);
+            owner_->setError(TAudio::tr(kNoMemBuffer));
             return false;
         }
         headers_[slot]->data = data_[slot].get();
@@ -236,7 +241,7 @@ bool TRecorder::Open() {
     if (r != wave::MMSYSERR_NOERROR) {
         device_.reset();
         Close();
-        owner_->setWaveInError(kCannotOpen, r);
+        owner_->setWaveInError(TAudio::tr(kCannotOpen), r);
         return false;
     }
     open_ = true;
@@ -251,12 +256,12 @@ bool TRecorder::Open() {
         r = device_->prepareHeader(headers_[slot].get());
         if (r != wave::MMSYSERR_NOERROR) {
             Close();
-            owner_->setWaveInError(kPrepareFailed, r);
+            owner_->setWaveInError(TAudio::tr(kPrepareFailed), r);
             return false;
         }
     }
     if (!AddNextBuffer()) {
-        owner_->setError(kQueueFailed);
+        owner_->setError(TAudio::tr(kQueueFailed));
         return false;
     }
     return true;
@@ -268,13 +273,13 @@ bool TRecorder::Start() {
     }
     const wave::MMResult r = device_->start();
     if (r != wave::MMSYSERR_NOERROR) {
-        owner_->setWaveInError(kStartFailed, r);
+        owner_->setWaveInError(TAudio::tr(kStartFailed), r);
         Close();
         return false;
     }
     for (int i = 0; i < kSlots - 1; ++i) {
         if (!AddNextBuffer()) {
-            owner_->setError(kQueueFailed);
+            owner_->setError(TAudio::tr(kQueueFailed));
             return false;
         }
     }
@@ -286,7 +291,7 @@ bool TRecorder::AddNextBuffer() {
         device_ ? device_->addBuffer(headers_[head_].get()) : wave::MMSYSERR_INVALHANDLE;
     if (r != wave::MMSYSERR_NOERROR) {
         Stop();
-        owner_->setWaveInError(kAddFailed, r);
+        owner_->setWaveInError(TAudio::tr(kAddFailed), r);
         return false;
     }
     head_ = (head_ + 1) % kSlots;
@@ -295,22 +300,25 @@ bool TRecorder::AddNextBuffer() {
 
 bool TRecorder::Close() {
     if (!open_) {
-        owner_->setError(kAlreadyClosed);
+        owner_->setError(TAudio::tr(kAlreadyClosed));
         return true;
     }
-    if (device_->reset() != wave::MMSYSERR_NOERROR) {
-        owner_->setError(kResetFailed);
+    resetting_ = true;
+    const wave::MMResult reset = device_->reset();
+    resetting_ = false;
+    if (reset != wave::MMSYSERR_NOERROR) {
+        owner_->setError(TAudio::tr(kResetFailed));
         return false;
     }
     for (int slot = 0; slot < kSlots; ++slot) {
         const wave::MMResult r = device_->unprepareHeader(headers_[slot].get());
         if (r != wave::MMSYSERR_NOERROR) {
-            owner_->setWaveInError(kUnprepareFailed, r);
+            owner_->setWaveInError(TAudio::tr(kUnprepareFailed), r);
             return false;
         }
     }
     if (device_->close() != wave::MMSYSERR_NOERROR) {
-        owner_->setError(kCloseFailed);
+        owner_->setError(TAudio::tr(kCloseFailed));
         return false;
     }
     device_.reset();
@@ -370,7 +378,7 @@ uint32_t TRecorder::SplitStereo(uint8_t* data, uint8_t* right, uint32_t n) const
 
 // Device thread (or inside open/reset/close on the main thread): no work
 // here beyond posting what happened to the main thread.
-void TRecorder::callback(wave::WaveIn*, unsigned msg, void* instance, wave::WaveHeader*) {
+void TRecorder::callback(wave::WaveIn* device, unsigned msg, void* instance, wave::WaveHeader*) {
     auto* self = static_cast<TRecorder*>(instance);
     const uint32_t opening = self->opening_;
     switch (msg) {
@@ -381,6 +389,14 @@ void TRecorder::callback(wave::WaveIn*, unsigned msg, void* instance, wave::Wave
             self->active_ = false;
             break;
         case wave::WIM_DATA:
+            if (self->direct_) {
+                // Slots a reset hands back are dropped, as a closed
+                // recorder drops them from the queue.
+                if (!self->resetting_) {
+                    self->deliver(opening);
+                }
+                break;
+            }
             QMetaObject::invokeMethod(
                 self->receiver_, [self, opening] { self->deliver(opening); }, Qt::QueuedConnection);
             break;
@@ -389,6 +405,15 @@ void TRecorder::callback(wave::WaveIn*, unsigned msg, void* instance, wave::Wave
                 self->receiver_, [self, opening] { self->deviceLost(opening); },
                 Qt::QueuedConnection);
             break;
+        case wave::WIM_OVERRUN: {
+            const wave::OverrunNote note = device->lastOverrun();
+            const unsigned total = device->overruns();
+            QMetaObject::invokeMethod(
+                self->receiver_,
+                [self, opening, note, total] { self->overrun(opening, note, total); },
+                Qt::QueuedConnection);
+            break;
+        }
         default:
             break;
     }
@@ -402,12 +427,17 @@ void TRecorder::deliver(uint32_t opening) {
     uint8_t* data = data_[tail_].get();
     uint8_t* right = right_[tail_].get();
     uint32_t n = headers_[tail_]->bytesRecorded & 0xFFFF;
-    if (CheckTrigger(data, n) && owner_->OnRecord) {
-        if (split_) {
-            n = SplitStereo(data, right, n);
-            owner_->OnRecord(owner_, data, right, static_cast<uint16_t>(n));
-        } else {
-            owner_->OnRecord(owner_, data, nullptr, static_cast<uint16_t>(n));
+    if (CheckTrigger(data, n)) {
+        if (split_ && bits_ == TBPS::_8 && owner_->OnRecordFrames) {
+            n /= 2;  // the frame count, as splitting would give
+            owner_->OnRecordFrames(owner_, data, static_cast<uint16_t>(n));
+        } else if (owner_->OnRecord) {
+            if (split_) {
+                n = SplitStereo(data, right, n);
+                owner_->OnRecord(owner_, data, right, static_cast<uint16_t>(n));
+            } else {
+                owner_->OnRecord(owner_, data, nullptr, static_cast<uint16_t>(n));
+            }
         }
     }
     if (n == 0) {
@@ -426,11 +456,25 @@ void TRecorder::deviceLost(uint32_t opening) {
     }
     const std::string why = device_->failureText();
     Stop();
-    const QString text = compose(kDeviceLost, why);
+    const QString text = compose(TAudio::tr(kDeviceLost), why);
     owner_->setError(text);
     if (owner_->OnDeviceLost) {
         owner_->OnDeviceLost(text);
     }
+}
+
+void TRecorder::overrun(uint32_t opening, const wave::OverrunNote& note, unsigned total) {
+    if (open_ && opening == opening_ && owner_->OnOverrun) {
+        owner_->OnOverrun(note, total);
+    }
+}
+
+QString overrunText(const wave::OverrunNote& note, unsigned total) {
+    const QString when = QDateTime::fromMSecsSinceEpoch(note.whenMs).toString(Qt::ISODate);
+    return QStringLiteral("%1 capture overrun: about %2 ms of sound lost (%3 so far)")
+        .arg(when)
+        .arg(note.lostMs)
+        .arg(total);
 }
 
 // ---- TPlayer ---------------------------------------------------------------
@@ -438,7 +482,7 @@ void TRecorder::deviceLost(uint32_t opening) {
 TPlayer::TPlayer(TAudio* owner) : TAudioSettings(owner) {}
 
 void TPlayer::Stop() {
-    owner_->setError(kPlayerClosed);
+    owner_->setError(TAudio::tr(kPlayerClosed));
 }
 
 // ---- TAudio ----------------------------------------------------------------

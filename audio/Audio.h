@@ -20,6 +20,8 @@ enum class TBPS : uint8_t { _8 = 0, _16 = 1 };
 
 // Sender, LP (left or single channel), RP (right channel or nullptr), BufferSize.
 using TNotifyAudioRecordEvent = std::function<void(TAudio*, uint8_t*, uint8_t*, uint16_t)>;
+// Sender, interleaved two-channel 8-bit frames (left, right, ...), frame count.
+using TNotifyAudioFramesEvent = std::function<void(TAudio*, uint8_t*, uint16_t)>;
 using TNotifyMixerChange = std::function<void(TMixerSettings*, uint16_t, uint16_t)>;
 using TNotifyPlayedEvent = std::function<void(TAudio*)>;
 
@@ -113,6 +115,12 @@ public:
     // De-interleaves n bytes of `data` in place (left) and into `right`; returns n / 2.
     uint32_t SplitStereo(uint8_t* data, uint8_t* right, uint32_t n) const;
 
+    // Direct delivery: a filled slot is handed on inside the device's report
+    // instead of through the event queue. Only for a device that reports on
+    // the main thread and outside its own calls (manual delivery); the
+    // order and the data are the same.
+    void setDirectDelivery(bool value) { direct_ = value; }
+
     // Which opening of the device this is; posted messages carry it.
     uint32_t opening() const { return opening_; }
     // Overruns and device loss seen by the open device (0 when closed).
@@ -123,9 +131,12 @@ private:
     static void callback(wave::WaveIn* device, unsigned msg, void* instance, wave::WaveHeader* h);
     void deliver(uint32_t opening);  // main thread: one WIM_DATA
     void deviceLost(uint32_t opening);
+    void overrun(uint32_t opening, const wave::OverrunNote& note, unsigned total);
 
     std::unique_ptr<wave::WaveIn> device_;
     bool split_ = false;
+    bool direct_ = false;
+    bool resetting_ = false;
     uint16_t trigLevel_ = 0;
     uint32_t opening_ = 0;
     RecorderReceiver* receiver_ = nullptr;
@@ -160,12 +171,18 @@ public:
     QString ErrorText() const { return errorText_; }
 
     TNotifyAudioRecordEvent OnRecord;
+    // When set, raised instead of OnRecord for a buffer the recorder would
+    // split (8 bits, two channels, SplitChannels): the frames as captured.
+    TNotifyAudioFramesEvent OnRecordFrames;
     TNotifyPlayedEvent OnBufferPlayed;
     TNotifyPlayedEvent OnPlayed;
     TNotifyMixerChange OnMixerChange;
     // Raised on the main thread when an open device stops delivering for good
     // (unplugged); the recorder has been stopped. Not part of OnRecord.
     std::function<void(const QString&)> OnDeviceLost;
+    // Raised on the main thread for each overrun of the open capture device
+    // (sound lost, capture goes on), with the device's count so far.
+    std::function<void(const wave::OverrunNote&, unsigned total)> OnOverrun;
 
     wave::WaveSystem& waves() { return waves_; }
     mixer::MixerSystem& mixers() { return mixers_; }
@@ -189,3 +206,7 @@ private:
     std::unique_ptr<TPlayer> player_;
     std::unique_ptr<TMixerSettings> mixer_;
 };
+
+// The line that reports an overrun: when, about how much was lost, how many
+// so far.
+QString overrunText(const wave::OverrunNote& note, unsigned total);

@@ -1,6 +1,29 @@
 #include "audio/MediaPlayer.h"
 
+#include "audio/SoundFileReader.h"
 #include "audio/WavReader.h"
+
+namespace {
+
+// Another kind of sound file (FLAC, a float WAV, ...) plays as the recorder
+// hears it: 8000 Hz, 8 bits, through the same reader as file input.
+bool loadOtherSound(const QString& path, PcmSound& out) {
+    SoundFileReader reader;
+    if (!reader.open(path)) {
+        return false;
+    }
+    out.channels = static_cast<uint16_t>(reader.channels());
+    out.sampleRate = SoundFileReader::kOutRate;
+    out.bitsPerSample = 8;
+    out.data.clear();
+    QByteArray block(4096 * out.channels, '\0');
+    while (const size_t frames = reader.read(reinterpret_cast<uint8_t*>(block.data()), 4096)) {
+        out.data.append(block.constData(), static_cast<qsizetype>(frames * out.channels));
+    }
+    return true;
+}
+
+}  // namespace
 
 bool LoadPcmSound(const QString& path, PcmSound& out, QString* error) {
     auto fail = [error](const QString& why) {
@@ -11,15 +34,17 @@ bool LoadPcmSound(const QString& path, PcmSound& out, QString* error) {
     };
     WavReader reader;
     if (!reader.open(path)) {
-        return fail(reader.error());
+        return loadOtherSound(path, out) || fail(reader.error());
     }
     const WavInfo& info = reader.info();
     if (info.formatTag != WavReader::kFormatPcm) {
-        return fail(QStringLiteral("compressed format tag %1").arg(info.formatTag));
+        return loadOtherSound(path, out) ||
+               fail(QStringLiteral("compressed format tag %1").arg(info.formatTag));
     }
     if ((info.bitsPerSample != 8 && info.bitsPerSample != 16) || info.channels < 1 ||
         info.channels > 2 || info.sampleRate == 0) {
-        return fail(QStringLiteral("unsupported PCM format: %1 bits, %2 channels, %3 Hz")
+        return loadOtherSound(path, out) ||
+               fail(QStringLiteral("unsupported PCM format: %1 bits, %2 channels, %3 Hz")
                         .arg(info.bitsPerSample)
                         .arg(info.channels)
                         .arg(info.sampleRate));

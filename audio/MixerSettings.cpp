@@ -242,20 +242,16 @@ void TMixerSettings::raiseChange(uintptr_t mixerHandle, uint32_t controlId) {
     }
 }
 
-// The mixer of wave-out device 0 is asked for its microphone line (an
+// The mixer whose lines are later set is asked for its microphone line (an
 // auxiliary line on mixers whose maker numbers its microphone input so).
-int FindMicrophoneSource(mixer::MixerSystem& mixers, const std::function<void(QString)>& report) {
+int FindMicrophoneSource(mixer::MixerSystem& mixers, unsigned id,
+                         const std::function<void(QString)>& report) {
     constexpr uint16_t kMakerWithAuxMicrophone = 46;
     auto tell = [&report](mixer::MMResult code) {
         if (report) {
             report(QString::number(code));
         }
     };
-    unsigned id = 0;
-    if (const auto rc = mixers.mixerIdForWaveOut(0, id); rc != mixer::MMSYSERR_NOERROR) {
-        tell(rc);
-        return 0;
-    }
     std::unique_ptr<mixer::MixerDevice> device;
     if (const auto rc = mixers.mixerOpen(device, id, {}); rc != mixer::MMSYSERR_NOERROR) {
         tell(rc);

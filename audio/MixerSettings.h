@@ -62,7 +62,8 @@ private:
     bool ready_ = false;
 };
 
-// The microphone line under destination 0 of the mixer that belongs to
-// wave-out device 0: its source number + 1, or 0 when there is none.
+// The microphone line under destination 0 of mixer `mixerId` (the mixer the
+// audio component controls): its source number + 1, or 0 when there is none.
 // `report` receives the texts the start-up shows when the mixer fails.
-int FindMicrophoneSource(mixer::MixerSystem& mixers, const std::function<void(QString)>& report);
+int FindMicrophoneSource(mixer::MixerSystem& mixers, unsigned mixerId,
+                         const std::function<void(QString)>& report);

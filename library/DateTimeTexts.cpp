@@ -1,5 +1,6 @@
 #include "library/DateTimeTexts.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -61,7 +62,7 @@ std::optional<QTime> DateTimeTexts::toTime(const QString& text) const {
 }
 
 QString DateTimeTexts::conversionError(const QString& text) {
-    return QStringLiteral("'%1' 是无效日期和时间").arg(text);
+    return QCoreApplication::translate("DateTimeTexts", "'%1' 是无效日期和时间").arg(text);
 }
 
 bool DateTimeTexts::holdsNoDigits(const QString& text) {

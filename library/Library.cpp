@@ -55,8 +55,10 @@ LibraryEntry entryFromBytes(const char* p) {
     return e;
 }
 
-void appendEntry(QByteArray& out, const LibraryEntry& e) {
-    for (const QByteArray& text : e.fields) {
+// `blank`: a field written empty.
+void appendEntry(QByteArray& out, const LibraryEntry& e, int blank = -1) {
+    for (int f = 0; f < LibraryEntry::FieldCount; ++f) {
+        const QByteArray& text = f == blank ? QByteArray() : e.fields[f];
         const int len = std::min<int>(text.size(), kTextMax);
         out.append(static_cast<char>(len));
         out.append(text.constData(), len);
@@ -137,6 +139,7 @@ QString Library::savedBesidePath() const {
 
 bool Library::LoadDatabase(QString* error) {
     entries_.clear();
+    noteChanged();
     unreadable_ = damaged_ = false;
     if (recordsDir_.isEmpty()) {
         return true;  // no records folder: nothing to read, and never the current one
@@ -208,8 +211,11 @@ void Library::DropMissingFiles() {
 }
 
 void Library::PurgeDeleted() {
-    std::erase_if(entries_,
-                  [](const LibraryEntry& e) { return e.fields[LibraryEntry::FileName].isEmpty(); });
+    if (std::erase_if(entries_, [](const LibraryEntry& e) {
+            return e.fields[LibraryEntry::FileName].isEmpty();
+        }) > 0) {
+        noteChanged();
+    }
 }
 
 bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
@@ -225,13 +231,14 @@ bool Library::AddEntry(const QString& fileName, const QString& date, const QStri
     e.setText(LibraryEntry::Length, length);
     e.setText(LibraryEntry::Listened, QString::fromUtf8(kNotListened));
     entries_.push_back(std::move(e));
+    noteChanged();
     if (onEntryAdded) {
         onEntryAdded();
     }
     return true;
 }
 
-QByteArray Library::serialize() {
+QByteArray Library::serialize() const {
     QByteArray out;
     const auto count = static_cast<uint16_t>(std::min<size_t>(entries_.size(), kMaxEntries));
     out.reserve(kHeaderSize + kEntrySize * count);
@@ -239,10 +246,15 @@ QByteArray Library::serialize() {
     out.append(2, '\0');
     putLe16(out, count);
     for (int i = 0; i < count; ++i) {
-        entries_[i].fields[LibraryEntry::Mark].clear();  // marks live only in the grid
-        appendEntry(out, entries_[i]);
+        appendEntry(out, entries_[i], LibraryEntry::Mark);  // marks are never saved
     }
     return out;
+}
+
+void Library::clearMarks() {
+    for (LibraryEntry& e : entries_) {
+        e.fields[LibraryEntry::Mark].clear();
+    }
 }
 
 bool Library::AddKeptRecording(const QString& fileName, const QString& date, const QString& time,
@@ -263,7 +275,7 @@ void Library::writePending(const LibraryEntry& e) {
         return;
     }
     QByteArray bytes;
-    appendEntry(bytes, e);
+    appendEntry(bytes, e, LibraryEntry::Mark);
     const QString path = pendingPath(e.fields[LibraryEntry::FileName]);
     const auto sync = syncPending_ ? safewrite::Sync::Yes : safewrite::Sync::No;
     if (safewrite::replaceFile(path, {bytes}, nullptr, sync) == safewrite::Result::Written) {
@@ -305,8 +317,11 @@ int Library::listUnsavedEntries() {
             ++added;
         }
     }
-    if (added > 0 && onEntryAdded) {
-        onEntryAdded();
+    if (added > 0) {
+        noteChanged();
+        if (onEntryAdded) {
+            onEntryAdded();
+        }
     }
     return added;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     // Returns false (nothing added) when the list already holds kMaxEntries.
     bool AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel);
+    // The marks live in memory only (the entries' Mark field), so a table
+    // rebuilt while the library window is open keeps them; the file never
+    // holds them.
+    void clearMarks();
+
     // AddEntry for a recording just kept: until a save lists it, a small
     // file beside the library holds the entry, so a failed save or a kill
     // loses none (see listUnsavedEntries).
@@ -88,6 +94,19 @@ public:
     // Raised by AddEntry after the entry is appended (the window refreshes).
     std::function<void()> onEntryAdded;
 
+    // Grows with every change of the entries (added, edited, removed), so
+    // other views can tell that theirs is out of date.
+    uint64_t changeCount() const { return changeCount_; }
+    void noteChanged() { ++changeCount_; }
+    // A view other than the library window changed entries (the web page):
+    // the window shows the change. Raises onEditedElsewhere.
+    void editedElsewhere() {
+        if (onEditedElsewhere) {
+            onEditedElsewhere();
+        }
+    }
+    std::function<void()> onEditedElsewhere;
+
     // Claims the records folder for this process until the library goes
     // away: two programs writing one folder would each rewrite database.dat
     // from their own list and lose the other's entries. False, with the
@@ -107,7 +126,7 @@ public:
 private:
     friend class LibrarySaver;
     std::unique_ptr<QLockFile> lock_;
-    QByteArray serialize();  // the whole file; clears the marks as it goes
+    QByteArray serialize() const;  // the whole file, the marks left out
     SaveJob prepareSave();
     static bool performSave(SaveJob& job);
     void finishSave(const SaveJob& job);
@@ -116,6 +135,7 @@ private:
 
     QString recordsDir_;
     std::vector<LibraryEntry> entries_;
+    uint64_t changeCount_ = 0;
     std::vector<QString> pending_;  // files of entries not yet saved
     bool syncPending_ = true;
     bool unreadable_ = false;

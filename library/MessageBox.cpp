@@ -7,12 +7,24 @@
 #include <QPushButton>
 #include <QScreen>
 
-const QString MessageBox::kConfirmTitle = QStringLiteral("确认");
-const QString MessageBox::kInfoTitle = QStringLiteral("信息");
-const QString MessageBox::kErrorTitle = QStringLiteral("错误");
-const QString MessageBox::kYesText = QStringLiteral("是(&Y)");
-const QString MessageBox::kNoText = QStringLiteral("否(&N)");
-const QString MessageBox::kOkText = QStringLiteral("确定");
+QString MessageBox::confirmTitle() {
+    return tr("确认");
+}
+QString MessageBox::infoTitle() {
+    return tr("信息");
+}
+QString MessageBox::errorTitle() {
+    return tr("错误");
+}
+QString MessageBox::yesText() {
+    return tr("是(&Y)");
+}
+QString MessageBox::noText() {
+    return tr("否(&N)");
+}
+QString MessageBox::okText() {
+    return tr("确定");
+}
 
 namespace {
 
@@ -89,11 +101,11 @@ private:
 QMessageBox* makeBox(const MessageBox::Request& r) {
     auto* box = new ProgramBox(r);
     if (r.buttons == MessageBox::Buttons::YesNo) {
-        box->addButton(QMessageBox::Yes)->setText(MessageBox::kYesText);
-        box->addButton(QMessageBox::No)->setText(MessageBox::kNoText);
+        box->addButton(QMessageBox::Yes)->setText(MessageBox::yesText());
+        box->addButton(QMessageBox::No)->setText(MessageBox::noText());
         box->setDefaultButton(QMessageBox::Yes);
     } else {
-        box->addButton(QMessageBox::Ok)->setText(MessageBox::kOkText);
+        box->addButton(QMessageBox::Ok)->setText(MessageBox::okText());
     }
     return box;
 }
@@ -155,25 +167,25 @@ MessageBox::Answer MessageBox::show(const Request& request) {
 }
 
 MessageBox::Answer MessageBox::confirm(QWidget* parent, const QString& text) {
-    return show({parent, kConfirmTitle, text, Icon::Question, Buttons::YesNo, true});
+    return show({parent, confirmTitle(), text, Icon::Question, Buttons::YesNo, true});
 }
 
 MessageBox::Answer MessageBox::ask(QWidget* parent, const QString& text) {
-    Request r{parent, kConfirmTitle, text, Icon::Question, Buttons::YesNo, true};
+    Request r{parent, confirmTitle(), text, Icon::Question, Buttons::YesNo, true};
     r.closable = true;
     return show(r);
 }
 
 void MessageBox::information(QWidget* parent, const QString& text) {
-    show({parent, kInfoTitle, text, Icon::Information, Buttons::Ok, true});
+    show({parent, infoTitle(), text, Icon::Information, Buttons::Ok, true});
 }
 
 MessageBox::Answer MessageBox::informationYesNo(QWidget* parent, const QString& text) {
-    return show({parent, kInfoTitle, text, Icon::Information, Buttons::YesNo, true});
+    return show({parent, infoTitle(), text, Icon::Information, Buttons::YesNo, true});
 }
 
 void MessageBox::error(QWidget* parent, const QString& text, const QString& title) {
-    show({parent, title, text, Icon::Error, Buttons::Ok, true});
+    show({parent, title.isEmpty() ? errorTitle() : title, text, Icon::Error, Buttons::Ok, true});
 }
 
 void MessageBox::applicationError(QWidget* parent, const QString& text) {
@@ -185,7 +197,7 @@ void MessageBox::plain(QWidget* parent, const QString& text) {
 }
 
 void MessageBox::errorNonBlocking(QWidget* parent, const QString& text, const QString& title) {
-    show({parent, title, text, Icon::Error, Buttons::Ok, false});
+    show({parent, title.isEmpty() ? errorTitle() : title, text, Icon::Error, Buttons::Ok, false});
 }
 
 QString MessageBox::applicationTitle() {

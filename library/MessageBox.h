@@ -2,12 +2,15 @@
 // The program's message boxes. Every box goes through one function, so tests
 // can answer it by installing an answerer; without one the real QMessageBox
 // is shown.
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 
 class QWidget;
 
 class MessageBox {
+    Q_DECLARE_TR_FUNCTIONS(MessageBox)
+
 public:
     enum class Icon { None, Information, Question, Warning, Error };
     enum class Buttons { Ok, YesNo };
@@ -43,7 +46,8 @@ public:
     // Information box asking Yes or No, title "信息".
     static Answer informationYesNo(QWidget* parent, const QString& text);
     // Error icon and OK.
-    static void error(QWidget* parent, const QString& text, const QString& title = kErrorTitle);
+    // An empty title: "错误".
+    static void error(QWidget* parent, const QString& text, const QString& title = {});
     // A failure the program did not expect to handle locally (file errors,
     // conversion errors): error icon, OK, the application's name as title.
     static void applicationError(QWidget* parent, const QString& text);
@@ -51,15 +55,15 @@ public:
     static void plain(QWidget* parent, const QString& text);
     // Shows an error without waiting for it: no nested event loop, so code that
     // must not be re-entered (the recording path) can report and go on.
-    static void errorNonBlocking(QWidget* parent, const QString& text,
-                                 const QString& title = kErrorTitle);
+    static void errorNonBlocking(QWidget* parent, const QString& text, const QString& title = {});
 
-    static const QString kConfirmTitle;  // "确认"
-    static const QString kInfoTitle;     // "信息"
-    static const QString kErrorTitle;    // "错误"
-    static const QString kYesText;       // "是(&Y)"
-    static const QString kNoText;        // "否(&N)"
-    static const QString kOkText;        // "确定"
+    // In the interface language.
+    static QString confirmTitle();  // "确认"
+    static QString infoTitle();     // "信息"
+    static QString errorTitle();    // "错误"
+    static QString yesText();       // "是(&Y)"
+    static QString noText();        // "否(&N)"
+    static QString okText();        // "确定"
 
     // The application's title (its taskbar text): the title of the boxes
     // above and the notification-area hint. Kept apart from Qt's display

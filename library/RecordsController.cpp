@@ -6,26 +6,23 @@
 #include <QSaveFile>
 
 #include "library/AnsiText.h"
+#include "library/EntryEdits.h"
 #include "library/MessageBox.h"
 
-const QString RecordsController::kPauseHint = QStringLiteral("暂停");
-const QString RecordsController::kResumeHint = QStringLiteral("Resume");
+const QString RecordsController::kPauseHint =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("RecordsController", "暂停"));
+const QString RecordsController::kResumeHint =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("RecordsController", "Resume"));
+
+QString RecordsController::shown(const QString& hint) {
+    return tr(hint.toUtf8().constData());
+}
 
 namespace {
 
-// The listened texts as the library stores them.
-const QByteArray& listenedNo() {
-    static const QByteArray t = Library::encode(QStringLiteral("否"));
-    return t;
-}
-const QByteArray& listenedPartly() {
-    static const QByteArray t = Library::encode(QStringLiteral("部分"));
-    return t;
-}
-const QByteArray& listenedYes() {
-    static const QByteArray t = Library::encode(QStringLiteral("是"));
-    return t;
-}
+using entry_edits::listenedNo;
+using entry_edits::listenedPartly;
+using entry_edits::listenedYes;
 
 }  // namespace
 
@@ -51,7 +48,7 @@ void RecordsController::FormCreate() {
     if (!library_.LoadDatabase(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
-            QStringLiteral("无法打开文件 \"%1\"。%2")
+            tr("无法打开文件 \"%1\"。%2")
                 .arg(QDir::toNativeSeparators(library_.databasePath()), error));
     }
     library_.DropMissingFiles();
@@ -73,10 +70,11 @@ bool RecordsController::FormClose() {
     if (!library_.SaveDatabase(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
-            QStringLiteral("无法创建文件 \"%1\"。%2")
+            tr("无法创建文件 \"%1\"。%2")
                 .arg(QDir::toNativeSeparators(library_.databasePath()), error));
         return false;
     }
+    library_.clearMarks();  // the marks go with the window
     bStopClick();
     return true;
 }
@@ -84,7 +82,15 @@ bool RecordsController::FormClose() {
 // ---- mark, comment --------------------------------------------------------
 
 void RecordsController::bMarkClick() {
-    grid_.toggleMark(grid_.currentRow());
+    const int row = grid_.currentRow();
+    grid_.toggleMark(row);
+    // Kept with the entry too: a recording that lands rebuilds the table.
+    const QByteArray& name = grid_.cell(row, RecordsGrid::kNameColumn);
+    for (LibraryEntry& e : library_.entries()) {
+        if (!name.isEmpty() && e.fields[LibraryEntry::FileName] == name) {
+            e.fields[LibraryEntry::Mark] = grid_.cell(row, RecordsGrid::kMarkColumn);
+        }
+    }
 }
 
 void RecordsController::bDescriptionClick() {
@@ -104,19 +110,13 @@ void RecordsController::bDescriptionClick() {
     if (now >= 0) {
         grid_.setCell(now, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
     }
-    const QByteArray stored = Library::encode(*text);  // at most 128 bytes
-    for (LibraryEntry& e : library_.entries()) {
-        if (e.fields[LibraryEntry::FileName] == name) {
-            e.fields[LibraryEntry::Comment] = stored;
-        }
-    }
+    entry_edits::setComment(library_, name, *text);
 }
 
 // ---- delete -----------------------------------------------------------------
 
 QString RecordsController::deleteQuestion(int row) const {
-    QString q = QStringLiteral("删除") +
-                Library::decode(grid_.cell(row, RecordsGrid::kNameColumn)) + QStringLiteral(" ?");
+    QString q = tr("删除%1 ?").arg(Library::decode(grid_.cell(row, RecordsGrid::kNameColumn)));
     const QByteArray comment = grid_.cell(row, RecordsGrid::kCommentColumn);
     if (!comment.isEmpty()) {
         q += QStringLiteral("\n(") + Library::decode(comment) + QStringLiteral(")");
@@ -152,7 +152,7 @@ void RecordsController::bDelMarkClick() {
         }
     }
     if (marked.empty()) {
-        MessageBox::information(view_.dialogParent(), QStringLiteral("没有找到标记的音频文件！"));
+        MessageBox::information(view_.dialogParent(), tr("没有找到标记的音频文件！"));
         return;
     }
     if (marked.size() == 1) {
@@ -164,8 +164,7 @@ void RecordsController::bDelMarkClick() {
     for (int r : marked) {
         markedNames.push_back(grid_.cell(r, RecordsGrid::kNameColumn));
     }
-    const QString question =
-        QStringLiteral("删除标记的音频文件 (%1)？").arg(static_cast<int>(marked.size()));
+    const QString question = tr("删除标记的音频文件 (%1)？").arg(static_cast<int>(marked.size()));
     if (MessageBox::informationYesNo(view_.dialogParent(), question) == MessageBox::Answer::No) {
         return;
     }
@@ -243,9 +242,7 @@ void RecordsController::bPlayClick() {
     }
     if (grid_.cell(row, RecordsGrid::kListenedColumn) == listenedNo()) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedPartly());
-        if (LibraryEntry* e = firstEntry(name)) {
-            e->fields[LibraryEntry::Listened] = listenedPartly();
-        }
+        entry_edits::playbackStarted(library_, name);
     }
     playingFile_ = name;
     playerEnabled_ = true;
@@ -268,9 +265,7 @@ void RecordsController::MediaPlayer1Notify() {
     if (row >= 0) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedYes());
     }
-    if (LibraryEntry* e = firstEntry(playingFile_)) {
-        e->fields[LibraryEntry::Listened] = listenedYes();
-    }
+    entry_edits::playedToEnd(library_, playingFile_);
 }
 
 void RecordsController::bStopClick() {
@@ -378,18 +373,5 @@ void RecordsController::setButtons(bool play, bool stop, bool pause) {
 }
 
 void RecordsController::clearEntryNames(const QByteArray& fileName) {
-    for (LibraryEntry& e : library_.entries()) {
-        if (e.fields[LibraryEntry::FileName] == fileName) {
-            e.fields[LibraryEntry::FileName].clear();
-        }
-    }
-}
-
-LibraryEntry* RecordsController::firstEntry(const QByteArray& fileName) {
-    for (LibraryEntry& e : library_.entries()) {
-        if (e.fields[LibraryEntry::FileName] == fileName) {
-            return &e;
-        }
-    }
-    return nullptr;
+    entry_edits::clearNames(library_, fileName);
 }

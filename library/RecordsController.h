@@ -3,6 +3,7 @@
 // player, without widgets. The window forwards its events here and shows the
 // state (buttons, hint) when the view is told it changed.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ public:
 };
 
 class RecordsController {
+    Q_DECLARE_TR_FUNCTIONS(RecordsController)
+
 public:
     enum class Key { Insert, Delete, KeypadMultiply, Other };
 
@@ -73,14 +76,16 @@ public:
     QString gridHint() const { return gridHint_; }
     bool gridShowsHints() const { return gridShowsHints_; }
 
+    // The pause button's hints as source texts: the hint is the button's
+    // state; `shown` gives the text in the interface language.
     static const QString kPauseHint;   // "暂停"
     static const QString kResumeHint;  // "Resume"
+    static QString shown(const QString& hint);
 
 private:
     QString wavPath(const QByteArray& fileName) const;
     void setButtons(bool play, bool stop, bool pause);
     void clearEntryNames(const QByteArray& fileName);
-    LibraryEntry* firstEntry(const QByteArray& fileName);
     QString deleteQuestion(int row) const;
     static bool copyOver(const QString& from, const QString& to);
 

@@ -117,6 +117,27 @@ void RecordsGrid::toggleMark(int r) {
     setCell(r, kMarkColumn, rows_[r][kMarkColumn].isEmpty() ? QByteArray("#") : QByteArray());
 }
 
+void RecordsGrid::FollowEntries(const std::vector<LibraryEntry>& entries) {
+    for (int r = rowCount() - 1; r >= 0; --r) {
+        const QByteArray name = cell(r, kNameColumn);
+        if (name.isEmpty()) {
+            continue;
+        }
+        const auto e = std::find_if(entries.begin(), entries.end(), [&name](const LibraryEntry& x) {
+            return x.fields[LibraryEntry::FileName] == name;
+        });
+        if (e == entries.end()) {
+            DeleteGridRow(r);
+            continue;
+        }
+        for (int c = 0; c < kColumns; ++c) {
+            if (c != kMarkColumn && cell(r, c) != e->fields[c]) {
+                setCell(r, c, e->fields[c]);
+            }
+        }
+    }
+}
+
 int RecordsGrid::rowOfFileName(const QByteArray& name) const {
     for (int r = 0; r < rowCount(); ++r) {
         if (rows_[r][kNameColumn] == name) {

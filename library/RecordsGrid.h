@@ -14,6 +14,7 @@ class RecordsGrid {
 public:
     static constexpr int kColumns = LibraryEntry::FieldCount;
     static constexpr int kNameColumn = LibraryEntry::FileName;
+    static constexpr int kChannelColumn = LibraryEntry::Channel;
     static constexpr int kListenedColumn = LibraryEntry::Listened;
     static constexpr int kMarkColumn = LibraryEntry::Mark;
     static constexpr int kCommentColumn = LibraryEntry::Comment;
@@ -52,6 +53,11 @@ public:
     void AddGridRow(const Row& texts);
     // Removes row r; the only row is emptied instead.
     void DeleteGridRow(int r);
+
+    // Follows changes made to the entries by another view: rows whose entry
+    // has gone are removed, the others show their entry's fields again. Marks
+    // and the rows a filter chose stay.
+    void FollowEntries(const std::vector<LibraryEntry>& entries);
 
     bool isMarked(int r) const;
     void toggleMark(int r);

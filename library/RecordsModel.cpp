@@ -4,8 +4,24 @@
 
 namespace {
 
-const char* const kTitles[RecordsGrid::kColumns] = {"文件", "日期", "时间", "声道",
-                                                    "长度", "监听", "标记", "注释"};
+const char* const kTitles[RecordsGrid::kColumns] = {
+    QT_TRANSLATE_NOOP("RecordsModel", "文件"), QT_TRANSLATE_NOOP("RecordsModel", "日期"),
+    QT_TRANSLATE_NOOP("RecordsModel", "时间"), QT_TRANSLATE_NOOP("RecordsModel", "声道"),
+    QT_TRANSLATE_NOOP("RecordsModel", "长度"), QT_TRANSLATE_NOOP("RecordsModel", "监听"),
+    QT_TRANSLATE_NOOP("RecordsModel", "标记"), QT_TRANSLATE_NOOP("RecordsModel", "注释")};
+
+// The library's channel and listened texts as the table shows them. The
+// library keeps its own texts; only the cell on screen is translated.
+struct ShownValue {
+    const char* source;
+    const char* comment;  // the column: "channel" or "listened"
+};
+const ShownValue kShownValues[] = {QT_TRANSLATE_NOOP3("RecordsModel", "左", "channel"),
+                                   QT_TRANSLATE_NOOP3("RecordsModel", "右", "channel"),
+                                   QT_TRANSLATE_NOOP3("RecordsModel", "单声", "channel"),
+                                   QT_TRANSLATE_NOOP3("RecordsModel", "否", "listened"),
+                                   QT_TRANSLATE_NOOP3("RecordsModel", "部分", "listened"),
+                                   QT_TRANSLATE_NOOP3("RecordsModel", "是", "listened")};
 constexpr int kWidths[RecordsGrid::kColumns] = {101, 61, 46, 48, 47, 60, 29, 142};
 
 }  // namespace
@@ -24,7 +40,22 @@ RecordsModel::~RecordsModel() {
 }
 
 QString RecordsModel::columnTitle(int column) {
-    return QString::fromUtf8(kTitles[column]);
+    return tr(kTitles[column]);
+}
+
+QString RecordsModel::shownCell(int column, const QString& text) {
+    const char* comment = column == RecordsGrid::kChannelColumn    ? "channel"
+                          : column == RecordsGrid::kListenedColumn ? "listened"
+                                                                   : nullptr;
+    if (!comment) {
+        return text;
+    }
+    for (const ShownValue& v : kShownValues) {
+        if (qstrcmp(v.comment, comment) == 0 && text == QString::fromUtf8(v.source)) {
+            return tr(v.source, v.comment);
+        }
+    }
+    return text;  // a text of another install stays as stored
 }
 
 int RecordsModel::columnWidth(int column) {
@@ -44,7 +75,7 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     // Decoded only for the cells drawn: a large library stays cheap.
-    return Library::decode(grid_.cell(index.row(), index.column()));
+    return shownCell(index.column(), Library::decode(grid_.cell(index.row(), index.column())));
 }
 
 QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int role) const {

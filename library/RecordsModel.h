@@ -18,6 +18,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static QString columnTitle(int column);
+    // A cell's text on screen: channel and listened texts in the interface
+    // language, every other cell as stored.
+    static QString shownCell(int column, const QString& text);
     static int columnWidth(int column);
 
 signals:

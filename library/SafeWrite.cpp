@@ -18,8 +18,6 @@ QString systemError(const char* what) {
                                         QString::fromLocal8Bit(strerror(errno)));
 }
 
-namespace {
-
 bool writeAll(int fd, QByteArrayView bytes) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
@@ -39,6 +37,8 @@ bool writeAll(int fd, QByteArrayView bytes) {
     }
     return true;
 }
+
+namespace {
 
 mode_t creationMode() {
     const mode_t mask = ::umask(0);

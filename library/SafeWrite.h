@@ -35,6 +35,10 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to);
 // The system's words for the last error (errno), prefixed with `what`.
 QString systemError(const char* what);
 
+// Writes all of `bytes` to `fd` (retried on EINTR); false with errno set
+// (ENOSPC where the disk took nothing more).
+bool writeAll(int fd, QByteArrayView bytes);
+
 // Why nothing can be written in `dir`: the reason a small file cannot be
 // created, written and flushed there ("" when it can).
 QString writeProblem(const QString& dir);

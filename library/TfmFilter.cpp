@@ -4,6 +4,27 @@
 #include "library/TfmRecords.h"
 #include "ui_TfmFilter.h"
 
+namespace {
+
+// A translated "from" is wider than the Chinese one it replaces: the label
+// grows to the left (its right edge stays beside its edit), no further than
+// `minLeft`. A text that fits keeps the label's place.
+void growLeftToFit(QLabel* label, int minLeft) {
+    const int need = label->fontMetrics().horizontalAdvance(label->text());
+    if (need <= label->width()) {
+        return;
+    }
+    const QRect r = label->geometry();
+    const int left = std::max(minLeft, r.right() + 1 - need);
+    label->setGeometry(left, r.y(), r.right() + 1 - left, r.height());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// The line between the criterion boxes and their settings.
+constexpr int kSettingsLeft = 104;
+
+}  // namespace
+
 TfmFilter::TfmFilter(TfmRecords& records, QWidget* parent, DateTimeTexts texts)
     : QDialog(parent),
       records_(records),
@@ -12,6 +33,9 @@ TfmFilter::TfmFilter(TfmRecords& records, QWidget* parent, DateTimeTexts texts)
       ui_(std::make_unique<Ui::TfmFilter>()) {
     ui_->setupUi(this);
     FormCreate();
+    if (records_.filterInForce()) {
+        setCriteria(*records_.filterInForce());
+    }
 }
 
 TfmFilter::~TfmFilter() = default;
@@ -37,6 +61,10 @@ void TfmFilter::FormCreate() {
         accept();
     });
     connect(ui_->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+
+    for (QLabel* from : {ui_->Label2, ui_->Label4}) {
+        growLeftToFit(from, kSettingsLeft);
+    }
 
     ui_->DateEdit1->setDateTexts(texts_);
     ui_->DateEdit2->setDateTexts(texts_);
@@ -88,6 +116,25 @@ void TfmFilter::BitBtn1Click() {
     }
 }
 
+void TfmFilter::setCriteria(const FilterCriteria& c) {
+    ui_->fchLeft->setChecked(c.channelLeft);
+    ui_->fchRight->setChecked(c.channelRight);
+    ui_->fComEdit->setText(c.commentPrefix);
+    ui_->fl1->setChecked(c.listenNo);
+    ui_->fl2->setChecked(c.listenPartly);
+    ui_->fl3->setChecked(c.listenYes);
+    ui_->DateEdit1->setText(c.dateFrom);
+    ui_->DateEdit2->setText(c.dateTo);
+    ui_->DateTimePicker1->setTime(c.timeFrom);
+    ui_->DateTimePicker2->setTime(c.timeTo);
+    // The ticks last: each enables its row's settings.
+    ui_->fChannel->setChecked(c.channel);
+    ui_->fComment->setChecked(c.comment);
+    ui_->fListen->setChecked(c.listen);
+    ui_->fDate->setChecked(c.date);
+    ui_->fTime->setChecked(c.time);
+}
+
 FilterCriteria TfmFilter::criteria() const {
     FilterCriteria c;
     c.channel = ui_->fChannel->isChecked();
@@ -111,8 +158,13 @@ FilterCriteria TfmFilter::criteria() const {
 // Apply: the table gets the entries that pass; a text that is no date or
 // time stops the rebuild with a message, keeping the rows found so far.
 void TfmFilter::BitBtn2Click() {
+    const FilterCriteria c = criteria();
     const FilterOutcome outcome =
-        ApplyFilter(records_.library().entries(), criteria(), records_.grid(), texts_, today_);
+        ApplyFilter(records_.library().entries(), c, records_.grid(), texts_, today_);
+    if (outcome.applied) {
+        const bool narrows = c.channel || c.comment || c.listen || c.date || c.time;
+        records_.setFilterInForce(narrows ? std::optional(c) : std::nullopt);
+    }
     if (!outcome.error.isEmpty()) {
         MessageBox::applicationError(this, outcome.error);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The filter dialog: narrows the library window's table to the recordings
-// that meet the ticked criteria. Made for one showing; it keeps nothing.
+// that meet the ticked criteria. Made for one showing; it opens with the
+// criteria of the filter in force, if any.
 #include <QDate>
 #include <QDialog>
 #include <memory>
@@ -23,6 +24,7 @@ public:
 
     // The criteria as the controls hold them.
     FilterCriteria criteria() const;
+    void setCriteria(const FilterCriteria& c);
 
     // Today for the initial dates and empty date edits (tests fix it).
     void setToday(QDate today);

@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QToolTip>
 
+#include "library/DateTimeTexts.h"
 #include "library/RecordsModel.h"
 #include "library/TfmFilter.h"
 #include "ui_TfmRecords.h"
@@ -35,6 +37,7 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
     ui_->setupUi(this);
     setUpWidgets();
     setUpTable();
+    setUpResizing();
     controller_ = std::make_unique<RecordsController>(library_, grid_, player_,
                                                       std::move(setMicLineForPlayback),
                                                       static_cast<RecordsView&>(*this));
@@ -46,23 +49,44 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
             FillGrid();
         }
     };
+    // The filter's row count follows every change of the table.
+    const auto showState = [this] { showFilterState(); };
+    connect(model_, &QAbstractItemModel::modelReset, this, showState);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, showState);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, showState);
+    connect(model_, &QAbstractItemModel::dataChanged, this, showState);
+    // Comments, listened states and deletions made in the web page.
+    library_.onEditedElsewhere = [this] {
+        if (isVisible()) {
+            grid_.FollowEntries(library_.entries());
+        }
+    };
     stateChanged();
 }
 
 TfmRecords::~TfmRecords() {
     library_.onEntryAdded = nullptr;
+    library_.onEditedElsewhere = nullptr;
     controller_.reset();
     ui_->samples->setModel(nullptr);
 }
 
+namespace {}  // namespace
+
 void TfmRecords::setUpWidgets() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     setFont(font);
-    setFixedSize(size());
+    // The designed size is the smallest; the window can grow and maximise.
+    setMinimumSize(size());
+    setSizeGripEnabled(true);
+    filterState_ = new QLabel(ui_->client);
+    filterState_->setObjectName(QStringLiteral("filterState"));
+    filterState_->setGeometry(96, 240, 144, 14);
+    filterState_->hide();
     ui_->bDescription->setIcon(picture(QStringLiteral("comment")));
     ui_->bMark->setIcon(picture(QStringLiteral("mark")));
     ui_->bDelMark->setIcon(picture(QStringLiteral("delmark")));
@@ -83,7 +107,7 @@ void TfmRecords::setUpTable() {
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     t->setShowGrid(true);
     t->setWordWrap(false);
@@ -93,7 +117,7 @@ void TfmRecords::setUpTable() {
     t->verticalHeader()->setMinimumSectionSize(16);
     t->verticalHeader()->setDefaultSectionSize(16);
     QHeaderView* titles = t->horizontalHeader();
-    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setSectionResizeMode(QHeaderView::Interactive);  // borders can be dragged
     titles->setHighlightSections(false);
     titles->setSectionsClickable(false);
     titles->setFixedHeight(17);
@@ -103,15 +127,83 @@ void TfmRecords::setUpTable() {
                        " padding: 1px 0px 0px 2px; border: 0px; border-right: 1px solid gray;"
                        " border-bottom: 1px solid gray; }")
             .arg(RecordsCellDelegate::kTitleColor.name()));
-    for (int c = 0; c < RecordsGrid::kColumns; ++c) {
-        t->setColumnWidth(c, RecordsModel::columnWidth(c));
-    }
+    setInitialColumnWidths();
     QPalette p = t->palette();
     p.setColor(QPalette::Base, RecordsCellDelegate::kRowColor);
     p.setColor(QPalette::Window, RecordsCellDelegate::kRowColor);
     t->setPalette(p);
     t->installEventFilter(this);
     t->viewport()->installEventFilter(this);
+}
+
+// The designed widths, or wider where the longest text of a column needs it
+// in the font in use (a file name with its ".wav", a date with its day).
+void TfmRecords::setInitialColumnWidths() {
+    QTableView* t = ui_->samples;
+    const DateTimeTexts texts = DateTimeTexts::system();
+    const QDateTime widest(QDate(2028, 12, 28), QTime(23, 58, 58));
+    QString samples[RecordsGrid::kColumns];
+    samples[LibraryEntry::FileName] = QStringLiteral("20281228-235858k.wav");
+    samples[LibraryEntry::Date] = texts.dateText(widest.date());
+    samples[LibraryEntry::Time] = texts.timeText(widest.time());
+    samples[LibraryEntry::Length] = QStringLiteral("00:00:00");
+    samples[LibraryEntry::Channel] = Library::channelName(2);
+    const QFontMetrics cells(t->font());
+    const QFontMetrics titles(t->horizontalHeader()->font());
+    constexpr int kPadding = 8;  // the cell's left inset and the grid line, with room
+    for (int c = 0; c < RecordsGrid::kColumns; ++c) {
+        const int need = std::max(cells.horizontalAdvance(samples[c]),
+                                  titles.horizontalAdvance(RecordsModel::columnTitle(c))) +
+                         kPadding;
+        t->setColumnWidth(c, std::max(RecordsModel::columnWidth(c), need));
+    }
+}
+
+void TfmRecords::setUpResizing() {
+    designedSize_ = size();
+    designedTable_ = ui_->samples->geometry();
+    designedPlaces_.emplace_back(ui_->client, ui_->client->geometry());
+    for (QWidget* w : ui_->client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        designedPlaces_.emplace_back(w, w->geometry());
+    }
+}
+
+void TfmRecords::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (designedPlaces_.empty()) {
+        return;
+    }
+    const int dw = std::max(0, width() - designedSize_.width());
+    const int dh = std::max(0, height() - designedSize_.height());
+    const QRect& table = designedTable_;
+    for (const auto& [w, designed] : designedPlaces_) {
+        QRect r = designed;
+        if (w == ui_->client || w == ui_->samples) {
+            r.setSize(r.size() + QSize(dw, dh));
+        } else {
+            r.translate(r.right() >= table.right() ? dw : 0, r.top() >= table.bottom() ? dh : 0);
+        }
+        w->setGeometry(r);
+    }
+}
+
+void TfmRecords::setFilterInForce(std::optional<FilterCriteria> criteria) {
+    filter_ = std::move(criteria);
+    showFilterState();
+}
+
+void TfmRecords::showFilterState() {
+    if (!filter_) {
+        filterState_->hide();
+        return;
+    }
+    int shown = 0;
+    for (int r = 0; r < grid_.rowCount(); ++r) {
+        shown += grid_.cell(r, RecordsGrid::kNameColumn).isEmpty() ? 0 : 1;
+    }
+    filterState_->setText(
+        tr("筛选：%1 / %2").arg(shown).arg(static_cast<int>(library_.entries().size())));
+    filterState_->show();
 }
 
 void TfmRecords::connectCommands() {
@@ -140,10 +232,12 @@ int TfmRecords::execOpen() {
 }
 
 void TfmRecords::prepareOpening() {
+    filter_.reset();  // every opening shows the whole library
     controller_->Opening();
 }
 
 void TfmRecords::FillGrid() {
+    filter_.reset();
     grid_.FillGrid(library_.entries());
 }
 
@@ -243,12 +337,12 @@ void TfmRecords::BitBtn1Click() {
 
 std::optional<QString> TfmRecords::askComment(const QString& current) {
     QInputDialog box(this);
-    box.setWindowTitle(QStringLiteral("注释"));
+    box.setWindowTitle(tr("注释"));
     box.setLabelText(QString());
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(current);
-    box.setOkButtonText(QStringLiteral("确定"));
-    box.setCancelButtonText(QStringLiteral("取消"));
+    box.setOkButtonText(tr("确定"));
+    box.setCancelButtonText(tr("取消"));
     if (box.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -258,8 +352,7 @@ std::optional<QString> TfmRecords::askComment(const QString& current) {
 std::optional<QString> TfmRecords::askExportPath(const QString& proposedName,
                                                  const QString& startDir) {
     // An empty folder lets the dialog open where it was used last.
-    QFileDialog dialog(this, QStringLiteral("输出为 wav 文件..."), startDir,
-                       QStringLiteral("wav 文件 (*.wav)"));
+    QFileDialog dialog(this, tr("输出为 wav 文件..."), startDir, tr("wav 文件 (*.wav)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("wav"));
@@ -287,6 +380,6 @@ void TfmRecords::stateChanged() {
     ui_->bPlay->setEnabled(controller_->playEnabled());
     ui_->bStop->setEnabled(controller_->stopEnabled());
     ui_->bPause->setEnabled(controller_->pauseEnabled());
-    ui_->bPause->setToolTip(controller_->pauseHint());
+    ui_->bPause->setToolTip(RecordsController::shown(controller_->pauseHint()));
     ui_->samples->setToolTip(controller_->gridShowsHints() ? controller_->gridHint() : QString());
 }

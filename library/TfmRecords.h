@@ -3,18 +3,23 @@
 // comments, marks, delete, export and the filter. Created once at program
 // start (it loads the library then) and shown modally from the main window.
 #include <QDialog>
+#include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "audio/MediaPlayer.h"
 #include "library/Library.h"
 #include "library/RecordsController.h"
+#include "library/RecordsFilter.h"
 #include "library/RecordsGrid.h"
 
 namespace Ui {
 class TfmRecords;
 }
 class RecordsModel;
+class QLabel;
 class QTableView;
 
 class TfmRecords : public QDialog, private RecordsView {
@@ -42,6 +47,12 @@ public:
     RecordsController& controller() { return *controller_; }
     QTableView* table() const;
 
+    // The criteria of the filter that made the table, until the whole
+    // library is shown again; the window shows the row count against the
+    // total meanwhile.
+    const std::optional<FilterCriteria>& filterInForce() const { return filter_; }
+    void setFilterInForce(std::optional<FilterCriteria> criteria);
+
     // The export dialog is Qt's own when false (the platform's otherwise).
     bool useNativeFileDialog = true;
 
@@ -50,6 +61,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -64,6 +76,9 @@ private:
 
     void setUpWidgets();
     void setUpTable();
+    void setUpResizing();
+    void setInitialColumnWidths();
+    void showFilterState();
     void connectCommands();
     void BitBtn1Click();
     void showCurrentCell(int row, int column);
@@ -75,4 +90,11 @@ private:
     std::unique_ptr<Ui::TfmRecords> ui_;
     RecordsModel* model_ = nullptr;
     std::unique_ptr<RecordsController> controller_;
+    std::optional<FilterCriteria> filter_;
+    QLabel* filterState_ = nullptr;
+    // The designed size and places: the table takes what the window grows
+    // by; what lies right of or below it moves along.
+    QSize designedSize_;
+    QRect designedTable_;
+    std::vector<std::pair<QWidget*, QRect>> designedPlaces_;
 };

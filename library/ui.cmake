@@ -5,11 +5,7 @@ add_library(mg_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/MessageBox.cpp
 target_link_libraries(mg_message_box PUBLIC Qt6::Widgets)
 
 add_library(mg_library_ui STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/AnsiText.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DateTimeTexts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DateEdit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/RecordsGrid.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/RecordsFilter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RecordsController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RecordsModel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TfmRecords.cpp

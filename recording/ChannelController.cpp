@@ -1,9 +1,16 @@
 #include "recording/ChannelController.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "recording/Clock.h"
 
@@ -11,9 +18,81 @@ ChannelController::ChannelController(ControllerContext context) : ctx_(std::move
 
 // ---- helpers ----------------------------------------------------------------
 
+namespace {
+
+constexpr size_t kLanes = 16;
+using Lanes = std::array<uint8_t, kLanes>;
+// Sixteen bytes handled as one (the compiler's vector extension).
+using Bytes16 = uint8_t __attribute__((vector_size(kLanes)));
+
+// The largest byte at each position modulo 16; lanes start at 0, which an
+// empty buffer leaves as they are. One vector maximum per 16 bytes.
+Lanes laneMaxima(const uint8_t* data, size_t n) {
+    Bytes16 most{};
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        Bytes16 v;
+        std::memcpy(&v, data + i, kLanes);
+        most = most > v ? most : v;
+    }
+    Lanes lanes;
+    std::memcpy(lanes.data(), &most, kLanes);
+    for (size_t k = 0; i < n; ++i, ++k) {
+        lanes[k] = std::max(lanes[k], data[i]);
+    }
+    return lanes;
+}
+
+// out[i] = in[2 * i] for n bytes: one channel out of interleaved frames.
+void everyOtherByte(const uint8_t* in, uint8_t* out, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen frames at a time: keep the low byte of each 16-bit pair, pack.
+    // The 32 bytes loaded reach one byte past in[2 * (i + 15)], so a whole
+    // frame more must follow (the right channel's last byte ends the buffer).
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 16));
+        const __m128i packed = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = in[2 * i];
+    }
+}
+
+int32_t levelOf(int peak) {
+    return (peak - 128) * 256;
+}
+
+}  // namespace
+
+QString ChannelController::shown(const char* text) {
+    return QCoreApplication::translate("ChannelController", text);
+}
+
 int32_t ChannelController::channelLevel(const uint8_t* data, size_t n) {
-    const int p = (data && n > 0) ? *std::max_element(data, data + n) : 0;
-    return (p - 128) * 256;
+    if (!data) {
+        return levelOf(0);
+    }
+    const Lanes lanes = laneMaxima(data, n);
+    return levelOf(*std::max_element(lanes.begin(), lanes.end()));
+}
+
+void ChannelController::channelLevels(const uint8_t* data, size_t frames, int32_t& left,
+                                      int32_t& right) {
+    const Lanes lanes = data ? laneMaxima(data, 2 * frames) : Lanes{};
+    // Sixteen lanes are eight whole frames: even lanes hold the left channel.
+    int l = 0;
+    int r = 0;
+    for (size_t k = 0; k < kLanes; k += 2) {
+        l = std::max<int>(l, lanes[k]);
+        r = std::max<int>(r, lanes[k + 1]);
+    }
+    left = levelOf(l);
+    right = levelOf(r);
 }
 
 QString ChannelController::elapsedText(uint32_t seconds) {
@@ -68,23 +147,46 @@ void ChannelController::Audio1Record(const uint8_t* LP, const uint8_t* RP, uint1
     currentTick_ = ctx_.clock.tick();                                  // 1
     const int32_t levelL = channelLevel(LP, BufferSize);               // 2
     const int32_t levelR = stereo ? channelLevel(RP, BufferSize) : 0;  // 3
-    showDisplays(levelL, levelR, stereo);                              // 4
-    if (slots_[0].recording) {                                         // 5
+    step(levelL, levelR, stereo, {LP, 1}, {RP, 1}, BufferSize);
+    inRecord_ = false;
+}
+
+void ChannelController::Audio1RecordFrames(const uint8_t* frames, uint16_t frameCount) {
+    if (inRecord_) {
+        return;
+    }
+    inRecord_ = true;
+    const bool stereo = ctx_.stereo();
+    currentTick_ = ctx_.clock.tick();
+    int32_t levelL = 0;
+    int32_t levelR = 0;
+    channelLevels(frames, frameCount, levelL, levelR);
+    if (!stereo) {
+        levelR = 0;
+    }
+    step(levelL, levelR, stereo, {frames, 2}, {frames ? frames + 1 : nullptr, 2}, frameCount);
+    inRecord_ = false;
+}
+
+// The rest of the per-buffer step, after the clock and the levels.
+void ChannelController::step(int32_t levelL, int32_t levelR, bool stereo, Samples left,
+                             Samples right, uint16_t size) {
+    showDisplays(levelL, levelR, stereo);  // 4
+    if (slots_[0].recording) {             // 5
         refreshRecordingSlot(Slot::Left);
     }
     if (slots_[1].recording) {  // 6
         refreshRecordingSlot(Slot::Right);
     }
-    automaticStart(Slot::Left, levelL);         // 7
-    automaticStop(Slot::Left, levelL);          // 8
-    automaticStart(Slot::Right, levelR);        // 9
-    automaticStop(Slot::Right, levelR);         // 10
-    appendSamples(Slot::Left, LP, BufferSize);  // 11
-    if (RP) {
-        appendSamples(Slot::Right, RP, BufferSize);  // 12
+    automaticStart(Slot::Left, levelL);     // 7
+    automaticStop(Slot::Left, levelL);      // 8
+    automaticStart(Slot::Right, levelR);    // 9
+    automaticStop(Slot::Right, levelR);     // 10
+    appendSamples(Slot::Left, left, size);  // 11
+    if (right.data) {
+        appendSamples(Slot::Right, right, size);  // 12
     }
-    feedPreRoll(LP, RP, BufferSize);
-    inRecord_ = false;
+    feedPreRoll(left, right, size);
 }
 
 // ---- pre-roll ---------------------------------------------------------------
@@ -105,21 +207,32 @@ void ChannelController::captureStarted() {
 
 // A recording slot's ring stays empty: what it holds must come after the
 // slot's last recording ended.
-void ChannelController::feedPreRoll(const uint8_t* LP, const uint8_t* RP, uint16_t size) {
+void ChannelController::feedPreRoll(Samples left, Samples right, uint16_t size) {
     if (preRollMs_ == 0) {
         return;
     }
-    if (LP && !slots_[0].recording) {
-        slots_[0].preRoll.push(LP, size);
+    if (left.data && !slots_[0].recording) {
+        slots_[0].preRoll.push(contiguous(left, size), size);
     }
-    if (RP && !slots_[1].recording) {
-        slots_[1].preRoll.push(RP, size);
+    if (right.data && !slots_[1].recording) {
+        slots_[1].preRoll.push(contiguous(right, size), size);
     }
+}
+
+// The channel's samples side by side: as they are, or taken out of the
+// interleaved frames into a scratch buffer.
+const uint8_t* ChannelController::contiguous(Samples data, uint16_t size) {
+    if (data.stride == 1) {
+        return data.data;
+    }
+    scratch_.resize(size);
+    everyOtherByte(data.data, scratch_.data(), size);
+    return scratch_.data();
 }
 
 void ChannelController::prependPreRoll(Slot s) {
     SlotState& st = state(s);
-    st.preRoll.forEachPiece([&](const uint8_t* data, size_t n) { appendSamples(s, data, n); });
+    st.preRoll.forEachPiece([&](const uint8_t* data, size_t n) { appendSamples(s, {data, 1}, n); });
     st.preRoll.clear();
 }
 
@@ -179,12 +292,18 @@ void ChannelController::automaticStop(Slot s, int32_t level) {
     }
 }
 
-void ChannelController::appendSamples(Slot s, const uint8_t* data, size_t size) {
+void ChannelController::appendSamples(Slot s, Samples data, size_t size) {
     SlotState& st = state(s);
     if (!st.recording || st.finishing || size == 0) {
         return;
     }
-    if (!st.samples.append(data, size)) {
+    const uint8_t* samples = data.data;
+    if (data.stride != 1) {
+        scratch_.resize(size);
+        everyOtherByte(data.data, scratch_.data(), size);
+        samples = scratch_.data();
+    }
+    if (!st.samples.append(samples, size)) {
         appendFailed(s);
     }
 }
@@ -195,7 +314,7 @@ void ChannelController::appendFailed(Slot s) {
     // each buffer (16 a second) would bury the window.
     if (!st.streamErrorShown) {
         st.streamErrorShown = true;
-        ctx_.view.showError(kStreamError, kErrorCaption);
+        ctx_.view.showError(shown(kStreamError), shown(kErrorCaption));
     }
 }
 
@@ -284,7 +403,7 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
-        ctx_.view.showError(kSaveError, kErrorCaption);
+        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "recording/DateTimeText.h"
 #include "recording/RecordingFiles.h"
@@ -42,9 +43,13 @@ struct ControllerContext {
 class ChannelController {
 public:
     static inline const QString kZeroTime = QStringLiteral("00:00:00");
-    static inline const QString kStreamError = QString::fromUtf8("写入流出错");
-    static inline const QString kSaveError = QString::fromUtf8("保存数据到磁盘出错。");
-    static inline const QString kErrorCaption = QString::fromUtf8("错误");
+    // Source texts; shown through the translation ("ChannelController").
+    static constexpr const char* kStreamError =
+        QT_TRANSLATE_NOOP("ChannelController", "写入流出错");
+    static constexpr const char* kSaveError =
+        QT_TRANSLATE_NOOP("ChannelController", "保存数据到磁盘出错。");
+    static constexpr const char* kErrorCaption = QT_TRANSLATE_NOOP("ChannelController", "错误");
+    static QString shown(const char* text);
 
     struct SlotState {
         bool disabled = false;       // rbLeftDisable / rbRightDisable ticked
@@ -93,6 +98,10 @@ public:
     // One capture buffer: LP the left (or single) channel, RP the right
     // channel (ignored in one-channel mode), BufferSize samples each.
     void Audio1Record(const uint8_t* LP, const uint8_t* RP, uint16_t BufferSize);
+    // The same step for a buffer of two interleaved channels (left, right,
+    // left, ...): both levels in one pass, and only a slot that records
+    // takes its channel's samples apart.
+    void Audio1RecordFrames(const uint8_t* frames, uint16_t frameCount);
 
     // The slot is the right one only when Right is set in two-channel mode.
     void StartRecording(bool Right);
@@ -115,10 +124,19 @@ public:
 
     // (p - 128) * 256 for the largest sample p; p = 0 for an empty buffer.
     static int32_t channelLevel(const uint8_t* data, size_t n);
+    // channelLevel of each channel of `frames` interleaved two-channel frames.
+    static void channelLevels(const uint8_t* data, size_t frames, int32_t& left, int32_t& right);
     // "hh:mm:ss" with at least two digits of hours.
     static QString elapsedText(uint32_t seconds);
 
 private:
+    // One channel of a capture buffer: every byte (stride 1) or every
+    // other byte of interleaved frames (stride 2).
+    struct Samples {
+        const uint8_t* data;
+        int stride;
+    };
+
     static int index(Slot s) { return s == Slot::Right ? 1 : 0; }
     SlotState& state(Slot s) { return slots_[index(s)]; }
     Slot slotFor(bool right) const;
@@ -129,8 +147,11 @@ private:
     void refreshRecordingSlot(Slot s);
     void automaticStart(Slot s, int32_t level);
     void automaticStop(Slot s, int32_t level);
-    void appendSamples(Slot s, const uint8_t* data, size_t size);
-    void feedPreRoll(const uint8_t* LP, const uint8_t* RP, uint16_t size);
+    void step(int32_t levelL, int32_t levelR, bool stereo, Samples left, Samples right,
+              uint16_t size);
+    void appendSamples(Slot s, Samples data, size_t size);
+    void feedPreRoll(Samples left, Samples right, uint16_t size);
+    const uint8_t* contiguous(Samples data, uint16_t size);
     void prependPreRoll(Slot s);
     void appendFailed(Slot s);
     int cancelSeconds(int channel) const;
@@ -150,5 +171,6 @@ private:
     uint32_t currentTick_ = 0;
     int chartPoint_ = -1;
     int preRollMs_ = 0;
+    std::vector<uint8_t> scratch_;  // one channel of interleaved frames, for the pre-roll
     bool inRecord_ = false;
 };

@@ -21,27 +21,8 @@ constexpr int kHeaderSize = 44;
 constexpr int kRate = 8000;
 const QString kInfoSuffix = QStringLiteral(".info");
 
-bool writeAll(int fd, const char* p, size_t left) {
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool writeAt(int fd, const QByteArray& bytes, off_t offset) {
-    return ::lseek(fd, offset, SEEK_SET) == offset &&
-           writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return ::lseek(fd, offset, SEEK_SET) == offset && safewrite::writeAll(fd, bytes);
 }
 
 QByteArray infoText(const JournalInfo& info) {
@@ -175,7 +156,7 @@ bool SampleStore::writeJournal(const char* data, size_t n) {
     if (fd_ < 0 || !memory_.isEmpty()) {
         return false;  // once a write failed, the rest stays in order in memory
     }
-    if (!writeAll(fd_, data, n)) {
+    if (!safewrite::writeAll(fd_, QByteArrayView(data, static_cast<qsizetype>(n)))) {
         // A partial write is overwritten by the retry at the end.
         ::lseek(fd_, kHeaderSize + journalCount_, SEEK_SET);
         return false;

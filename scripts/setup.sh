@@ -7,7 +7,9 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config ninja-build qt6-base-dev qt6-base-dev-tools libasound2-dev
       libasound2-plugins alsa-utils libgtest-dev googletest pulseaudio pulseaudio-utils espeak-ng sox
       xvfb xauth x11-utils fonts-wqy-microhei imagemagick xdotool openbox wmctrl trayer time
-      desktop-file-utils appstream libsndfile1-dev libsoxr-dev)
+      desktop-file-utils appstream libsndfile1-dev libsoxr-dev qt6-translations-l10n
+      qt6-httpserver-dev qt6-websockets-dev chromium pipewire pipewire-pulse wireplumber dbus-daemon
+      qt6-l10n-tools)
 PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip)
 SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"

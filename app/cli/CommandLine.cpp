@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "web/WebServer.h"
+
 namespace {
 
 using Mode = CommandLine::Mode;
@@ -127,6 +129,20 @@ const std::vector<Option>& options() {
              return ok && n >= 0 ? QString()
                                  : QStringLiteral("--device \"%1\" is not a device number").arg(v);
          }},
+        {{"web"},
+         "[ADDRESS:]PORT",
+         "also serve the library as a web page (address 127.0.0.1 unless\n"
+         "given; port 0 takes a free port) and print its address",
+         std::nullopt,
+         kHeadless,
+         [](CommandLine& c, const QString& v) {
+             QHostAddress address;
+             quint16 port = 0;
+             c.web = v;
+             return web::WebServer::parseListen(v, &address, &port)
+                        ? QString()
+                        : QStringLiteral("--web \"%1\" is not [ADDRESS:]PORT").arg(v);
+         }},
         {{"pre-roll"},
          "SECONDS",
          "keep up to this much sound (0 to 10) from before each automatic start\n"
@@ -152,6 +168,16 @@ const std::vector<Option>& options() {
          kInput | kHeadless,
          [](CommandLine& c, const QString& v) {
              c.onRecording = v;
+             return QString();
+         }},
+        {{"language"},
+         "zh_CN|en",
+         "the interface language (default: the Language setting, else the\n"
+         "desktop's language: Chinese for any Chinese locale, otherwise English)",
+         std::nullopt,
+         kDesktop | kInput | kHeadless | kListDevices,
+         [](CommandLine& c, const QString& v) {
+             c.language = v;
              return QString();
          }},
     };

@@ -18,6 +18,8 @@ struct CommandLine {
     std::optional<int> device;           // --device
     std::optional<int> preRollMs;        // --pre-roll, given in seconds
     std::optional<QString> onRecording;  // --on-recording
+    QString web;                         // --web [ADDRESS:]PORT, with --headless
+    QString language;                    // --language (any mode)
     QString error;                       // Mode::Invalid: what is wrong
 
     // `args` without the program name.

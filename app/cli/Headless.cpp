@@ -8,6 +8,7 @@
 
 #include "app/cli/FolderSync.h"
 #include "app/cli/SignalPipe.h"
+#include "app/cli/WebAccess.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
 #include "audio/platform/sim/SimMixer.h"
@@ -30,22 +31,17 @@ constexpr int kExitRefused = 2;
 constexpr uint16_t kFramesPerBuffer = 500;
 constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
 
-const char* channelWord(int channel) {
-    switch (channel) {
-        case 0:
-            return "left";
-        case 1:
-            return "right";
-        default:
-            return "mono";
-    }
-}
-
 // Errors of the record path go to stderr; nothing waits for an answer.
 class ConsoleView : public RecordingView {
 public:
     explicit ConsoleView(QTextStream& err) : err_(err) {}
     int errors = 0;
+    int32_t levels[2] = {0, 0};  // the latest, for the web page
+
+    void showLevels(int32_t left, int32_t right, bool rightPresent) override {
+        levels[0] = left;
+        levels[1] = rightPresent ? right : 0;
+    }
 
     void showError(const QString& text, const QString& caption) override {
         ++errors;
@@ -82,8 +78,8 @@ public:
         } else {
             unsaved << fileName;
         }
-        out_ << fileName << '\t' << channelWord(channel) << '\t' << date << ' ' << time << '\t'
-             << length << Qt::endl;
+        out_ << fileName << '\t' << RecordingCommand::channelWord(channel) << '\t' << date << ' '
+             << time << '\t' << length << Qt::endl;
     }
 
     // Live recording saves on the library's worker, so a large library
@@ -284,6 +280,19 @@ struct Run {
     }
 };
 
+// What the web page shows of the recorder.
+web::LiveStatus liveStatus(const Run& run, bool stereo) {
+    web::LiveStatus s;
+    s.stereo = stereo;
+    for (int i = 0; i < 2; ++i) {
+        const auto& slot = run.controller.slot(i ? Slot::Right : Slot::Left);
+        s.level[i] = run.view.levels[i];
+        s.recording[i] = slot.recording;
+        s.elapsed[i] = slot.elapsed;
+    }
+    return s;
+}
+
 bool isStereo(TAudio& audio) {
     return audio.Recorder().Channels() == TChannels::Stereo;
 }
@@ -302,7 +311,11 @@ std::optional<InputFile> openInput(const QString& path, QString& error) {
     if (auto wav = wave::sim::WavFileSource::open(path, wavError)) {
         const WavInfo info = wav->info();
         const uint64_t frames = info.blockAlign ? info.dataSize / info.blockAlign : 0;
-        InputFile in{std::move(wav), info.channels, static_cast<qint64>(frames * 1000 / 8000), {}};
+        // Read in large blocks rather than one capture buffer at a time.
+        InputFile in{std::make_shared<wave::sim::ReadAheadSource>(std::move(wav)),
+                     info.channels,
+                     static_cast<qint64>(frames * 1000 / 8000),
+                     {}};
         if (info.truncated) {
             in.truncatedTo = info.dataSize;
         }
@@ -369,6 +382,16 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         clock.advance(n);
         run.controller.Audio1Record(lp, rp, n);
     };
+    audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
+        clock.advance(n);
+        run.controller.Audio1RecordFrames(frames, n);
+    };
+    // Read as fast as it goes, each buffer is handed on as soon as it is
+    // filled, not through the event queue.
+    audio.Recorder().setDirectDelivery(!options.realtime);
+    audio.OnOverrun = [&](const wave::OverrunNote& note, unsigned total) {
+        err << overrunText(note, total) << Qt::endl;
+    };
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
         err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
@@ -384,8 +407,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         // on by the recorder (which queues the slot again) before the next.
         wave::sim::SimWaveIn* device = waves.device();
         while (!SignalPipe::requested() && device->deliverNext()) {
-            QCoreApplication::sendPostedEvents();
             if (run.commandsPending()) {
+                QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();  // commands that ended make room
             }
         }
@@ -459,6 +482,20 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
     };
+    audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
+        run.controller.Audio1RecordFrames(frames, n);
+    };
+
+    std::unique_ptr<WebAccess> webPage;
+    if (!options.web.isEmpty()) {
+        webPage = WebAccess::start(
+            options.web, settings, *run.library, [&run] { run.sink.saveNow(); },
+            [&run, &audio] { return liveStatus(run, isStereo(audio)); }, out, err);
+        if (!webPage) {
+            audio.Recorder().Stop();
+            return kExitRefused;
+        }
+    }
 
     QEventLoop loop;
     bool lost = false;
@@ -466,6 +503,9 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         err << why << Qt::endl;
         lost = true;
         loop.quit();
+    };
+    audio.OnOverrun = [&](const wave::OverrunNote& note, unsigned total) {
+        err << overrunText(note, total) << Qt::endl;
     };
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
     std::string name;

@@ -30,6 +30,10 @@ public:
     virtual ThresholdValues& thresholds() = 0;
     virtual void setDefaultThresholds() = 0;
 
+    // Sound kept from before each automatic start, in milliseconds (0..10000).
+    virtual int preRollMs() const = 0;
+    virtual void setPreRollMs(int ms) = 0;
+
     // Wave-in device in use (-1: none chosen) and the devices present.
     virtual int deviceId() const = 0;
     virtual void setDeviceId(int id) = 0;

@@ -1,7 +1,17 @@
 #include "app/dialogs/SoundSettings.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
+
+// One literal, so the translation check sees the whole text.
+// clang-format off
+const char* const kNoSoundSettings = QT_TRANSLATE_NOOP("SoundSettings", "没有找到声音设置程序。\n请安装 pavucontrol（PulseAudio 音量控制），\n或者 alsamixer（alsa-utils）和一个终端程序。");
+// clang-format on
+
+QString NoSoundSettingsText() {
+    return QCoreApplication::translate("SoundSettings", kNoSoundSettings);
+}
 
 std::optional<SoundSettingsCommand> FindSoundSettingsCommand(const ExecutableFinder& find) {
     const QString pavucontrol = find(QStringLiteral("pavucontrol"));
@@ -21,10 +31,8 @@ std::optional<SoundSettingsCommand> FindSoundSettingsCommand(const ExecutableFin
     return std::nullopt;
 }
 
-void OpenSoundSettings() {
+bool OpenSoundSettings() {
     const auto command = FindSoundSettingsCommand(
         [](const QString& name) { return QStandardPaths::findExecutable(name); });
-    if (command) {
-        QProcess::startDetached(command->program, command->arguments);
-    }
+    return command && QProcess::startDetached(command->program, command->arguments);
 }

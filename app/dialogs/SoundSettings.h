@@ -17,6 +17,10 @@ using ExecutableFinder = std::function<QString(const QString&)>;
 // The command to run, or nothing when no candidate is installed.
 std::optional<SoundSettingsCommand> FindSoundSettingsCommand(const ExecutableFinder& find);
 
-// Starts the command found on PATH, detached and without a shell; whether it
-// could be started is not reported.
-void OpenSoundSettings();
+// Starts the command found on PATH, detached and without a shell. False when
+// none is installed or it could not be started.
+bool OpenSoundSettings();
+
+// What to install when there is no sound-settings program.
+extern const char* const kNoSoundSettings;
+QString NoSoundSettingsText();  // in the interface language

@@ -80,7 +80,7 @@ TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
 TfmAbout::~TfmAbout() = default;
 
 void TfmAbout::FormCreate() {
-    ui_->Label1->setText(QStringLiteral(" 1.0 版"));
+    ui_->Label1->setText(tr(" 1.0 版"));
     ui_->btnWeb->setToolTip(QString::fromUtf8(kMakerWebSite));
     ui_->btnMail->setToolTip(QString::fromUtf8(kMakerMailLink));
 }

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QStyle>
+#include <algorithm>
 
 #include "app/dialogs/DialogLook.h"
 #include "ui_TfmPorog.h"
@@ -15,9 +16,40 @@ public:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
 };
 
-// Values change by the arrows and the arrow keys only, never by typing.
-void arrowsOnly(QSpinBox* box) {
-    box->findChild<QLineEdit*>()->setReadOnly(true);
+// Widens a spin box inside the room from `left` to `right` (the labels
+// beside it stay where they are) until the longest number of its range
+// fits; where the room is too small the box goes without its frame.
+void fitLongestNumber(QSpinBox* box, int left, int right) {
+    const int need = box->sizeHint().width();
+    QRect r = box->geometry();
+    if (r.width() >= need) {
+        return;
+    }
+    r.setLeft(std::max(left, r.right() + 1 - need));
+    r.setRight(std::min(right, r.left() + need - 1));
+    box->setGeometry(r);
+    if (r.width() < need) {
+        box->setFrame(false);
+    }
+}
+
+// A slider's value as a number beside it, in step both ways. It takes a
+// typed number when Return is pressed or the box is left, so the digits on
+// the way (5, 50, 500...) never move the slider.
+QSpinBox* numberBeside(QSlider* slider, const QString& name) {
+    auto* box = new QSpinBox(slider->parentWidget());
+    box->setObjectName(name);
+    box->setRange(slider->minimum(), slider->maximum());
+    box->setKeyboardTracking(false);
+    box->setValue(slider->value());
+    constexpr int kGap = 4;
+    const int width = box->sizeHint().width();
+    const QRect s = slider->geometry();
+    slider->setGeometry(s.x(), s.y(), s.width() - width - kGap, s.height());
+    box->setGeometry(s.right() + 1 - width, s.y() + (s.height() - 22) / 2, width, 22);
+    QObject::connect(slider, &QSlider::valueChanged, box, &QSpinBox::setValue);
+    QObject::connect(box, &QSpinBox::valueChanged, slider, &QSlider::setValue);
+    return box;
 }
 }  // namespace
 
@@ -29,8 +61,9 @@ TfmPorog::TfmPorog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
         bar->setActive(true);
         bar->setValue(0);
     }
-    arrowsOnly(ui_->seDelayTime);
-    arrowsOnly(ui_->seSkipTime);
+    numberBeside(ui_->slZap, QStringLiteral("slZapValue"));
+    numberBeside(ui_->slStop, QStringLiteral("slStopValue"));
+    fitLongestNumber(ui_->seSkipTime, ui_->Label5->geometry().right() + 1, ui_->Label6->x() - 1);
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ui_->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
@@ -44,11 +77,11 @@ TfmPorog::TfmPorog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
 TfmPorog::~TfmPorog() = default;
 
 void TfmPorog::FormCreate() {
-    ui_->slZap->setToolTip(QStringLiteral("当声音级别高于此值时开始录音"));
-    ui_->slStop->setToolTip(QStringLiteral("当声音级别低于此值时停止录音"));
+    ui_->slZap->setToolTip(tr("当声音级别高于此值时开始录音"));
+    ui_->slStop->setToolTip(tr("当声音级别低于此值时停止录音"));
     ui_->iinZap->setToolTip(ui_->slZap->toolTip());
     ui_->iinStop->setToolTip(ui_->slStop->toolTip());
-    ui_->seDelayTime->setToolTip(QStringLiteral("如果声音级别降低，停止录音前等待的总秒数。"));
+    ui_->seDelayTime->setToolTip(tr("如果声音级别降低，停止录音前等待的总秒数。"));
     // The sliders carry their hints but do not show them.
     auto* hider = new HintHider(this);
     ui_->slZap->installEventFilter(hider);

@@ -1,6 +1,7 @@
 #include "app/dialogs/TfmSetup.h"
 
 #include <QStyle>
+#include <cmath>
 
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmDevices.h"
@@ -49,14 +50,18 @@ void TfmSetup::prepare() {
     ui_->porogRightBtn->setVisible(stereo);
     const QRect place = ui_->porogDefaults->geometry();
     ui_->porogDefaults->move(place.x(), stereo ? kDefaultsTopStereo : kDefaultsTopMono);
-    ui_->porogLeftBtn->setText(stereo ? QStringLiteral("左") : QStringLiteral("单声"));
-    ui_->porogRightBtn->setText(QStringLiteral("右"));
+    ui_->porogLeftBtn->setText(stereo ? tr("左") : tr("单声"));
+    ui_->porogRightBtn->setText(tr("右"));
     // 6. A choice only when there is more than one device.
     ui_->btnDevice->setVisible(host_.waveInCount() > 1);
+    // Pre-roll, beside the threshold buttons; shown in tenths of a second.
+    ui_->sePreRoll->setValue(host_.preRollMs() / 1000.0);
+    shownPreRoll_ = ui_->sePreRoll->value();
+    ui_->sePreRoll->setToolTip(tr("自动录音时保留开始前的这段声音"));
     // 7. Captions.
-    ui_->pMono->setText(QStringLiteral("1 声道。单声道"));
-    ui_->pStereo->setText(QStringLiteral("2 声道。立体声"));
-    ui_->pRecord->setTitle(QStringLiteral(" 录音 "));
+    ui_->pMono->setText(tr("1 声道。单声道"));
+    ui_->pStereo->setText(tr("2 声道。立体声"));
+    ui_->pRecord->setTitle(tr(" 录音 "));
 }
 
 void TfmSetup::done(int result) {
@@ -65,6 +70,10 @@ void TfmSetup::done(int result) {
 }
 
 void TfmSetup::FormClose() {
+    // A value the user did not touch stays as stored, to the millisecond.
+    if (ui_->sePreRoll->value() != shownPreRoll_) {
+        host_.setPreRollMs(static_cast<int>(std::lround(ui_->sePreRoll->value() * 1000)));
+    }
     if (modeLocked_) {
         return;
     }
@@ -106,14 +115,14 @@ void TfmSetup::editThresholds(int first, const QString& caption, const QString& 
 
 void TfmSetup::porogLeftBtnClick() {
     if (host_.channels() == TChannels::Stereo) {
-        editThresholds(kLeftSet, QStringLiteral("自动录音 (左)"), QStringLiteral(" 左声道 "));
+        editThresholds(kLeftSet, tr("自动录音 (左)"), tr(" 左声道 "));
     } else {
-        editThresholds(kSingleSet, QStringLiteral("自动录音 (单声道)"), QString());
+        editThresholds(kSingleSet, tr("自动录音 (单声道)"), QString());
     }
 }
 
 void TfmSetup::porogRightBtnClick() {
-    editThresholds(kRightSet, QStringLiteral("自动录音 (右)"), QStringLiteral(" 右声道 "));
+    editThresholds(kRightSet, tr("自动录音 (右)"), tr(" 右声道 "));
 }
 
 void TfmSetup::porogDefaultsClick() {

@@ -40,4 +40,5 @@ private:
     std::unique_ptr<Ui::TfmSetup> ui_;
     // A recording ran when the dialog opened: the mode stays as it is.
     bool modeLocked_ = true;
+    double shownPreRoll_ = 0;
 };

@@ -7,8 +7,11 @@
 
 #include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
+#include "app/cli/WebAccess.h"
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmSetup.h"
+#include "app/i18n/Language.h"
+#include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/MixerSettings.h"
@@ -22,10 +25,42 @@
 
 namespace {
 
-const QString kAlreadyRunning = QString::fromUtf8("Morrigalstane 已经运行。");
-const QString kFolderUnusable = QString::fromUtf8("无法使用录音文件夹 %1：%2");
-const QString kFolderInUse =
-    QString::fromUtf8("录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
+const char* const kAlreadyRunning = QT_TRANSLATE_NOOP("DesktopMain", "Morrigalstane 已经运行。");
+const char* const kFolderUnusable = QT_TRANSLATE_NOOP("DesktopMain", "无法使用录音文件夹 %1：%2");
+const char* const kFolderInUse =
+    QT_TRANSLATE_NOOP("DesktopMain", "录音文件夹 %1 正被另一个 Morrigalstane 使用（进程 %2）。");
+
+QString shown(const char* text) {
+    return QCoreApplication::translate("DesktopMain", text);
+}
+
+// The option, the stored value or the desktop's languages choose the
+// interface language before the first text is shown.
+void installLanguage(const QString& option, const SettingsStore& settings) {
+    const i18n::Language language =
+        i18n::choose(option, settings.text(i18n::kSettingName).value_or(QString()),
+                     QLocale::system().uiLanguages());
+    i18n::install(language);
+    // Qt's own dialogs (file dialog, standard buttons) speak it too.
+    installQtTranslations(i18n::interfaceLocale(language));
+    ProgramLook::setPictureLanguage(language == i18n::Language::English ? QStringLiteral("en")
+                                                                        : QString());
+}
+
+// The web page when the settings turn it on (WebPort above 0).
+std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& library, TfmMain& main) {
+    const std::optional<int32_t> port = settings.number(WebAccess::kWebPort);
+    if (!port || *port <= 0 || *port > 65535) {
+        return nullptr;
+    }
+    const QString address =
+        settings.text(WebAccess::kWebAddress).value_or(QStringLiteral("127.0.0.1"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return WebAccess::start(
+        address + u':' + QString::number(*port), settings, library,
+        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err);
+}
 
 }  // namespace
 
@@ -38,13 +73,15 @@ int runDesktop(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramLook::programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("morrigalstane"));
+    SettingsStore settings;
+    installLanguage(options.language, settings);
 
     // Claimed before any window or box: a second start meanwhile is refused
     // as "already running", whichever records folder it names.
     SingleInstance instance;
     switch (instance.claim()) {
         case SingleInstance::Claim::AnotherRuns:
-            MessageBox::plain(nullptr, kAlreadyRunning);
+            MessageBox::plain(nullptr, shown(kAlreadyRunning));
             return 0;
         case SingleInstance::Claim::Failed:
             qWarning("morrigalstane: no single-instance check: %s",
@@ -61,15 +98,15 @@ int runDesktop(int argc, char** argv) {
     native::MixerSystem mixers;
     SystemClock clock;
     SystemDateTime dateTime;
-    SettingsStore settings;
     Library library(recordsDir);
     qint64 holder = 0;
     QString problem;
     if (!recordsDir.isEmpty() && !library.lockFolder(&holder, &problem)) {
-        MessageBox::error(nullptr,
-                          problem.isEmpty()
-                              ? kFolderInUse.arg(QDir::toNativeSeparators(recordsDir)).arg(holder)
-                              : kFolderUnusable.arg(QDir::toNativeSeparators(recordsDir), problem));
+        MessageBox::error(
+            nullptr,
+            problem.isEmpty()
+                ? shown(kFolderInUse).arg(QDir::toNativeSeparators(recordsDir)).arg(holder)
+                : shown(kFolderUnusable).arg(QDir::toNativeSeparators(recordsDir), problem));
         return 0;
     }
     native::Playback player;
@@ -98,6 +135,7 @@ int runDesktop(int argc, char** argv) {
         return 0;
     }
     instance.setOnKnock([&fmMain] { fmMain.RestoreFromTray(); });
+    const std::unique_ptr<WebAccess> webPage = startWebPage(settings, library, fmMain);
 
     SignalPipe stopSignals;
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &fmMain,

@@ -24,21 +24,28 @@
 
 namespace {
 
-const QString kLoading = QString::fromUtf8("载入");
-const QString kNoDevice = QString::fromUtf8("没找到音频设备");
-const QString kNoDeviceChosen = QString::fromUtf8("没有选择音频设备");
-const QString kStartFailed = QString::fromUtf8("初始化录音设备失败！");
-const QString kFirstRun =
-    QString::fromUtf8("首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
-const QString kMonitorUnavailable = QString::fromUtf8("没有找到麦克风线路，无法监听");
-const QString kNoFolder = QString::fromUtf8("无法创建文件夹 %1\n%2\n在此文件夹可用之前不会录音。");
-const QString kSavedBeside =
-    QString::fromUtf8("无法读取音频库文件，新的记录保存在 %1。原文件未被改动。");
-const QString kDamagedCopied =
-    QString::fromUtf8("音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。");
-const QString kSettingsNotSaved = QString::fromUtf8("无法保存设置到 %1。");
-const QString kRecovered = QString::fromUtf8("已恢复 %1 个在 %2 中断的录音。");
-const QString kListed = QString::fromUtf8("已将 %1 个未列入音频库的录音加入音频库。");
+// Shown texts are looked up when shown: the translation is installed after
+// this file's statics are made.
+const char* const kLoading = QT_TRANSLATE_NOOP("TfmMain", "载入");
+const char* const kNoDevice = QT_TRANSLATE_NOOP("TfmMain", "没找到音频设备");
+const char* const kNoDeviceChosen = QT_TRANSLATE_NOOP("TfmMain", "没有选择音频设备");
+const char* const kStartFailed = QT_TRANSLATE_NOOP("TfmMain", "初始化录音设备失败！");
+const char* const kFirstRun = QT_TRANSLATE_NOOP(
+    "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
+const char* const kMonitorUnavailable =
+    QT_TRANSLATE_NOOP("TfmMain", "没有找到麦克风线路，无法监听");
+const char* const kNoFolder =
+    QT_TRANSLATE_NOOP("TfmMain", "无法创建文件夹 %1\n%2\n在此文件夹可用之前不会录音。");
+const char* const kSavedBeside =
+    QT_TRANSLATE_NOOP("TfmMain", "无法读取音频库文件，新的记录保存在 %1。原文件未被改动。");
+const char* const kDamagedCopied =
+    QT_TRANSLATE_NOOP("TfmMain", "音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。");
+const char* const kSettingsNotSaved = QT_TRANSLATE_NOOP("TfmMain", "无法保存设置到 %1。");
+const char* const kRecovered = QT_TRANSLATE_NOOP("TfmMain", "已恢复 %1 个在 %2 中断的录音。");
+const char* const kListed =
+    QT_TRANSLATE_NOOP("TfmMain", "已将 %1 个未列入音频库的录音加入音频库。");
+const char* const kCommandNotStarted = QT_TRANSLATE_NOOP("TfmMain", "录音后的命令无法启动：\n%1");
+const char* const kCommandFailed = QT_TRANSLATE_NOOP("TfmMain", "录音后的命令出错：\n%1");
 constexpr int kStereoWidth = 625;
 constexpr int kMonoWidth = 311;
 constexpr int kClientHeight = 280;
@@ -52,7 +59,7 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
     : QWidget(parent), parts_(std::move(parts)), ui_(std::make_unique<Ui::TfmMain>()) {
     ui_->setupUi(this);
     setObjectName("fmMain");
-    setWindowTitle(kLoading);
+    setWindowTitle(tr(kLoading));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -70,8 +77,8 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
     // Notes about the library file have no parent: they block no window,
     // not even the main window's close.
     parts_.library.onNotice = [](Library::Notice notice, const QString& path) {
-        const QString& text =
-            notice == Library::Notice::SavedBeside ? kSavedBeside : kDamagedCopied;
+        const QString text =
+            tr(notice == Library::Notice::SavedBeside ? kSavedBeside : kDamagedCopied);
         MessageBox::errorNonBlocking(nullptr, text.arg(QDir::toNativeSeparators(path)));
     };
     parts_.library.onBackgroundSaveFailed = [this](const QString& error) {
@@ -95,7 +102,14 @@ void TfmMain::setUpAudio() {
     Audio1->OnRecord = [this](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t size) {
         controller_->Audio1Record(lp, rp, size);
     };
+    Audio1->OnRecordFrames = [this](TAudio*, uint8_t* frames, uint16_t count) {
+        controller_->Audio1RecordFrames(frames, count);
+    };
     Audio1->OnDeviceLost = [this](const QString& text) { deviceLost(text); };
+    // The window has no place for it: overruns go to standard error.
+    Audio1->OnOverrun = [](const wave::OverrunNote& note, unsigned total) {
+        std::fprintf(stderr, "%s\n", overrunText(note, total).toLocal8Bit().constData());
+    };
 }
 
 void TfmMain::connectControls() {
@@ -126,7 +140,7 @@ void TfmMain::setWindows(TfmSetup* setup, TfmRecords* records) {
 
 bool TfmMain::FormCreate() {
     if (parts_.waves.waveInCount() == 0) {
-        MessageBox::error(this, kNoDevice);
+        MessageBox::error(this, tr(kNoDevice));
         return false;
     }
     DeviceID = -1;
@@ -138,8 +152,9 @@ bool TfmMain::FormCreate() {
     findMicrophone();
     setUpCharts();
     muteMicrophone();
+    controller_->captureStarted();
     if (!Audio1->Recorder().Start()) {
-        MessageBox::error(this, kStartFailed);
+        MessageBox::error(this, tr(kStartFailed));
     }
     started_ = true;
     setWindowTitle(kCaption);
@@ -158,39 +173,39 @@ bool TfmMain::FormCreate() {
 
 void TfmMain::setCaptionsAndHints() {
     auto& u = *ui_;
-    const QString group = QString::fromUtf8(" 录音模式 ");
-    const QString autoHint = QString::fromUtf8("如果声音级别达到指定值（在设置窗口）自动启动录音");
-    const QString manualHint = QString::fromUtf8("当点击开始按钮时启动录音");
-    const QString listenHint = QString::fromUtf8("立即播放麦克风输入");
-    const QString disableHint = QString::fromUtf8("将不录制该声道声音");
+    const QString group = tr(" 录音模式 ");
+    const QString autoHint = tr("如果声音级别达到指定值（在设置窗口）自动启动录音");
+    const QString manualHint = tr("当点击开始按钮时启动录音");
+    const QString listenHint = tr("立即播放麦克风输入");
+    const QString disableHint = tr("将不录制该声道声音");
     for (QGroupBox* g : {u.gbLeftRecord, u.gbRightRecord}) {
         g->setTitle(group);
     }
     for (QAbstractButton* b : {(QAbstractButton*)u.rbLeftAuto, (QAbstractButton*)u.rbRightAuto}) {
-        b->setText(QString::fromUtf8("自动"));
+        b->setText(tr("自动"));
         b->setToolTip(autoHint);
     }
     for (QAbstractButton* b :
          {(QAbstractButton*)u.rbLeftManual, (QAbstractButton*)u.rbRightManual}) {
-        b->setText(QString::fromUtf8("手动"));
+        b->setText(tr("手动"));
         b->setToolTip(manualHint);
     }
     for (QAbstractButton* b :
          {(QAbstractButton*)u.rbLeftListen, (QAbstractButton*)u.rbRightListen}) {
-        b->setText(QString::fromUtf8("监听"));
+        b->setText(tr("监听"));
         b->setToolTip(listenHint);
     }
     for (QAbstractButton* b :
          {(QAbstractButton*)u.rbLeftDisable, (QAbstractButton*)u.rbRightDisable}) {
-        b->setText(QString::fromUtf8("关闭声道"));
+        b->setText(tr("关闭声道"));
         b->setToolTip(disableHint);
     }
-    u.Img_AudioLib->setToolTip(QString::fromUtf8("全部的录制保存在这里"));
-    u.Img_Settings->setToolTip(QString::fromUtf8("常规程序设置"));
-    u.Img_about->setToolTip(QString::fromUtf8("关于窗口"));
-    u.LCDRightTime->setToolTip(QString::fromUtf8("右声道录音时间"));
-    u.Image2->setToolTip(QString::fromUtf8("声音级别"));
-    u.LChart->setToolTip(QString::fromUtf8("声音级别"));
+    u.Img_AudioLib->setToolTip(tr("全部的录制保存在这里"));
+    u.Img_Settings->setToolTip(tr("常规程序设置"));
+    u.Img_about->setToolTip(tr("关于窗口"));
+    u.LCDRightTime->setToolTip(tr("右声道录音时间"));
+    u.Image2->setToolTip(tr("声音级别"));
+    u.LChart->setToolTip(tr("声音级别"));
 }
 
 // ---- settings -------------------------------------------------------------
@@ -215,13 +230,41 @@ bool TfmMain::LoadSettings() {
         }
     }
     loadFlags();
+    controller_->setPreRollMs(s.number(SettingsStore::kPreRollMs).value_or(0));
+    setUpCommand();
     ApplyChannelMode();
     return true;
 }
 
+void TfmMain::setUpCommand() {
+    command_ = std::make_unique<RecordingCommand>(
+        parts_.settings.text(SettingsStore::kOnRecording).value_or(QString()));
+    if (!command_->enabled()) {
+        controller_->OnKept = nullptr;
+        return;
+    }
+    command_->onFailure = [this](RecordingCommand::Failure kind, const QString& text) {
+        commandFailed(kind, text);
+    };
+    controller_->OnKept = [this](const KeptRecording& kept) { command_->run(kept); };
+}
+
+// Every failure goes to stderr; the window shows the first of each kind only,
+// so a broken upload does not bury it in boxes.
+void TfmMain::commandFailed(RecordingCommand::Failure kind, const QString& text) {
+    std::fprintf(stderr, "command after recording: %s\n", text.toLocal8Bit().constData());
+    using F = RecordingCommand::Failure;
+    if (closed_ || kind == F::StoppedAtExit || kind == F::NotRunAtExit ||
+        !commandFailuresShown_.insert(kind).second) {
+        return;
+    }
+    MessageBox::errorNonBlocking(
+        this, tr(kind == F::NotStarted ? kCommandNotStarted : kCommandFailed).arg(text));
+}
+
 // Yes: two channels; No: one; closing the box leaves two.
 bool TfmMain::askFirstRun() {
-    return MessageBox::ask(this, kFirstRun) != MessageBox::Answer::No;
+    return MessageBox::ask(this, tr(kFirstRun)) != MessageBox::Answer::No;
 }
 
 bool TfmMain::resolveDevice() {
@@ -242,7 +285,7 @@ bool TfmMain::resolveDevice() {
         }
     }
     if (DeviceID == -1) {
-        MessageBox::error(this, kNoDeviceChosen);
+        MessageBox::error(this, tr(kNoDeviceChosen));
         return false;
     }
     return true;
@@ -288,9 +331,13 @@ void TfmMain::SaveSettings() {
     for (int i = 0; i < 12; ++i) {
         s.setNumber(ThresholdValues::kNames[i], controller_->thresholds.at(i));
     }
+    // Written only once used, so a settings file without it stays as it was.
+    if (controller_->preRollMs() != 0 || s.contains(SettingsStore::kPreRollMs)) {
+        s.setNumber(SettingsStore::kPreRollMs, controller_->preRollMs());
+    }
     s.setNumber(SettingsStore::kDeviceID, DeviceID);
     if (!s.sync()) {
-        const QString text = kSettingsNotSaved.arg(QDir::toNativeSeparators(s.location()));
+        const QString text = tr(kSettingsNotSaved).arg(QDir::toNativeSeparators(s.location()));
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         MessageBox::errorNonBlocking(this, text);
     }
@@ -299,28 +346,50 @@ void TfmMain::SaveSettings() {
 void TfmMain::ApplyChannelMode() {
     auto& u = *ui_;
     Audio1->setAudioDeviceID(DeviceID);
-    Audio1->setMixerDeviceID(DeviceID);
+    applyMixerDevice();
     const bool mono = channels() == TChannels::Mono;
     setFixedWidth(mono ? kMonoWidth : kStereoWidth);
     Audio1->Recorder().setSplitChannels(!mono);
-    u.Label2->setText(mono ? QString::fromUtf8("单声道\n声道") : QString::fromUtf8("左\n声道"));
-    u.LCDLeftTime->setToolTip(mono ? QString::fromUtf8("录音时间")
-                                   : QString::fromUtf8("左声道录音时间"));
+    u.Label2->setText(mono ? tr("单声道\n声道") : tr("左\n声道"));
+    u.LCDLeftTime->setToolTip(mono ? tr("录音时间") : tr("左声道录音时间"));
     u.RChart->setSweepEnabled(!mono);
     u.Image16->move(width() - u.Image16->width(), u.Image16->y());
     u.Image14->move(width() - u.Image14->width() - u.Image16->width(), u.Image14->y());
 }
 
+// The mixer is the card of the wave-in device (the mapper's is the default
+// device, mixer 0). A device chosen while running takes the microphone line
+// with it: the old line gets the user's values back first.
+void TfmMain::applyMixerDevice() {
+    const int id = DeviceID >= 0 && DeviceID <= 9 ? DeviceID : 0;
+    if (id == Audio1->MixerDeviceID()) {
+        return;
+    }
+    if (started_ && MicSource != 0) {
+        Audio1->Mixer().SetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute);
+    }
+    Audio1->setMixerDeviceID(id);
+    if (started_) {
+        findMicrophone();
+        muteMicrophone();
+        Listen();
+    }
+}
+
 // ---- start-up helpers -----------------------------------------------------
 
 void TfmMain::findMicrophone() {
-    MicSource = FindMicrophoneSource(
-        parts_.mixers, [this](const QString& text) { MessageBox::plain(this, text); });
-    if (MicSource == 0) {
-        const QString hint = kMonitorUnavailable;
-        for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
+    MicSource =
+        FindMicrophoneSource(parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()),
+                             [this](const QString& text) { MessageBox::plain(this, text); });
+    const QString hint = tr(kMonitorUnavailable);
+    for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
+        if (MicSource == 0) {
             w->setEnabled(false);
             w->setToolTip(hint);
+        } else if (w->toolTip() == hint) {
+            w->setEnabled(true);  // the line of a device chosen while running
+            w->setToolTip(QString());
         }
     }
 }
@@ -356,24 +425,25 @@ bool TfmMain::makeRecordsFolder() {
     // Never anywhere else: nothing is recorded without the folder.
     controller_->setRecordsDir({});
     const QString dir = parts_.recordsDir.isEmpty() ? RecordsFolder::wanted({}) : parts_.recordsDir;
-    MessageBox::error(this,
-                      kNoFolder.arg(QDir::toNativeSeparators(dir), RecordsFolder::problem(dir)));
+    MessageBox::error(
+        this, tr(kNoFolder).arg(QDir::toNativeSeparators(dir), RecordsFolder::problem(dir)));
     return false;
 }
 
 void TfmMain::reportRecovery(const journal::Recovery& r) {
     QStringList lines;
     if (r.recordings > 0) {
-        lines << kRecovered.arg(r.recordings)
+        lines << tr(kRecovered)
+                     .arg(r.recordings)
                      .arg(r.interrupted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     if (r.listed > 0) {
-        lines << kListed.arg(r.listed);
+        lines << tr(kListed).arg(r.listed);
     }
     if (!lines.isEmpty()) {
         MessageBox::Request box;  // blocks no window, as the library notes
         box.parent = nullptr;
-        box.title = MessageBox::kInfoTitle;
+        box.title = MessageBox::infoTitle();
         box.text = lines.join(u'\n');
         box.icon = MessageBox::Icon::Information;
         box.blocking = false;
@@ -384,17 +454,17 @@ void TfmMain::reportRecovery(const journal::Recovery& r) {
 void TfmMain::createTrayIcon() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    auto add = [this](const char* name, const char* caption, std::function<void()> f) {
-        QAction* a = PopupMenu1->addAction(QString::fromUtf8(caption));
+    auto add = [this](const char* name, const QString& caption, std::function<void()> f) {
+        QAction* a = PopupMenu1->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, std::move(f));
     };
-    add("Show1", "显示", [this] { Show1Click(); });
-    add("Audiolibrary1", "音频库", [this] { btnJournalClick(); });
+    add("Show1", tr("显示"), [this] { Show1Click(); });
+    add("Audiolibrary1", tr("音频库"), [this] { btnJournalClick(); });
     PopupMenu1->addSeparator()->setObjectName("N2");
-    add("Visitwebsite1", "访问网站", [] { GoWebsite(QString::fromLatin1(kMakerWebSite)); });
+    add("Visitwebsite1", tr("访问网站"), [] { GoWebsite(QString::fromLatin1(kMakerWebSite)); });
     PopupMenu1->addSeparator()->setObjectName("N1");
-    add("Exit1", "退出", [this] { Exit1Click(); });
+    add("Exit1", tr("退出"), [this] { Exit1Click(); });
 
     TrayIcon = new QSystemTrayIcon(ProgramLook::programIcon(), this);
     TrayIcon->setObjectName("TrayIcon");
@@ -475,6 +545,9 @@ void TfmMain::FormClose() {
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
     parts_.library.waitForSaves();  // the last recordings are listed before the end
+    if (command_) {
+        command_->finish();
+    }
     SaveSettings();
     if (TrayIcon) {
         TrayIcon->hide();
@@ -556,9 +629,23 @@ void TfmMain::Listen() {
 
 void TfmMain::showLevels(int32_t left, int32_t right, bool rightPresent) {
     ui_->LeftIndicator->setValue(left);
+    shownLevels_[0] = left;
     if (rightPresent) {
         ui_->RightIndicator->setValue(right);
+        shownLevels_[1] = right;
     }
+}
+
+web::LiveStatus TfmMain::liveStatus() const {
+    web::LiveStatus s;
+    s.stereo = channels() == TChannels::Stereo;
+    for (int i = 0; i < 2; ++i) {
+        const auto& slot = controller_->slot(i ? Slot::Right : Slot::Left);
+        s.level[i] = shownLevels_[i];
+        s.recording[i] = slot.recording;
+        s.elapsed[i] = slot.elapsed;
+    }
+    return s;
 }
 
 void TfmMain::showChartPoint(int point, int32_t left, int32_t right) {
@@ -634,6 +721,14 @@ ThresholdValues& TfmMain::thresholds() {
     return controller_->thresholds;
 }
 
+int TfmMain::preRollMs() const {
+    return controller_->preRollMs();
+}
+
+void TfmMain::setPreRollMs(int ms) {
+    controller_->setPreRollMs(ms);
+}
+
 void TfmMain::setDefaultThresholds() {
     controller_->thresholds.SetDefaultThresholds();
 }
@@ -651,6 +746,7 @@ void TfmMain::stopRecorder() {
 }
 
 bool TfmMain::startRecorder() {
+    controller_->captureStarted();
     return Audio1->Recorder().Start();
 }
 
@@ -659,9 +755,13 @@ void TfmMain::recentreHorizontally() {
 }
 
 void TfmMain::showStartFailed() {
-    MessageBox::error(this, kStartFailed);
+    MessageBox::error(this, tr(kStartFailed));
 }
 
 void TfmMain::openSoundSettings() {
-    OpenSoundSettings();
+    if (!OpenSoundSettings()) {
+        // Not awaited: the settings dialog stays usable.
+        MessageBox::show({this, MessageBox::infoTitle(), NoSoundSettingsText(),
+                          MessageBox::Icon::Information, MessageBox::Buttons::Ok, false});
+    }
 }

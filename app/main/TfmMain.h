@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "app/dialogs/SetupHost.h"
 #include "app/settings/SettingsStore.h"
@@ -15,7 +16,9 @@
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/DateTimeText.h"
+#include "recording/RecordingCommand.h"
 #include "recording/RecordingView.h"
+#include "web/LiveStatus.h"
 
 namespace Ui {
 class TfmMain;
@@ -53,6 +56,8 @@ public:
 
     TAudio& audio() { return *Audio1; }
     ChannelController& controller() { return *controller_; }
+    // The command run after each kept recording (the OnRecording setting).
+    RecordingCommand* recordingCommand() { return command_.get(); }
     Ui::TfmMain& ui() { return *ui_; }
     int DeviceID = -1;
     int MicSource = 0;
@@ -76,6 +81,9 @@ public:
     // Tells the user what the start recovered of an earlier run's recordings.
     void reportRecovery(const journal::Recovery& recovery);
 
+    // What the web page shows of the recorder.
+    web::LiveStatus liveStatus() const;
+
     // RecordingView
     void showLevels(int32_t left, int32_t right, bool rightPresent) override;
     void showChartPoint(int point, int32_t left, int32_t right) override;
@@ -96,6 +104,8 @@ public:
     TChannels channels() const override;
     void setChannels(TChannels mode) override;
     ThresholdValues& thresholds() override;
+    int preRollMs() const override;
+    void setPreRollMs(int ms) override;
     void setDefaultThresholds() override;
     int deviceId() const override { return DeviceID; }
     void setDeviceId(int id) override { DeviceID = id; }
@@ -122,6 +132,7 @@ private:
     void setCaptionsAndHints();
     void setUpCharts();
     void findMicrophone();
+    void applyMixerDevice();
     void muteMicrophone();
     bool makeRecordsFolder();
     void createTrayIcon();
@@ -133,15 +144,20 @@ private:
     void loadFlags();
     void FormClose();
     void deviceLost(const QString& text);
+    void setUpCommand();
+    void commandFailed(RecordingCommand::Failure kind, const QString& text);
 
     MainParts parts_;
     std::unique_ptr<Ui::TfmMain> ui_;
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
+    std::unique_ptr<RecordingCommand> command_;
+    std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QPointer<TfmSetup> fmSetup;
     QPointer<TfmRecords> fmRecords;
     bool started_ = false;
     bool closed_ = false;
+    int32_t shownLevels_[2] = {0, 0};
 };

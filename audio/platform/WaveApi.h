@@ -33,7 +33,15 @@ constexpr int WAVE_MAPPER = -1;
 // Messages delivered to a wave-in callback. WIM_ERROR is our own: the open
 // device has failed for good (unplugged, sound server gone); the header is
 // null and the device's failureText() says why. Nothing is filled after it.
-enum : unsigned { WIM_OPEN = 958, WIM_CLOSE = 959, WIM_DATA = 960, WIM_ERROR = 961 };
+// WIM_OVERRUN is our own too: sound was lost because no slot was free in
+// time; capture goes on, and lastOverrun() says when and how much.
+enum : unsigned {
+    WIM_OPEN = 958,
+    WIM_CLOSE = 959,
+    WIM_DATA = 960,
+    WIM_ERROR = 961,
+    WIM_OVERRUN = 962
+};
 
 // Header flags.
 enum : uint32_t { WHDR_DONE = 1, WHDR_PREPARED = 2, WHDR_INQUEUE = 16 };
@@ -61,6 +69,13 @@ struct WaveHeader {
 
 class WaveIn;
 
+// One overrun: when it was noticed (milliseconds since the epoch) and about
+// how much sound it cost.
+struct OverrunNote {
+    int64_t whenMs = 0;
+    uint32_t lostMs = 0;
+};
+
 // Called with WIM_OPEN and WIM_CLOSE on the thread that opens / closes, and
 // with WIM_DATA and WIM_ERROR on the device's capture thread (or inside
 // reset()). It must not call back into the device.
@@ -82,6 +97,8 @@ public:
     virtual MMResult close() = 0;
     // Counters for diagnostics (overruns recovered so far).
     virtual unsigned overruns() const { return 0; }
+    // The latest overrun; may be read from the callback's WIM_OVERRUN.
+    virtual OverrunNote lastOverrun() const { return {}; }
     // Why the device failed, once WIM_ERROR has been reported ("" before).
     virtual std::string failureText() const { return {}; }
 };

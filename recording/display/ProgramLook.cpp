@@ -1,5 +1,6 @@
 #include "recording/display/ProgramLook.h"
 
+#include <QFile>
 #include <QPalette>
 #include <QStringList>
 #include <QWidget>
@@ -41,7 +42,26 @@ QFont programFont() {
     return font;
 }
 
+namespace {
+QString& pictureLanguageSlot() {
+    static QString language;
+    return language;
+}
+}  // namespace
+
+void setPictureLanguage(const QString& language) {
+    pictureLanguageSlot() = language;
+}
+
 QPixmap picture(const char* name) {
+    const QString& language = pictureLanguageSlot();
+    if (!language.isEmpty()) {
+        const QString translated =
+            QStringLiteral(":/pictures/%1/%2").arg(language, QString::fromLatin1(name));
+        if (QFile::exists(translated)) {
+            return QPixmap(translated);
+        }
+    }
     return QPixmap(QStringLiteral(":/pictures/") + QString::fromLatin1(name));
 }
 

@@ -26,8 +26,14 @@ inline constexpr int kFontPixelSize = 12;
 
 QFont programFont();
 
-// A picture from the resources (":/pictures/NAME"); null when unknown.
+// A picture from the resources (":/pictures/NAME"); null when unknown. A
+// picture that carries a word is taken in the pictures' language when one
+// is drawn for it (":/pictures/LANGUAGE/NAME").
 QPixmap picture(const char* name);
+
+// The language of the pictures with words: "" (Chinese, the default) or
+// "en".
+void setPictureLanguage(const QString& language);
 
 // The program icon in all its sizes.
 QIcon programIcon();

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 #include "recording/display/ProgramLook.h"
@@ -42,8 +43,12 @@ bool TChart::setPoint(int index, int y) {
     if (index < 0 || index >= pointCount()) {
         return false;
     }
+    if (points_[index].y == y) {
+        return true;  // nothing to redraw: silence keeps its points
+    }
     points_[index].y = y;
-    update();
+    // The two segments that meet at the point.
+    update(columns(std::max(index - 1, 0), std::min(index + 1, pointCount() - 1)));
     return true;
 }
 
@@ -51,8 +56,21 @@ void TChart::setSweepPoint(int index) {
     if (index == sweepPoint_) {
         return;
     }
+    // Only the columns the line leaves and enters are redrawn.
+    if (hasSweepLine()) {
+        update(columns(sweepPoint_, sweepPoint_));
+    }
     sweepPoint_ = index;
-    update();
+    if (hasSweepLine()) {
+        update(columns(sweepPoint_, sweepPoint_));
+    }
+}
+
+QRect TChart::columns(int first, int last) const {
+    // A pixel of room either side for rounding.
+    const int left = xPixel(first) - 1;
+    const int right = xPixel(last) + 1;
+    return QRect(left, 0, right - left + 1, height());
 }
 
 int TChart::advanceSweep() {

@@ -1,8 +1,8 @@
 // Sweep chart with one line series: point i sits at x = i, the vertical
 // axis is fixed to -33000..33000, and there are no axes, legend, title or
 // zoom. After the series a vertical "sweep" line marks the newest point.
-// Redrawing costs one polyline over the points, so 16 redraws a second are
-// cheap.
+// A changed point or a moved sweep line redraws only the columns it touches;
+// a point set to the value it holds redraws nothing.
 #pragma once
 
 #include <QColor>
@@ -68,6 +68,8 @@ private:
     };
 
     bool hasSweepLine() const;
+    // The full-height strip from point `first`'s column to point `last`'s.
+    QRect columns(int first, int last) const;
     void drawSeries(QPainter& p) const;
     void drawSweepLine(QPainter& p) const;
 

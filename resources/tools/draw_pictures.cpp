@@ -5,6 +5,10 @@
 //
 //   cmake --build <build> --target mg_draw_pictures
 //   QT_QPA_PLATFORM=offscreen <build>/recording/mg_draw_pictures <repo>/resources
+//       <build>/app/i18n/morrigalstane_en.qm      (one line)
+//
+// The buttons that carry a word are drawn once more with the word of the
+// English translation (the .qm file), as :/pictures/en/NAME.
 //
 // Everything is drawn with QPainter from the window's two colours, so the
 // pictures share one palette. Buttons and frame pieces are opaque (they sit
@@ -19,6 +23,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
+#include <QTranslator>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -471,8 +476,9 @@ struct Picture {
     QImage image;
 };
 
-std::vector<Picture> allPictures() {
-    std::vector<Picture> out;
+// The words on the buttons; `word` gives them in the picture's language.
+void addWordButtons(std::vector<Picture>& out, const QString& prefix,
+                    const std::function<QString(const char*)>& word) {
     const struct {
         const char* name;
         State state;
@@ -480,16 +486,32 @@ std::vector<Picture> allPictures() {
     for (const auto& s : states) {
         const QString up = QString::fromLatin1(s.name);
         const QString low = up.toLower();
-        out.push_back({"BUTTON_START_" + up,
-                       button(44, 24, s.state, QStringLiteral("开始"), 12, recordDot, 7)});
-        out.push_back({"BUTTON_STOP_" + up,
-                       button(44, 24, s.state, QStringLiteral("停止"), 12, stopSquare, 6)});
-        out.push_back({"button_library_" + low,
-                       button(112, 28, s.state, QStringLiteral("音频库"), 13, musicNotes, 14)});
-        out.push_back({"button_settings_" + low,
-                       button(86, 28, s.state, QStringLiteral("设置"), 13, gear, 14)});
-        out.push_back({"button_about_" + low,
-                       button(72, 28, s.state, QStringLiteral("关于"), 13, infoMark, 14)});
+        out.push_back({prefix + "BUTTON_START_" + up,
+                       button(44, 24, s.state, word(QT_TRANSLATE_NOOP("Pictures", "开始")), 12,
+                              recordDot, 7)});
+        out.push_back({prefix + "BUTTON_STOP_" + up,
+                       button(44, 24, s.state, word(QT_TRANSLATE_NOOP("Pictures", "停止")), 12,
+                              stopSquare, 6)});
+        out.push_back({prefix + "button_library_" + low,
+                       button(112, 28, s.state, word(QT_TRANSLATE_NOOP("Pictures", "音频库")), 13,
+                              musicNotes, 14)});
+        out.push_back(
+            {prefix + "button_settings_" + low,
+             button(86, 28, s.state, word(QT_TRANSLATE_NOOP("Pictures", "设置")), 13, gear, 14)});
+        out.push_back({prefix + "button_about_" + low,
+                       button(72, 28, s.state, word(QT_TRANSLATE_NOOP("Pictures", "关于")), 13,
+                              infoMark, 14)});
+    }
+}
+
+std::vector<Picture> allPictures(const QTranslator* english) {
+    std::vector<Picture> out;
+    addWordButtons(out, QString(), [](const char* w) { return QString::fromUtf8(w); });
+    if (english) {
+        addWordButtons(out, QStringLiteral("en/"), [english](const char* w) {
+            const QString t = english->translate("Pictures", w);
+            return t.isEmpty() ? QString::fromUtf8(w) : t;
+        });
     }
     out.push_back({"rec_lamp_bright", recLamp(true)});
     out.push_back({"rec_lamp_dark", recLamp(false)});
@@ -529,17 +551,22 @@ bool writeQrc(const QString& path, const std::vector<Picture>& pictures) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <resources folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <resources folder> [<English .qm file>]\n", argv[0]);
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    if (!root.mkpath("images")) {
+    QTranslator english;
+    if (argc == 3 && !english.load(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "cannot load %s\n", argv[2]);
+        return 1;
+    }
+    if (!root.mkpath("images/en")) {
         std::fprintf(stderr, "cannot create %s/images\n", argv[1]);
         return 1;
     }
     loadFonts();
-    const std::vector<Picture> pictures = allPictures();
+    const std::vector<Picture> pictures = allPictures(argc == 3 ? &english : nullptr);
     for (const Picture& pic : pictures) {
         const QString file = root.filePath("images/" + pic.alias + ".png");
         if (!pic.image.save(file, "PNG")) {

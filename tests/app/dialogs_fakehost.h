@@ -17,6 +17,7 @@ public:
     TChannels mode = TChannels::Stereo;
     ThresholdValues values = distinctValues();
     int device = 0;
+    int preRoll = 0;
     QStringList names{QStringLiteral("Built-in Audio"), QStringLiteral("USB Headset")};
     bool startSucceeds = true;
 
@@ -47,6 +48,11 @@ public:
             v.at(set * 4 + 3) = 5 + set;
         }
         return v;
+    }
+    int preRollMs() const override { return preRoll; }
+    void setPreRollMs(int ms) override {
+        calls.push_back("setPreRollMs(" + std::to_string(ms) + ")");
+        preRoll = ms;
     }
     int deviceId() const override { return device; }
     void setDeviceId(int id) override {

@@ -35,8 +35,18 @@ TEST_F(PorogDialog, DesignValuesAndPlaces) {
     EXPECT_EQ(dialog.windowTitle(), "自动录音");
     EXPECT_EQ(child<QWidget>(&dialog, "client")->size(), QSize(197, 305));
     EXPECT_EQ(child<QGroupBox>(&dialog, "GroupBox3")->geometry(), QRect(0, 0, 197, 273));
-    EXPECT_EQ(zap->geometry(), QRect(23, 42, 152, 25));
-    EXPECT_EQ(stop->geometry(), QRect(23, 133, 152, 30));
+    // Each slider keeps its place but gives the right end of its room to
+    // its value.
+    for (auto [slider, designed] :
+         {std::pair{zap, QRect(23, 42, 152, 25)}, std::pair{stop, QRect(23, 133, 152, 30)}}) {
+        auto* number = child<QSpinBox>(&dialog, (slider->objectName() + "Value").toUtf8());
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(slider->geometry().topLeft(), designed.topLeft());
+        EXPECT_EQ(slider->height(), designed.height());
+        EXPECT_LT(slider->geometry().right(), number->x());
+        EXPECT_EQ(number->geometry().right(), designed.right());
+        EXPECT_TRUE(designed.contains(number->geometry().center()));
+    }
     EXPECT_EQ(zapBar->geometry(), QRect(28, 71, 141, 16));
     EXPECT_EQ(stopBar->geometry(), QRect(28, 163, 141, 16));
     EXPECT_EQ(zap->minimum(), 0);
@@ -134,18 +144,84 @@ TEST_F(PorogDialog, SpinBoxRanges) {
     EXPECT_EQ(skip->value(), 1);
 }
 
-TEST_F(PorogDialog, SpinBoxesTakeArrowsButNoTyping) {
+// Every number of a box's range shows whole: 12345 is not cut to "123".
+TEST_F(PorogDialog, EveryNumberBoxShowsItsLongestNumber) {
     dialog.show();
+    for (const char* name : {"seSkipTime", "seDelayTime", "slZapValue", "slStopValue"}) {
+        auto* box = child<QSpinBox>(&dialog, name);
+        ASSERT_NE(box, nullptr) << name;
+        box->setValue(box->maximum());
+        QLineEdit* text = box->findChild<QLineEdit*>();
+        const int digits = text->fontMetrics().horizontalAdvance(QString::number(box->maximum()));
+        EXPECT_GE(text->contentsRect().width(), digits) << name;
+        EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry())) << name;
+    }
+    // seSkipTime stays between its two labels.
+    EXPECT_GT(skip->x(), child<QLabel>(&dialog, "Label5")->geometry().right());
+    EXPECT_LT(skip->geometry().right(), child<QLabel>(&dialog, "Label6")->x());
+    EXPECT_EQ(skip->y(), 237);
+}
+
+// The numbers beside the sliders follow them and move them; a typed number
+// acts on Return, the digits on the way do not.
+TEST_F(PorogDialog, SliderNumbersStayInStepBothWays) {
+    dialog.show();
+    auto* zapNumber = child<QSpinBox>(&dialog, "slZapValue");
+    auto* stopNumber = child<QSpinBox>(&dialog, "slStopValue");
+    ASSERT_TRUE(zapNumber && stopNumber);
+    dialog.load({18000, 3000, 4, 10});
+    EXPECT_EQ(zapNumber->value(), 18000);
+    EXPECT_EQ(stopNumber->value(), 3000);
+    EXPECT_EQ(zapNumber->maximum(), 31000);
+    const struct {
+        QSpinBox* box;
+        const char* typed;
+        int zap, stop;
+    } cases[] = {
+        {zapNumber, "5000", 5000, 3000},   // the start's 5, 50, 500 never pulled the stop down
+        {stopNumber, "4000", 5000, 4000},  // typed below the start
+        {stopNumber, "9000", 5000, 5000},  // above the start: held at it
+        {zapNumber, "2000", 2000, 2000},   // the start pulls the stop down
+        {zapNumber, "99999", 9999, 2000},  // beyond the range: the last digit is refused
+    };
+    for (const auto& c : cases) {
+        const ThresholdSet before = dialog.values();
+        c.box->setFocus();
+        c.box->selectAll();
+        QTest::keyClicks(c.box, c.typed);
+        EXPECT_EQ(zap->value(), before.Start) << c.typed << ": moved before Return";
+        EXPECT_EQ(stop->value(), before.Stop) << c.typed << ": moved before Return";
+        QTest::keyClick(c.box, Qt::Key_Return);
+        EXPECT_EQ(zap->value(), c.zap) << c.typed;
+        EXPECT_EQ(stop->value(), c.stop) << c.typed;
+        EXPECT_EQ(zapNumber->value(), c.zap) << c.typed;
+        EXPECT_EQ(stopNumber->value(), c.stop) << c.typed;
+        EXPECT_EQ(zapBar->value(), c.zap) << c.typed;
+    }
+    zap->setValue(25000);
+    EXPECT_EQ(zapNumber->value(), 25000);
+    EXPECT_EQ(dialog.values().Start, 25000);
+}
+
+// The spin boxes take typed numbers within their range; the arrows stay.
+TEST_F(PorogDialog, SpinBoxesTakeTypedNumbersAndArrows) {
+    dialog.show();
+    const struct {
+        QSpinBox* box;
+        const char* typed;
+        int value;
+    } typed[] = {{delay, "7", 7}, {delay, "12", 1}, {skip, "12345", 12345}, {skip, "0", 5}};
+    for (const auto& t : typed) {
+        t.box->setValue(5);
+        t.box->setFocus();
+        t.box->selectAll();
+        QTest::keyClicks(t.box, t.typed);
+        QTest::keyClick(t.box, Qt::Key_Return);
+        EXPECT_EQ(t.box->value(), t.value) << t.typed;
+    }
     for (QSpinBox* box : {delay, skip}) {
         box->setValue(5);
         box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, "7");
-        EXPECT_EQ(box->value(), 5) << box->objectName().toStdString();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClick(box, Qt::Key_Delete);
-        EXPECT_EQ(box->value(), 5) << box->objectName().toStdString();
-        EXPECT_EQ(box->text(), "5");
         QTest::keyClick(box, Qt::Key_Up);
         EXPECT_EQ(box->value(), 6);
         QTest::keyClick(box, Qt::Key_Down);

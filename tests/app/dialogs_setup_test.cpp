@@ -1,8 +1,10 @@
 // Settings dialog driven by object name against a recording settings owner.
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -193,6 +195,58 @@ TEST_F(SetupDialog, ShowSetupRunsModallyAndAppliesOnApply) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(host.calls, kSwitchToMono);
 }
+
+TEST_F(SetupDialog, PreRollSitsInTheFreeCornerBesideTheThresholds) {
+    open();
+    EXPECT_EQ(get<QLabel>("lbPreRoll")->text(), "预录（秒）");
+    const QRect box = get<QDoubleSpinBox>("sePreRoll")->geometry();
+    EXPECT_TRUE(QRect(0, 0, 277, 149).contains(box));
+    for (const char* other : {"BitBtn1", "pRecord", "GroupBox1"}) {
+        EXPECT_FALSE(box.intersects(get<QWidget>(other)->geometry())) << other;
+        EXPECT_FALSE(
+            get<QLabel>("lbPreRoll")->geometry().intersects(get<QWidget>(other)->geometry()))
+            << other;
+    }
+    EXPECT_EQ(get<QDoubleSpinBox>("sePreRoll")->minimum(), 0.0);
+    EXPECT_EQ(get<QDoubleSpinBox>("sePreRoll")->maximum(), 10.0);
+}
+
+struct PreRollEdit {
+    int stored;
+    std::optional<double> typed;  // none: left as shown
+    Calls calls;
+};
+
+class SetupPreRoll : public ::testing::TestWithParam<PreRollEdit> {};
+
+TEST_P(SetupPreRoll, AppliedOnCloseOnlyWhenChanged) {
+    FakeSetupHost host;
+    host.preRoll = GetParam().stored;
+    TfmSetup dialog{host};
+    dialog.prepare();
+    dialog.show();
+    auto* box = child<QDoubleSpinBox>(&dialog, "sePreRoll");
+    ASSERT_NE(box, nullptr);
+    EXPECT_DOUBLE_EQ(box->value(), std::round(GetParam().stored / 100.0) / 10.0);
+    if (GetParam().typed) {
+        box->setValue(*GetParam().typed);
+    }
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(host.calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SetupPreRoll,
+                         ::testing::Values(PreRollEdit{0, std::nullopt, {}},
+                                           PreRollEdit{437, std::nullopt, {}},
+                                           PreRollEdit{0, 1.5, {"setPreRollMs(1500)"}},
+                                           PreRollEdit{2000, 0.0, {"setPreRollMs(0)"}},
+                                           PreRollEdit{0, 12.0, {"setPreRollMs(10000)"}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return "stored" + std::to_string(p.stored) +
+                                    (p.typed ? "typed" + std::to_string(int(*p.typed * 10))
+                                             : std::string("untouched"));
+                         });
 
 TEST_F(SetupDialog, SameModeLeavesCaptureRunning) {
     for (TChannels mode : {TChannels::Stereo, TChannels::Mono}) {

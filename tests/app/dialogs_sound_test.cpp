@@ -100,7 +100,7 @@ TEST_F(SoundSettingsStart, StartsTheGnomePanelWithItsArgument) {
     install("gnome-control-center");
     install("alsamixer");
     qputenv("PATH", bin.path().toLocal8Bit());
-    OpenSoundSettings();
+    EXPECT_TRUE(OpenSoundSettings());
     EXPECT_EQ(trace("gnome-control-center"), bin.filePath("gnome-control-center") + " sound");
 }
 
@@ -109,15 +109,15 @@ TEST_F(SoundSettingsStart, AlsamixerInATerminal) {
     install("x-terminal-emulator");
     install("alsamixer");
     qputenv("PATH", bin.path().toLocal8Bit());
-    OpenSoundSettings();
+    EXPECT_TRUE(OpenSoundSettings());
     EXPECT_EQ(trace("x-terminal-emulator"),
               bin.filePath("x-terminal-emulator") + " -e " + bin.filePath("alsamixer"));
 }
 
-TEST_F(SoundSettingsStart, NothingInstalledIsNotAnError) {
+TEST_F(SoundSettingsStart, NothingInstalledIsReported) {
     ASSERT_TRUE(bin.isValid());
     qputenv("PATH", bin.path().toLocal8Bit());
-    OpenSoundSettings();  // returns quietly
+    EXPECT_FALSE(OpenSoundSettings());
     EXPECT_TRUE(QDir(bin.path()).entryList(QDir::Files).isEmpty());
 }
 

@@ -11,7 +11,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include "app/dialogs/TfmSetup.h"
+#include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
 #include "audio/platform/sim/SimMixer.h"
@@ -354,6 +357,116 @@ TEST(MainWindowClose, RecordingInProgressIsSavedAndEntered) {
     EXPECT_EQ(rig.settings->text("MixerMode"), QString("0"));
 }
 
+struct StoredPreRoll {
+    const char* stored;  // PreRollMs in the settings file; null: absent
+    int samples;         // before the trigger in the recording
+};
+
+class MainWindowPreRoll : public ::testing::TestWithParam<StoredPreRoll> {};
+
+TEST_P(MainWindowPreRoll, StoredValueAppliesAndIsWrittenBackOnlyIfPresent) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    if (GetParam().stored) {
+        rig.settings->setText("PreRollMs", GetParam().stored);
+    }
+    ASSERT_TRUE(rig.start());
+    rig.source->level = 128;
+    rig.seconds(2, 128);
+    rig.seconds(11, 220);
+    rig.window->close();
+    ASSERT_EQ(rig.library->entries().size(), 1u);
+    const QString wav =
+        rig.library->recordingPath(rig.library->entries()[0].text(LibraryEntry::FileName));
+    EXPECT_EQ(QFile(wav).size(), 44 + GetParam().samples + 11 * 16 * 500);
+    SettingsStore after(rig.dir.filePath("settings.ini"));
+    EXPECT_EQ(after.contains("PreRollMs"), GetParam().stored != nullptr);
+    if (GetParam().stored) {
+        EXPECT_EQ(after.number("PreRollMs"), QString(GetParam().stored).toInt());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, MainWindowPreRoll,
+                         ::testing::Values(StoredPreRoll{nullptr, 0}, StoredPreRoll{"0", 0},
+                                           StoredPreRoll{"1000", 8000},
+                                           // Only 2 s of capture came before the trigger.
+                                           StoredPreRoll{"10000", 16000}),
+                         [](const auto& info) {
+                             return info.param.stored ? "stored" + std::string(info.param.stored)
+                                                      : std::string("absent");
+                         });
+
+// A program that appends its arguments, one per line, to the file it is given.
+QString argumentLogger(const QTemporaryDir& dir, const QString& log) {
+    const QString path = dir.filePath("logger.sh");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nlog=\"$1\"; shift\nfor a in \"$@\"; do echo \"$a\" >> \"$log\"; done\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return '"' + path + "\" \"" + log + '"';
+}
+
+// Two short kept recordings (Break 1 s, Cancel 0).
+void twoRecordings(MainRig& rig) {
+    for (int i = 0; i < 2; ++i) {
+        rig.seconds(1, 220);
+        rig.seconds(2, 128);
+    }
+}
+
+TEST(MainWindowCommand, RunsAfterEachKeptRecordingWithItsFacts) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    rig.settings->setNumber("MBreak", 1);
+    rig.settings->setNumber("MCancel", 0);
+    const QString log = rig.dir.filePath("args.log");
+    rig.settings->setText("OnRecording", argumentLogger(rig.dir, log));
+    ASSERT_TRUE(rig.start());
+    twoRecordings(rig);
+    rig.window->close();  // waits for the commands, bounded
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 8) << args.join(' ').toStdString();
+    for (const LibraryEntry& e : rig.library->entries()) {
+        const QString path = QFileInfo(rig.library->recordingPath(e.text(LibraryEntry::FileName)))
+                                 .absoluteFilePath();
+        const qsizetype at = args.indexOf(path);
+        ASSERT_GE(at, 0) << path.toStdString();
+        EXPECT_EQ(args.value(at + 1), "mono");
+        EXPECT_EQ(QDateTime::fromString(args.value(at + 2), Qt::ISODate), rig.dateTime.at);
+    }
+    EXPECT_TRUE(rig.asked.isEmpty()) << rig.asked.join('\n').toStdString();
+}
+
+TEST(MainWindowCommand, FailureIsShownOnceAndRecordingGoesOn) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    rig.settings->setNumber("MBreak", 1);
+    rig.settings->setNumber("MCancel", 0);
+    rig.settings->setText("OnRecording", rig.dir.filePath("no-such-program"));
+    QStringList boxes;
+    ScopedMessageAnswerer answers([&](const MessageBox::Request& r) {
+        boxes << r.text;
+        EXPECT_FALSE(r.blocking) << "never waits on the record path";
+        return MessageBox::Answer::Ok;
+    });
+    rig.make();
+    ASSERT_TRUE(rig.window->FormCreate());
+    twoRecordings(rig);
+    QDeadlineTimer deadline(20000);
+    while (rig.window->recordingCommand()->pending() != 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(rig.library->entries().size(), 2u);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("录音后的命令无法启动")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("no-such-program"));
+    rig.window->close();
+}
+
 TEST(MainWindowClose, EndingTheSessionWithTheLibraryOpenKeepsItsEdits) {
     MainRig rig;
     rig.settings->setText("MixerMode", "0");
@@ -445,6 +558,65 @@ TEST(MainWindowSetup, ModeSwitchResizesRecentresAndRestartsCaptureOnce) {
     }
 }
 
+// "麦克风设置" without any sound-settings program says what to install,
+// without waiting for an answer; with one installed it says nothing.
+TEST(MainWindowSetup, MicrophoneSettingsWithoutAProgramSayWhatToInstall) {
+    MainRig rig;
+    ASSERT_TRUE(rig.start());
+    QTemporaryDir bin;
+    const QByteArray savedPath = qgetenv("PATH");
+    for (const bool installed : {false, true}) {
+        if (installed) {
+            QFile script(bin.filePath("pavucontrol"));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n/usr/bin/touch \"$0.ran\"\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toLocal8Bit());
+        std::vector<MessageBox::Request> shown;
+        {
+            ScopedMessageAnswerer answers([&shown](const MessageBox::Request& r) {
+                shown.push_back(r);
+                return MessageBox::Answer::Ok;
+            });
+            rig.window->openSoundSettings();
+        }
+        qputenv("PATH", savedPath);
+        if (installed) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(
+                waitFor([&bin] { return QFileInfo::exists(bin.filePath("pavucontrol.ran")); }));
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_FALSE(shown[0].blocking);
+        EXPECT_TRUE(shown[0].text.contains("pavucontrol"));
+        EXPECT_TRUE(shown[0].text.contains("alsamixer"));
+    }
+}
+
+// Qt's own dialogs follow the interface language: the export dialog's texts
+// come from Qt's installed translations.
+TEST(QtTranslationsTest, QtsOwnDialogsSpeakTheInterfaceLanguage) {
+    const auto lookIn = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>("lookInLabel");
+        return label ? label->text() : QString();
+    };
+    ASSERT_EQ(lookIn(), "Look in:") << "Qt's own text without a translation";
+    ASSERT_TRUE(installQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
+    const QString chinese = lookIn();
+    EXPECT_NE(chinese, "Look in:");
+    EXPECT_TRUE(chinese.contains(QChar(0x67E5))) << chinese.toStdString();  // 查
+    // Another language replaces it; one without translations leaves Qt's own.
+    EXPECT_TRUE(installQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(lookIn(), "Look in:");
+    EXPECT_FALSE(installQtTranslations(QLocale(QLocale::Zulu)));
+    EXPECT_EQ(lookIn(), "Look in:");
+}
+
 TEST(SingleInstanceTest, OneClaimPerFolderAndALiveSocketIsNeverTaken) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
@@ -504,6 +676,40 @@ TEST(SingleInstanceTest, LivesInTheUsersRuntimeFolder) {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     EXPECT_EQ(SingleInstance::defaultFolder(), runtime.path());
     qputenv("XDG_RUNTIME_DIR", before);
+}
+
+// Two cards: wave-in device k is mixed on mixer k. The microphone line is
+// looked up, muted, switched and restored on the chosen card only, and a
+// device chosen while running takes the line with it.
+TEST(MainWindowMixer, MicrophoneLineIsOnTheChosenCard) {
+    MainRig rig(2, false);  // mixer 0: the default device, no microphone line
+    const unsigned card = rig.mixers.addMixer(mixerWithMicrophone(true));
+    rig.settings->setText("MixerMode", "1");
+    rig.settings->setNumber("DeviceID", 1);
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    EXPECT_EQ(w.MicSource, 2);
+    EXPECT_EQ(w.SavedMicLeft, 30000);
+    ASSERT_FALSE(rig.mixers.writes(card).empty());
+    EXPECT_EQ(rig.mixers.writes(card).back().values, std::vector<uint32_t>{1});
+    w.ui().rbLeftListen->click();
+    EXPECT_EQ(rig.mixers.writes(card).back().values, std::vector<uint32_t>{0});
+    EXPECT_TRUE(rig.mixers.writes(rig.mixerId).empty());
+
+    // Back to the default device: the card's line is restored, and the
+    // default mixer has no line to switch.
+    rig.mixers.clearWrites(card);
+    w.DeviceID = 0;
+    w.ApplyChannelMode();
+    const auto restored = rig.mixers.writes(card);
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].values, (std::vector<uint32_t>{30000, 20000}));
+    EXPECT_EQ(restored[1].values, std::vector<uint32_t>{0});
+    EXPECT_EQ(w.MicSource, 0);
+    EXPECT_FALSE(w.ui().rbLeftListen->isEnabled());
+    w.close();
+    EXPECT_TRUE(rig.mixers.writes(rig.mixerId).empty());
+    EXPECT_EQ(rig.mixers.writes(card).size(), 2u);
 }
 
 namespace {

@@ -21,6 +21,8 @@ const QString kDesktop = QStringLiteral("usr/share/applications/morrigalstane.de
 const QString kDesktopModule = QStringLiteral("usr/lib/morrigalstane/morrigalstane-desktop.so");
 const QString kMetainfo =
     QStringLiteral("usr/share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml");
+const QString kManual = QStringLiteral("usr/share/man/man1/morrigalstane.1.gz");
+const QString kDocDir = QStringLiteral("usr/share/doc/morrigalstane/");
 const int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 QString iconPath(int size) {
@@ -150,7 +152,9 @@ TEST_F(Package, HoldsTheProgramItsDesktopEntryIconsAndMetainfo) {
             modes[f.last().mid(2)] = f[0] + " " + f[1];
         }
     }
-    QStringList expected = {"usr/bin/morrigalstane", kDesktopModule, kDesktop, kMetainfo};
+    QStringList expected = {"usr/bin/morrigalstane", kDesktopModule, kDesktop,
+                            kMetainfo,           kManual,        kDocDir + "copyright",
+                            kDocDir + "changelog.gz"};
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }
@@ -216,6 +220,35 @@ TEST_F(Package, UnpackedFilesAreValid) {
         const QImage icon(QDir(root).filePath(iconPath(size)));
         EXPECT_EQ(icon.size(), QSize(size, size)) << iconPath(size).toStdString();
     }
+}
+
+// The manual page reads without a warning and names every option the
+// program's usage names; the changelog and copyright read as Debian's.
+TEST_F(Package, ManualPageCoversTheCommandLineAndTheDocsAreThere) {
+    const QString root = unpack();
+    const QString manual = QDir(root).filePath(kManual);
+    Result shown = run("man", {"--warnings", "-l", "-Tutf8", manual});
+    EXPECT_TRUE(shown.ok()) << shown.text();
+    EXPECT_TRUE(shown.err.trimmed().isEmpty()) << "groff warnings:\n" << shown.err.toStdString();
+    const QString page = shown.out.remove(QRegularExpression(".\b"));  // no bold or underline
+    const Result help = run(QDir(root).filePath("usr/bin/morrigalstane"), {"--help"});
+    ASSERT_TRUE(help.ok()) << help.text();
+    const QRegularExpression option("(--[a-z][a-z-]+)");
+    int options = 0;
+    for (auto it = option.globalMatch(help.out); it.hasNext(); ++options) {
+        const QString name = it.next().captured(1);
+        EXPECT_TRUE(page.contains(name))
+            << name.toStdString() << " is not in the manual page (resources/doc/morrigalstane.1)";
+    }
+    EXPECT_GE(options, 8);
+    const Result changelog =
+        run("dpkg-parsechangelog", {"-l", QDir(root).filePath(kDocDir + "changelog.gz")});
+    EXPECT_TRUE(changelog.ok()) << changelog.text();
+    EXPECT_TRUE(changelog.out.contains("Version: " MG_VERSION)) << changelog.out.toStdString();
+    QFile copyright(QDir(root).filePath(kDocDir + "copyright"));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copyright.readAll().startsWith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
 }
 
 TEST_F(Package, UnpackedProgramRunsAndKeepsRecordingsInTheUsersDataFolder) {

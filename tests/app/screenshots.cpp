@@ -3,18 +3,27 @@
 // pictures live in docs/screenshots). The input, the clock and the library are
 // made up here, so the pictures come out the same on every run.
 //
-//   mg_screenshots OUTPUT_DIR
+//   mg_screenshots OUTPUT_DIR [LANGUAGE]
 //
-// Exit code 0 when every picture was written and shows more than one colour.
+// LANGUAGE is "zh_CN" (the default) or "en". Exit code 0 when every picture
+// was written, shows more than one colour, and every text of the window fits
+// its control.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QToolButton>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +33,7 @@
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmPorog.h"
 #include "app/dialogs/TfmSetup.h"
+#include "app/i18n/Language.h"
 #include "app/main/TfmMain.h"
 #include "audio/platform/sim/SimMixer.h"
 #include "audio/platform/sim/SimPlayback.h"
@@ -33,6 +43,7 @@
 #include "library/MessageBox.h"
 #include "library/TfmFilter.h"
 #include "library/TfmRecords.h"
+#include "recording/display/ProgramLook.h"
 #include "tests/support/TestWav.h"
 
 namespace {
@@ -207,6 +218,7 @@ public:
     void shoot(QWidget* w, const QString& name) {
         w->show();
         QApplication::processEvents();
+        checkFit(w, name);
         const QImage image = w->grab().toImage();
         const QString path = QDir(dir_).filePath(name + ".png");
         if (image.isNull() || !image.save(path)) {
@@ -224,6 +236,83 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    // Every visible caption must fit inside its control: a longer text
+    // would be cut (labels, buttons, boxes keep the window's fixed places).
+    void checkFit(QWidget* window, const QString& name) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window)) {
+                continue;
+            }
+            const int need = neededWidth(w);
+            if (need > w->width()) {
+                fail(name, QStringLiteral("%1 needs %2 pixels for \"%3\" but has %4")
+                               .arg(w->objectName())
+                               .arg(need)
+                               .arg(textOf(w))
+                               .arg(w->width()));
+            }
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+                // One pixel of a last line's descent may be cut unseen.
+                const int height = label->heightForWidth(label->width());
+                if (height > label->height() + 1) {
+                    fail(name, QStringLiteral("%1 needs %2 lines of height for \"%3\" but has %4")
+                                   .arg(w->objectName())
+                                   .arg(height)
+                                   .arg(textOf(w))
+                                   .arg(label->height()));
+                }
+            }
+        }
+    }
+    static QString textOf(QWidget* w) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            return b->text();
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            return l->text();
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            return g->title();
+        }
+        return {};
+    }
+    // The width the control's text needs; 0 when it has none to check.
+    static int neededWidth(QWidget* w) {
+        const QFontMetrics fm(w->font());
+        QString text = textOf(w);
+        text.remove(u'&');
+        if (text.isEmpty()) {
+            return 0;
+        }
+        int widest = 0;
+        for (const QString& line : text.split(u'\n')) {
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        }
+        QStyle* style = w->style();
+        if (qobject_cast<QCheckBox*>(w)) {
+            return widest + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                   style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+        }
+        if (qobject_cast<QRadioButton*>(w)) {
+            return widest + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+                   style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+        }
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            return widest + icon + 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
+        }
+        if (qobject_cast<QToolButton*>(w)) {
+            return widest + 4;
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            return l->wordWrap() ? 0 : widest + 2 * l->margin();
+        }
+        if (qobject_cast<QGroupBox*>(w)) {
+            return widest + 16;  // the title sits inside the frame's corners
+        }
+        return 0;
+    }
+
     static bool oneColour(const QImage& image) {
         const QRgb first = image.pixel(0, 0);
         for (int y = 0; y < image.height(); ++y) {
@@ -255,7 +344,8 @@ void mainWindows(Shooter& shooter) {
         shooter.shoot(stereo.main.get(), "main-two-channels");
 
         TfmPorog porog(stereo.main.get());
-        porog.setCaptions(QStringLiteral("自动录音 (左)"), QStringLiteral(" 左声道 "));
+        porog.setCaptions(QCoreApplication::translate("TfmSetup", "自动录音 (左)"),
+                          QCoreApplication::translate("TfmSetup", " 左声道 "));
         porog.load(stereo.main->thresholds().left());
         shooter.shoot(&porog, "thresholds");
 
@@ -294,10 +384,19 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: mg_screenshots OUTPUT_DIR\n";
+    if (argc != 2 && argc != 3) {
+        QTextStream(stderr) << "usage: mg_screenshots OUTPUT_DIR [LANGUAGE]\n";
         return 2;
     }
+    const i18n::Language language =
+        i18n::fromCode(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString())
+            .value_or(i18n::Language::Chinese);
+    if (!i18n::install(language)) {
+        QTextStream(stderr) << "cannot install the translation\n";
+        return 1;
+    }
+    ProgramLook::setPictureLanguage(language == i18n::Language::English ? QStringLiteral("en")
+                                                                        : QString());
     if (!QDir().mkpath(QString::fromLocal8Bit(argv[1]))) {
         QTextStream(stderr) << "cannot create " << argv[1] << '\n';
         return 1;

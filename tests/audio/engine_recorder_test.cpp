@@ -97,6 +97,89 @@ TEST(EngineRecorder, SplitStereoEightBits) {
     }
 }
 
+// With a frames handler the recorder hands two-channel 8-bit buffers on as
+// captured: the frame count splitting would give, no OnRecord, and the slots
+// circulate as before.
+TEST(EngineRecorder, FramesHandlerGetsTheBufferUnsplit) {
+    Rig rig({{"dev", countingSource()}});
+    rig.rec().setSplitChannels(true);
+    struct Frames {
+        uint8_t* data;
+        uint16_t count;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Frames> frames;
+    rig.audio->OnRecordFrames = [&](TAudio* sender, uint8_t* data, uint16_t count) {
+        EXPECT_EQ(sender, rig.audio.get());
+        frames.push_back({data, count, {data, data + 2 * count}});
+    };
+    ASSERT_TRUE(rig.rec().Start());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(rig.dev().deliverNext());
+        pump();
+    }
+    ASSERT_TRUE(rig.dev().deliverNext(1));  // one byte: no whole frame
+    pump();
+    EXPECT_TRUE(rig.got.empty()) << "OnRecord is not raised";
+    ASSERT_EQ(frames.size(), 6u);
+    uint64_t k = 0;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(frames[i].data, rig.rec().header(i % 4)->data);
+        ASSERT_EQ(frames[i].count, 500);
+        for (uint8_t b : frames[i].bytes) {
+            ASSERT_EQ(b, static_cast<uint8_t>(k++ * 7 + 3));
+        }
+    }
+    EXPECT_EQ(frames[5].count, 0);
+    EXPECT_EQ(rig.rec().tailIndex(), 1) << "the empty slot is not given back";
+    EXPECT_EQ(rig.dev().queued(), 3u);
+}
+
+// Sixteen-bit buffers and unsplit stereo still go to OnRecord.
+TEST(EngineRecorder, FramesHandlerIsOnlyForSplitEightBitBuffers) {
+    for (bool sixteen : {false, true}) {
+        Rig rig({{"dev", countingSource()}});
+        if (sixteen) {
+            rig.rec().setBitsPerSample(TBPS::_16);
+            rig.rec().setTrigLevel(0x8000);
+        }
+        rig.rec().setSplitChannels(sixteen);
+        int frameCalls = 0;
+        rig.audio->OnRecordFrames = [&](TAudio*, uint8_t*, uint16_t) { ++frameCalls; };
+        ASSERT_TRUE(rig.rec().Start());
+        ASSERT_TRUE(rig.dev().deliverNext());
+        pump();
+        EXPECT_EQ(frameCalls, 0) << (sixteen ? "16 bits" : "unsplit");
+        ASSERT_EQ(rig.got.size(), 1u);
+        EXPECT_EQ(rig.got[0].size, 1000);  // bytes: per channel when split
+        EXPECT_EQ(rig.got[0].rp != nullptr, sixteen);
+    }
+}
+
+// Direct delivery: each buffer reaches the handler inside the device's
+// report, in slot order, and what a stop hands back is dropped.
+TEST(EngineRecorder, DirectDeliveryHandsBuffersOnWithoutTheEventQueue) {
+    Rig rig({{"dev", countingSource()}});
+    rig.rec().setDirectDelivery(true);
+    ASSERT_TRUE(rig.rec().Start());
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(rig.dev().deliverNext());
+        ASSERT_EQ(rig.got.size(), static_cast<size_t>(i + 1)) << "handled before any event runs";
+        EXPECT_EQ(rig.slotOf(rig.got[i].lp), i % 4);
+        EXPECT_EQ(rig.dev().queued(), 4u) << "the slot is queued again at once";
+    }
+    ASSERT_TRUE(rig.rec().Stop());
+    pump();
+    EXPECT_EQ(rig.got.size(), 6u);
+    uint64_t k = 0;
+    for (const auto& d : rig.got) {
+        ASSERT_EQ(d.size, 1000);
+        for (uint8_t b : d.left) {
+            ASSERT_EQ(b, static_cast<uint8_t>(k++ * 7 + 3));
+        }
+    }
+}
+
 TEST(EngineRecorder, SplitStereoSixteenBits) {
     Rig rig({{"dev", countingSource()}});
     rig.rec().setBitsPerSample(TBPS::_16);

@@ -2,10 +2,13 @@
 // recorder's 8 bits, end of input, and paced delivery.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "audio/WavReader.h"
 #include "tests/audio/engine_rig.h"
@@ -263,6 +266,47 @@ TEST_F(WavFiles, FileRunsThroughTheRecorderOnDemand) {
     EXPECT_TRUE(rig.rec().Stop());
 }
 
+// Reading ahead hands out the same bytes in the same pieces as the source
+// would: each request filled whole while the input lasts, a short last
+// piece, then the end; the source sees a few large reads.
+TEST(EngineSim, ReadAheadGivesTheSourcesBytesInTheSizesAsked) {
+    constexpr size_t kTotal = 10'007;  // frames of two bytes, and one stray byte
+    struct Counting {
+        size_t given = 0;
+        int reads = 0;
+    };
+    auto seen = std::make_shared<Counting>();
+    auto inner = std::make_shared<wave::sim::GeneratorSource>([seen](uint8_t* dst, size_t n) {
+        ++seen->reads;
+        EXPECT_EQ(n % 2, 0u) << "whole frames are asked for";
+        n = std::min(n, (kTotal - seen->given) / 2 * 2);
+        for (size_t i = 0; i < n; ++i) {
+            dst[i] = static_cast<uint8_t>((seen->given + i) * 7 + 3);
+        }
+        seen->given += n;
+        return n;
+    });
+    wave::sim::ReadAheadSource ahead(inner, 4000);
+    wave::WaveFormat format;
+    format.channels = 2;
+    format.blockAlign = 2;
+    ASSERT_EQ(ahead.begin(format), wave::MMSYSERR_NOERROR);
+    std::vector<uint8_t> piece(1200);
+    size_t k = 0;
+    const size_t asks[] = {1000, 2, 400, 1200, 998};
+    for (int i = 0; k < kTotal - 1; ++i) {
+        const size_t want = asks[i % std::size(asks)];
+        const size_t got = ahead.read(piece.data(), want);
+        ASSERT_EQ(got, std::min(want, kTotal - 1 - k)) << "request " << i;
+        for (size_t j = 0; j < got; ++j, ++k) {
+            ASSERT_EQ(piece[j], static_cast<uint8_t>(k * 7 + 3)) << k;
+        }
+    }
+    EXPECT_EQ(ahead.read(piece.data(), 1000), 0u);
+    EXPECT_EQ(ahead.read(piece.data(), 1000), 0u);
+    EXPECT_LE(seen->reads, 6) << "three blocks and the end, not one read per request";
+}
+
 // Paced delivery runs on its own thread; buffers still reach OnRecord on
 // the main thread, in order, and Stop ends it.
 TEST(EngineSim, PacedDeliveryKeepsOrderAndStops) {
@@ -296,3 +340,35 @@ TEST(EngineSim, PacedDeliveryKeepsOrderAndStops) {
 }
 
 }  // namespace
+
+// A main thread that does not give slots back in time: the device overruns,
+// and each overrun reaches OnOverrun on the main thread with when and about
+// how much was lost, while the count goes on.
+TEST(EngineSim, OverrunsAreReportedWithTimeAndLoss) {
+    Rig rig({{"dev", enginetest::countingSource()}});
+    rig.waves.setDelivery(wave::sim::SimWaveSystem::Delivery::Paced);
+    rig.rec().setNoSamples(100);  // 12.5 ms slots
+    std::vector<wave::OverrunNote> notes;
+    std::vector<unsigned> totals;
+    rig.audio->OnOverrun = [&](const wave::OverrunNote& n, unsigned total) {
+        notes.push_back(n);
+        totals.push_back(total);
+    };
+    const auto before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(rig.rec().Start());
+    // Blocked: the four slots fill, then sound is lost.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    const unsigned count = rig.rec().overruns();
+    ASSERT_TRUE(rig.rec().Stop());
+    ASSERT_GT(count, 0u);
+    ASSERT_FALSE(notes.empty());
+    ASSERT_EQ(notes.size(), static_cast<size_t>(totals.back()));
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(totals[i], i + 1);
+        EXPECT_EQ(notes[i].lostMs, 1000u / 16);  // one pacing step without a slot
+        EXPECT_GE(notes[i].whenMs, before);
+        EXPECT_LE(notes[i].whenMs, QDateTime::currentMSecsSinceEpoch());
+    }
+    EXPECT_TRUE(overrunText(notes[0], 1).endsWith("about 62 ms of sound lost (1 so far)"));
+}

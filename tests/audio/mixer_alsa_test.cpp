@@ -267,7 +267,7 @@ TEST_F(AlsaMixerTest, ServerMixerHasNoMicrophoneLine) {
     EXPECT_LT(id, std::max(1u, alsa.mixerCount()));
     if (id == pulseId) {
         QStringList reports;
-        EXPECT_EQ(FindMicrophoneSource(alsa, [&](QString t) { reports << t; }), 0);
+        EXPECT_EQ(FindMicrophoneSource(alsa, id, [&](QString t) { reports << t; }), 0);
         EXPECT_TRUE(reports.isEmpty());
     }
 }
@@ -300,8 +300,10 @@ TEST(AlsaMixerLost, CallsFailOnceTheServerIsGone) {
 
     if (serverOnly) {
         QStringList reports;
-        EXPECT_EQ(FindMicrophoneSource(alsa, [&](QString t) { reports << t; }), 0);
-        EXPECT_EQ(reports, QStringList{QString::number(mixer::MMSYSERR_NODRIVER)});
+        // Opening the mixer and reading its capabilities each report.
+        EXPECT_EQ(FindMicrophoneSource(alsa, id, [&](QString t) { reports << t; }), 0);
+        const QString code = QString::number(mixer::MMSYSERR_ERROR);
+        EXPECT_EQ(reports, (QStringList{code, code}));
     }
 }
 

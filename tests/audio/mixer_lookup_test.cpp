@@ -66,7 +66,8 @@ TEST_P(MicLookupTest, ReturnsSourcePlusOneOrZero) {
     mixer::SimMixerSystem mixers;
     mixers.addMixer(GetParam().spec);
     QStringList reports;
-    EXPECT_EQ(FindMicrophoneSource(mixers, [&](QString t) { reports << t; }), GetParam().expected);
+    EXPECT_EQ(FindMicrophoneSource(mixers, 0, [&](QString t) { reports << t; }),
+              GetParam().expected);
     EXPECT_TRUE(reports.isEmpty()) << reports.join(',').toStdString();
     EXPECT_EQ(mixers.openCount(0), 0);  // its handle serves this one query
 }
@@ -74,19 +75,23 @@ TEST_P(MicLookupTest, ReturnsSourcePlusOneOrZero) {
 INSTANTIATE_TEST_SUITE_P(Mixers, MicLookupTest, ::testing::ValuesIn(lookupCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MicLookup, AsksTheMixerOfWaveOutDevice0) {
+// The line is looked up on the mixer whose lines are later set, whatever
+// mixer wave-out device 0 belongs to.
+TEST(MicLookup, AsksTheMixerItIsGiven) {
     mixer::SimMixerSystem mixers;
     mixers.addMixer(mixerWith({kMic}));
     mixers.addMixer(mixerWith({kOther, kOther, kOther, kMic}));
-    mixers.setWaveOutMixer(1);
-    EXPECT_EQ(FindMicrophoneSource(mixers, {}), 4);
-    EXPECT_EQ(mixers.opensTotal(), 1);
+    mixers.setWaveOutMixer(0);
+    EXPECT_EQ(FindMicrophoneSource(mixers, 1, {}), 4);
+    EXPECT_EQ(FindMicrophoneSource(mixers, 0, {}), 1);
+    EXPECT_EQ(mixers.opensTotal(), 2);
 }
 
 TEST(MicLookup, ReportsDecimalCodesAndGoesOn) {
     struct Case {
         const char* name;
-        mixer::MMResult openError, capsError, idError;
+        mixer::MMResult openError, capsError;
+        unsigned id;
         QStringList reports;
         int expected;
     };
@@ -94,7 +99,7 @@ TEST(MicLookup, ReportsDecimalCodesAndGoesOn) {
         {"OpenFails", mixer::MMSYSERR_ALLOCATED, 0, 0, {"4"}, 0},
         {"CapsFail", 0, mixer::MMSYSERR_NODRIVER, 0, {"6"}, 2},
         {"BothFail", mixer::MMSYSERR_ALLOCATED, mixer::MMSYSERR_NOMEM, 0, {"4", "7"}, 0},
-        {"NoMixerForWaveOut", 0, 0, mixer::MMSYSERR_BADDEVICEID, {"2"}, 0},
+        {"NoSuchMixer", 0, 0, 1, {"2", "2"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +108,8 @@ TEST(MicLookup, ReportsDecimalCodesAndGoesOn) {
         spec.openError = c.openError;
         spec.capsError = c.capsError;
         mixers.addMixer(std::move(spec));
-        mixers.setWaveOutMixerError(c.idError);
         QStringList reports;
-        EXPECT_EQ(FindMicrophoneSource(mixers, [&](QString t) { reports << t; }), c.expected);
+        EXPECT_EQ(FindMicrophoneSource(mixers, c.id, [&](QString t) { reports << t; }), c.expected);
         EXPECT_EQ(reports, c.reports);
     }
 }

@@ -296,6 +296,9 @@ QProcessEnvironment UserHome::env(const XSession* x, const mgtest::PulseServer* 
     env.insert("TMPDIR", dir_.filePath("tmp"));
     env.insert("LC_ALL", "C");
     env.insert("LANG", "C");
+    // The interface in Chinese, the source texts the tests look for; the
+    // formats stay the C locale's.
+    env.insert("LANGUAGE", "zh_CN");
     env.insert("QT_QPA_PLATFORM", x ? "xcb" : "offscreen");
     if (pulse) {
         env.insert("PULSE_SERVER", pulse->serverString());

@@ -23,4 +23,8 @@ mg_add_e2e_test(e2e_desktop_tests ${CMAKE_CURRENT_LIST_DIR}/desktop_e2e_test.cpp
 mg_add_e2e_test(e2e_headless_tests ${CMAKE_CURRENT_LIST_DIR}/headless_e2e_test.cpp)
 mg_add_e2e_test(e2e_fault_library_tests ${CMAKE_CURRENT_LIST_DIR}/faults_library_test.cpp)
 mg_add_e2e_test(e2e_fault_capture_tests ${CMAKE_CURRENT_LIST_DIR}/faults_capture_test.cpp)
+mg_add_e2e_test(e2e_language_tests ${CMAKE_CURRENT_LIST_DIR}/language_e2e_test.cpp)
+target_compile_definitions(e2e_language_tests PRIVATE MG_TS_FILE="${MG_TS_FILE}")
 mg_add_e2e_test(e2e_windows_tests ${CMAKE_CURRENT_LIST_DIR}/windows_e2e_test.cpp)
+mg_add_e2e_test(e2e_desktop_web_tests ${CMAKE_CURRENT_LIST_DIR}/desktop_web_e2e_test.cpp)
+target_link_libraries(e2e_desktop_web_tests PRIVATE mg_library_core Qt6::Network)

@@ -142,4 +142,38 @@ TEST_F(WindowsE2e, ASecondStartDuringTheFirstRunQuestionIsRefusedAsAlreadyRunnin
     EXPECT_EQ(first.exitCode(), 0) << first.err().toStdString();
 }
 
+// The library window opens at its designed size and the window manager can
+// maximise it, as any window on the desktop.
+TEST_F(WindowsE2e, TheLibraryWindowMaximises) {
+    UserHome home;
+    ASSERT_TRUE(home.ok());
+    home.writeSettings("MixerMode=1\n");
+    Program program(home.env(&x, &pulse));
+    ASSERT_TRUE(program.start({"--records", home.path("records")}));
+    const auto main = waitForMainWindow(program);
+    ASSERT_TRUE(main.has_value());
+    ASSERT_TRUE(x.click(main->id, 13 + 56, 248 + 14));  // the library button
+    const QString title = QString::fromUtf8("音频库");
+    const auto library = waitForTitle(program, title);
+    ASSERT_TRUE(library.has_value()) << "the library window did not open";
+    EXPECT_EQ(library->width, 586);
+    EXPECT_EQ(library->height, 271);
+    expectCentred(*library, "the library window");
+    QString out;
+    ASSERT_EQ(run("wmctrl", {"-i", "-r", library->id, "-b", "add,maximized_vert,maximized_horz"},
+                  x.env(), &out),
+              0)
+        << out.toStdString();
+    const auto maximised = x.waitForWindow([&](const Window& w) {
+        return w.id == library->id && w.width > XSession::kScreenWidth - 40 &&
+               w.height > XSession::kScreenHeight - 120;
+    });
+    x.screenshot(QStringLiteral("windows-library-maximised"));
+    EXPECT_TRUE(maximised.has_value()) << "not maximised";
+    ASSERT_TRUE(x.closeWindow(library->id));
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(LibraryFileTest, SavedFileMatchesLayoutByteForByte) {
     const QByteArray actual = readFile(dbPath());
     EXPECT_EQ(actual.size(), 38 + 3 * 1032);
     EXPECT_EQ(actual.toHex(), expected.toHex());
-    EXPECT_TRUE(lib.entries()[2].fields[LibraryEntry::Mark].isEmpty());
+    EXPECT_EQ(lib.entries()[2].fields[LibraryEntry::Mark], "*") << "kept in memory";
 }
 
 TEST_F(LibraryFileTest, SaveThenLoadKeepsEntriesAndOrder) {

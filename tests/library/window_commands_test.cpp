@@ -155,6 +155,50 @@ TEST_F(CommandsTest, DeleteMarkedAnsweredNoChangesNothing) {
     EXPECT_EQ(cell(1, 6), QStringLiteral("#"));
 }
 
+// A recording that lands while the window is open rebuilds the table; the
+// marks stay with their recordings, and "delete marked" takes exactly them.
+// The library file never holds a mark, and the marks end with the window.
+TEST_F(CommandsTest, MarksOutliveARecordingThatLands) {
+    const auto six = sixRecordings();
+    openWith(six);
+    for (int r : {1, 4}) {
+        selectRow(r);
+        click("bMark");
+    }
+    selectRow(1);
+    click("bMark");  // unmarked again
+    selectRow(2);
+    click("bMark");
+    const QString landed = QStringLiteral("20260107-000000.wav");
+    writeWav(wavPath(landed), 50);
+    library->AddEntry(landed, QStringLiteral("2026-01-07"), QStringLiteral("00:00:00"),
+                      QStringLiteral("00:00:01"), 2);
+    ASSERT_TRUE(library->SaveDatabase());
+    ASSERT_EQ(rows(), 7) << "the table was rebuilt";
+    EXPECT_EQ(column(6), (QStringList{"", "", "#", "", "#", "", ""}));
+    const QByteArray file = [this] {
+        QFile f(QDir(recordsDir()).filePath("database.dat"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_FALSE(file.contains('#')) << "a mark reached the file";
+
+    MessageLog log;
+    log.answers = {MessageBox::Answer::Yes};
+    click("bDelMark");
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].text, QStringLiteral("删除标记的音频文件 (2)？"));
+    EXPECT_EQ(column(0), (QStringList{six[0].name, six[1].name, six[3].name, six[5].name, landed}));
+
+    selectRow(0);
+    click("bMark");
+    window->close();
+    window->prepareOpening();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(column(6), QStringList(5, QString())) << "marks end with the window";
+}
+
 // Exactly one marked row that is not current: the single Delete runs for it,
 // with its own question.
 TEST_F(CommandsTest, DeleteMarkedWithOneMarkDeletesThatRow) {
@@ -320,6 +364,29 @@ TEST_F(CommandsTest, CancelledCommentChangesNothing) {
     ASSERT_TRUE(answer->done()) << "keypad * opens the comment box";
     EXPECT_EQ(cell(0, 7), QStringLiteral("Morning NOTE"));
     EXPECT_EQ(library->entries()[0].text(LibraryEntry::Comment), QStringLiteral("Morning NOTE"));
+}
+
+// The web page learns of the window's edits by the library's change count.
+TEST_F(CommandsTest, WindowEditsCountAsChangesOfTheLibrary) {
+    openWith(sixRecordings());
+    selectRow(1);
+    uint64_t before = library->changeCount();
+    auto answer = ModalAnswer::on<QInputDialog>([](QInputDialog* box) { box->reject(); });
+    click("bDescription");
+    ASSERT_TRUE(answer->done());
+    EXPECT_EQ(library->changeCount(), before) << "a cancelled comment changes nothing";
+    answer = ModalAnswer::on<QInputDialog>([](QInputDialog* box) {
+        box->setTextValue(QStringLiteral("seen"));
+        box->accept();
+    });
+    click("bDescription");
+    ASSERT_TRUE(answer->done());
+    EXPECT_GT(library->changeCount(), before);
+    before = library->changeCount();
+    MessageLog log;
+    click("bDel");
+    EXPECT_EQ(library->entries().size(), 5u);
+    EXPECT_GT(library->changeCount(), before);
 }
 
 TEST_F(CommandsTest, CommentOnTheEmptyRowShowsNoBox) {

@@ -376,7 +376,7 @@ TEST_F(FilterDialogTest, ApplyNarrowsTheWindowsTableAndCloses) {
     });
     EXPECT_EQ(column(0), (QStringList{"20260102-093000.wav", "20260103-120000.wav",
                                       "20260105-200000.wav", "20260106-235959.wav"}));
-    EXPECT_FALSE(column(6).contains(QStringLiteral("#")));
+    EXPECT_EQ(column(6), (QStringList{"#", "", "", ""})) << "the mark stays with its recording";
     EXPECT_EQ(library->entries().size(), 6u) << "the library itself is not filtered";
     // Commands keep working on the rows shown, by file name.
     selectRow(2);
@@ -434,6 +434,66 @@ TEST_F(FilterDialogTest, TheCalendarPutsTheChosenDateIntoTheEdit) {
         EXPECT_FALSE(edit->calendar()->isVisible());
         f->reject();
     });
+}
+
+// A filter in force: the reopened dialog shows its criteria, the window
+// shows the rows against the total; the whole library again ends both.
+TEST_F(FilterDialogTest, TheFilterInForceShowsInTheDialogAndTheWindow) {
+    openWith(sixRecordings());
+    auto* state = window->findChild<QLabel*>(QStringLiteral("filterState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->isVisible()) << "nothing filtered yet";
+    withFilter([&](TfmFilter* f) {
+        clickIn(f, "fListen");
+        clickIn(f, "fl1");  // "否"
+        clickIn(f, "fComment");
+        child<QLineEdit>(f, "fComEdit")->setText(QStringLiteral("no"));
+        clickIn(f, "BitBtn2");
+    });
+    ASSERT_EQ(column(0), (QStringList{"20260104-163535.wav"}));
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), QStringLiteral("筛选：1 / 6"));
+
+    withFilter([&](TfmFilter* f) {
+        EXPECT_TRUE(child<QCheckBox>(f, "fListen")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(f, "fl1")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(f, "fl3")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(f, "fComment")->isChecked());
+        EXPECT_TRUE(child<QWidget>(f, "fComEdit")->isEnabled());
+        EXPECT_EQ(child<QLineEdit>(f, "fComEdit")->text(), QStringLiteral("no"));
+        EXPECT_FALSE(child<QCheckBox>(f, "fDate")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(f, "fChannel")->isChecked());
+        // Widened: the criteria shown are the ones that apply.
+        clickIn(f, "fComment");
+        clickIn(f, "BitBtn2");
+    });
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(state->text(), QStringLiteral("筛选：3 / 6"));
+
+    // Every criterion off: the whole library, nothing in force.
+    withFilter([&](TfmFilter* f) {
+        clickIn(f, "Button1");
+        clickIn(f, "BitBtn2");
+    });
+    EXPECT_EQ(rows(), 6);
+    EXPECT_FALSE(state->isVisible());
+    withFilter([&](TfmFilter* f) {
+        EXPECT_FALSE(child<QCheckBox>(f, "fListen")->isChecked());
+        f->reject();
+    });
+
+    // A recording that lands shows the whole library: the filter ends.
+    withFilter([&](TfmFilter* f) {
+        clickIn(f, "fListen");
+        clickIn(f, "fl3");
+        clickIn(f, "BitBtn2");
+    });
+    EXPECT_TRUE(state->isVisible());
+    library->AddEntry(QStringLiteral("20260107-010101.wav"), QStringLiteral("2026-01-07"),
+                      QStringLiteral("01:01:01"), QStringLiteral("00:00:03"), 2);
+    EXPECT_EQ(rows(), 7);
+    EXPECT_FALSE(state->isVisible());
+    EXPECT_FALSE(window->filterInForce().has_value());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -19,11 +20,20 @@ TEST_F(TableTest, ControlsSizesAndTitles) {
     EXPECT_EQ(window->findChild<QWidget*>("client")->size(), QSize(576, 261));
     EXPECT_EQ(table()->objectName(), QStringLiteral("samples"));
     EXPECT_EQ(table()->geometry(), QRect(0, 0, 545, 229));
+    // The designed widths, or wider where the column's texts need it in the
+    // font in use: whole file names and dates (checked in every row).
     const int widths[] = {101, 61, 46, 48, 47, 60, 29, 142};
     const char* titles[] = {"文件", "日期", "时间", "声道", "长度", "监听", "标记", "注释"};
     ASSERT_EQ(table()->model()->columnCount(), 8);
+    const QFontMetrics metrics(table()->font());
     for (int c = 0; c < 8; ++c) {
-        EXPECT_EQ(table()->columnWidth(c), widths[c]) << c;
+        EXPECT_GE(table()->columnWidth(c), widths[c]) << c;
+        if (c <= 4) {
+            for (int r = 0; r < rows(); ++r) {
+                EXPECT_GT(table()->columnWidth(c), metrics.horizontalAdvance(cell(r, c)) + 2)
+                    << cell(r, c).toStdString();
+            }
+        }
         EXPECT_EQ(table()->model()->headerData(c, Qt::Horizontal).toString(),
                   QString::fromUtf8(titles[c]));
     }
@@ -67,9 +77,48 @@ TEST_F(TableTest, ControlsSizesAndTitles) {
 
 // The current row in the button highlight, the others in the button face,
 // the title row in the scroll-bar colour; black text inside the cells.
+// The designed size is where the window starts and the least it takes; it
+// grows (and maximises) with the table, what lies right of and below the
+// table moving along. Columns can be dragged wider than the view, which
+// then scrolls sideways.
+TEST_F(TableTest, TheWindowGrowsWithItsTable) {
+    openWith(sixRecordings());
+    EXPECT_EQ(window->size(), QSize(586, 271));
+    EXPECT_EQ(window->minimumSize(), QSize(586, 271));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QRect table0 = table()->geometry();
+    const QRect close0 = window->findChild<QWidget*>("BitBtn2")->geometry();
+    const QRect mark0 = toolButton("bMark")->geometry();
+    const QRect search0 = searchBox()->geometry();
+    const QRect play0 = toolButton("bPlay")->geometry();
+
+    window->resize(900, 500);
+    QApplication::processEvents();
+    const QSize grown(900 - 586, 500 - 271);
+    EXPECT_EQ(table()->geometry(), QRect(table0.topLeft(), table0.size() + grown));
+    EXPECT_EQ(toolButton("bMark")->geometry(), mark0.translated(grown.width(), 0));
+    EXPECT_EQ(window->findChild<QWidget*>("BitBtn2")->geometry(),
+              close0.translated(grown.width(), grown.height()));
+    EXPECT_EQ(searchBox()->geometry(), search0.translated(0, grown.height()));
+    EXPECT_EQ(toolButton("bPlay")->geometry(), play0.translated(0, grown.height()));
+
+    window->resize(586, 271);
+    QApplication::processEvents();
+    EXPECT_EQ(table()->geometry(), table0);
+    EXPECT_EQ(table()->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    // Wider columns than the view: a scroll bar, and the first column stays
+    // whole at the left while nothing is scrolled.
+    table()->setColumnWidth(7, 600);
+    QApplication::processEvents();
+    EXPECT_TRUE(table()->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(table()->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(table()->columnViewportPosition(0), 0);
+}
+
 TEST_F(TableTest, CellsAreDrawnInTheGridColours) {
     openWith(sixRecordings());
     selectRow(2);
+    table()->scrollTo(table()->model()->index(5, 7));
     const QImage shot = table()->grab().toImage();
     const QPoint origin = table()->viewport()->mapTo(table(), QPoint(0, 0));
     auto pixelIn = [&](int row, int column) {
@@ -232,17 +281,19 @@ TEST_F(TableTest, InsertMarksAndMovesDownButStaysOnTheLastRow) {
     QTest::keyClick(table(), Qt::Key_Insert);
     EXPECT_EQ(cell(5, 6), QStringLiteral("#"));
     EXPECT_EQ(table()->currentIndex().row(), 5);
-    // Marks are the table's only: the library does not change.
-    for (const LibraryEntry& e : library->entries()) {
-        EXPECT_TRUE(e.fields[LibraryEntry::Mark].isEmpty());
+    // Each mark stays with its entry (a rebuilt table keeps it).
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(library->entries()[i].fields[LibraryEntry::Mark], i >= 4 ? "#" : "") << i;
     }
     click("bMark");  // the mark button toggles it off again
     EXPECT_EQ(cell(5, 6), QString());
+    EXPECT_TRUE(library->entries()[5].fields[LibraryEntry::Mark].isEmpty());
 }
 
 TEST_F(TableTest, CommentCellShowsTheCommentAsHint) {
     openWith(sixRecordings());
     const QModelIndex comment = table()->model()->index(3, 7);
+    table()->scrollTo(comment);  // the columns may be wider than the view
     const QPoint at = table()->visualRect(comment).center();
     QTest::mouseMove(table()->viewport(), at);
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at);
@@ -250,6 +301,7 @@ TEST_F(TableTest, CommentCellShowsTheCommentAsHint) {
     EXPECT_EQ(table()->toolTip(), QStringLiteral("notebook"));
 
     // The same row clicked on another cell shows no hint.
+    table()->scrollTo(table()->model()->index(2, 0));
     const QPoint name = table()->visualRect(table()->model()->index(2, 0)).center();
     QTest::mouseMove(table()->viewport(), name);
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, name);
@@ -258,7 +310,7 @@ TEST_F(TableTest, CommentCellShowsTheCommentAsHint) {
 }
 
 // A recording that ends while the window is shown appears at once; the
-// rebuild drops marks and a filtered view.
+// rebuild drops a filtered view but keeps the marks.
 TEST_F(TableTest, NewEntryRebuildsTheShownTable) {
     openWith(sixRecordings());
     selectRow(2);
@@ -270,12 +322,42 @@ TEST_F(TableTest, NewEntryRebuildsTheShownTable) {
     ASSERT_EQ(rows(), 7);
     EXPECT_EQ(cell(6, 0), QStringLiteral("20260107-010101.wav"));
     EXPECT_EQ(cell(6, 5), QStringLiteral("否"));
-    EXPECT_FALSE(column(6).contains(QStringLiteral("#")));
+    EXPECT_EQ(column(6), (QStringList{"", "", "#", "", "", "", ""}));
 
     window->hide();
     library->AddEntry(QStringLiteral("20260108-010101.wav"), QStringLiteral("2026-01-08"),
                       QStringLiteral("01:01:01"), QStringLiteral("00:00:03"), 2);
     EXPECT_EQ(rows(), 7) << "a hidden window is filled at its next opening";
+}
+
+// Changes made in the web page show in the open window at once; its marks
+// and a filtered view stay.
+TEST_F(TableTest, EditsMadeElsewhereShowWithoutARebuild) {
+    openWith(sixRecordings());
+    selectRow(1);
+    click("bMark");
+    selectRow(4);
+    click("bMark");
+    const QString gone = cell(2, 0);
+    const QString commented = cell(4, 0);
+    const QString played = cell(5, 0);
+    for (LibraryEntry& e : library->entries()) {
+        if (e.text(LibraryEntry::FileName) == gone) {
+            e.fields[LibraryEntry::FileName].clear();
+        } else if (e.text(LibraryEntry::FileName) == commented) {
+            e.setText(LibraryEntry::Comment, QStringLiteral("网页注释"));
+        } else if (e.text(LibraryEntry::FileName) == played) {
+            e.setText(LibraryEntry::Listened, QStringLiteral("是"));
+        }
+    }
+    library->PurgeDeleted();
+    library->editedElsewhere();
+    ASSERT_EQ(rows(), 5);
+    EXPECT_FALSE(column(0).contains(gone));
+    EXPECT_EQ(cell(3, 0), commented);
+    EXPECT_EQ(cell(3, 7), QStringLiteral("网页注释"));
+    EXPECT_EQ(cell(4, 5), QStringLiteral("是"));
+    EXPECT_EQ(column(6), QStringList({"", "#", "", "#", ""}));
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ struct RecordingRig {
     LogView view;
     MemorySink sink;
     bool stereo = true;
+    bool interleaved = false;  // feed hands both channels over as interleaved frames
     int randomValue = 0;
     ChannelController c;
 
@@ -132,6 +133,15 @@ struct RecordingRig {
         const QByteArray r = buffer(peakR, n);
         sentL.push_back(l);
         sentR.push_back(r);
+        if (interleaved) {
+            QByteArray frames(2 * n, '\0');
+            for (int i = 0; i < n; ++i) {
+                frames[2 * i] = l[i];
+                frames[2 * i + 1] = r[i];
+            }
+            c.Audio1RecordFrames(reinterpret_cast<const uint8_t*>(frames.constData()), n);
+            return;
+        }
         c.Audio1Record(reinterpret_cast<const uint8_t*>(l.constData()),
                        stereo ? reinterpret_cast<const uint8_t*>(r.constData()) : nullptr, n);
     }

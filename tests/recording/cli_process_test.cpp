@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <map>
 
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
@@ -122,6 +123,31 @@ TEST_F(ProgramRun, FileInputPrintsOneLinePerRecordingAndASummary) {
               QStringList({"20240517-235959.wav", "20240518-000001.wav", "database.dat"}));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("config/Kestrowmalin/Morrigalstane.conf")))
         << "nothing is written to the settings";
+}
+
+// The interface language changes no file: the same input under the same
+// locale gives the same recordings and library, byte for byte, in English
+// and in Chinese (file texts follow the locale, never the language).
+TEST_F(ProgramRun, FilesAreTheSameBytesInEitherInterfaceLanguage) {
+    const QByteArray data = eightBit(160000, 2, {{0, 8000, 104000, 220}, {1, 24000, 112000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, data)));
+    std::map<QString, QByteArray> files[2];
+    const char* languages[] = {"zh_CN", "en"};
+    for (int i = 0; i < 2; ++i) {
+        const QString records = dir.filePath(QStringLiteral("recs-%1").arg(languages[i]));
+        const Result r = run({"--input", dir.filePath("in.wav"), "--records", records, "--start",
+                              "2024-05-17 23:59:58", "--language", languages[i]});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (const QString& name : QDir(records).entryList(QDir::Files, QDir::Name)) {
+            files[i][name] = readFile(QDir(records).filePath(name));
+        }
+    }
+    ASSERT_EQ(files[0].size(), 3u) << "two recordings and the library";
+    EXPECT_TRUE(files[0] == files[1]);
+    const QByteArray& library = files[1]["database.dat"];
+    EXPECT_TRUE(library.contains(Library::encode(QStringLiteral("左"))));
+    EXPECT_TRUE(library.contains(Library::encode(QStringLiteral("右"))));
+    EXPECT_TRUE(library.contains(Library::encode(QStringLiteral("否"))));
 }
 
 TEST_F(ProgramRun, PreRollAndCommandOptionsReachTheRecordings) {

@@ -39,6 +39,12 @@ TEST(CommandLineParse, ModesAndValues) {
     EXPECT_TRUE(in.realtime);
     const CommandLine live = CommandLine::parse({"--headless", "--device=3"});
     EXPECT_EQ(live.device, 3);
+    for (const char* web : {"8080", "0", "127.0.0.1:8080", "0.0.0.0:80", "[::1]:8080"}) {
+        const CommandLine served = CommandLine::parse({"--headless", "--web", web});
+        EXPECT_EQ(served.mode, Mode::Headless) << served.error.toStdString();
+        EXPECT_EQ(served.web, web);
+    }
+    EXPECT_EQ(CommandLine::parse({"--headless", "--web=9000"}).web, "9000");
     EXPECT_FALSE(live.preRollMs.has_value());
     EXPECT_FALSE(live.onRecording.has_value());
 }
@@ -69,6 +75,16 @@ TEST(CommandLineParse, ValueSpellingsReachEveryMode) {
     for (const QStringList& args : {QStringList{"--records=/a b"}, QStringList{"--records", "/a b"},
                                     QStringList{"--headless", "--records=/a b"}}) {
         EXPECT_EQ(CommandLine::parse(args).recordsDir, "/a b") << args.join(' ').toStdString();
+    }
+    // The interface language goes with every mode.
+    for (const QStringList& args :
+         {QStringList{"--language", "en"}, QStringList{"--language=en", "--records", "/r"},
+          QStringList{"--headless", "--language", "en"},
+          QStringList{"--input=a.wav", "--language=en"},
+          QStringList{"--list-devices", "--language", "en"}}) {
+        const CommandLine cl = CommandLine::parse(args);
+        EXPECT_NE(cl.mode, Mode::Invalid) << args.join(' ').toStdString();
+        EXPECT_EQ(cl.language, "en") << args.join(' ').toStdString();
     }
 }
 
@@ -105,6 +121,13 @@ TEST(CommandLineParse, RefusedWithAReason) {
         {{"--list-devices", "--records", "r"},
          "--records goes with the desktop program, --input or --headless"},
         {{"--headless", "--loud"}, "Unknown option 'loud'"},
+        {{"--web", "8080"}, "--web goes with --headless"},
+        {{"--input", "a.wav", "--web", "8080"}, "--web goes with --headless"},
+        {{"--headless", "--web"}, "Missing value"},
+        {{"--headless", "--web", "http"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--web", "65536"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--web", "localhost:8080"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--web", "256.1.1.1:80"}, "is not [ADDRESS:]PORT"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);

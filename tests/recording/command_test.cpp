@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Command, IsoTime,
                          ::testing::Values(IsoCase{8 * 3600, "2024-05-17T14:00:03+08:00"},
                                            IsoCase{0, "2024-05-17T14:00:03+00:00"},
                                            IsoCase{-(3 * 3600 + 1800), "2024-05-17T14:00:03-03:30"},
-                                           IsoCase{5 * 3600 + 2700, "2024-05-17T14:00:03+05:45"}));
+                                           IsoCase{5 * 3600 + 2700, "2024-05-17T14:00:03+05:45"}),
+                         [](const auto& info) {
+                             const int s = info.param.offsetSeconds;
+                             return (s < 0 ? "minus" : "plus") + std::to_string(std::abs(s));
+                         });
 
 TEST(Command, SystemLocalTimeReadsBackAsTheSameInstant) {
     const QDateTime at = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));

@@ -244,4 +244,74 @@ TEST(AutomaticRecording, RecordingAcrossTheTickWrapEndsBreakSecondsAfterTheLastL
     EXPECT_EQ(rig.sink.entries[0].length, "00:00:08");
 }
 
+// Interleaved frames go through the same step as split channels: the same
+// levels, chart, lamps and times shown, the same errors, entries and files.
+// Both channels start and stop at different times, buffers have odd sizes
+// (and none), the right one runs into the sample limit and turns manual;
+// with and without pre-roll.
+class InterleavedFrames : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterleavedFrames, RecordExactlyAsSplitChannels) {
+    constexpr uint32_t kLimit = 9000;
+    RecordingRig split(kLimit), frames(kLimit);
+    frames.interleaved = true;
+    for (RecordingRig* rig : {&split, &frames}) {
+        rig->c.setPreRollMs(GetParam());
+        rig->c.thresholds.LCancel = 1;
+        rig->c.thresholds.RCancel = 1;
+        rig->c.thresholds.LBreak = 1;
+        rig->c.thresholds.RBreak = 0;
+    }
+    const uint16_t sizes[] = {500, 17, 1, 0, 499, 333, 16, 500, 500};
+    uint32_t seed = 7;
+    uint32_t t = 0;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Loud stretches of a few seconds on each channel, at their own times.
+        const int peakL = (i / 40) % 2 ? 140 + (seed >> 16) % 100 : 100 + (seed >> 8) % 30;
+        const int peakR = (i / 23) % 3 == 1 ? 200 : 129;
+        const uint16_t n = sizes[i % std::size(sizes)];
+        t += 62;
+        if (i == 300) {
+            split.c.rbRightManualClick();
+            frames.c.rbRightManualClick();
+        }
+        split.feed(t, peakL, peakR, n);
+        frames.feed(t, peakL, peakR, n);
+        ASSERT_EQ(frames.view.levelL, split.view.levelL) << "buffer " << i;
+        ASSERT_EQ(frames.view.levelR, split.view.levelR) << "buffer " << i;
+        ASSERT_EQ(frames.view.chartPoint, split.view.chartPoint) << "buffer " << i;
+        ASSERT_EQ(frames.view.lamp[0], split.view.lamp[0]) << "buffer " << i;
+        ASSERT_EQ(frames.view.lamp[1], split.view.lamp[1]) << "buffer " << i;
+        ASSERT_EQ(frames.c.LeftRecording(), split.c.LeftRecording()) << "buffer " << i;
+        ASSERT_EQ(frames.c.RightRecording(), split.c.RightRecording()) << "buffer " << i;
+        ASSERT_EQ(frames.c.slot(Slot::Left).samples.size(),
+                  split.c.slot(Slot::Left).samples.size());
+        ASSERT_EQ(frames.c.slot(Slot::Right).samples.size(),
+                  split.c.slot(Slot::Right).samples.size());
+    }
+    split.c.FinishAllRecordings();
+    frames.c.FinishAllRecordings();
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(frames.view.elapsedShown[s], split.view.elapsedShown[s]);
+    }
+    EXPECT_EQ(frames.view.errors, split.view.errors);
+    EXPECT_FALSE(split.view.errors.empty()) << "the right channel reached the limit";
+    ASSERT_EQ(frames.sink.entries.size(), split.sink.entries.size());
+    EXPECT_GE(split.sink.entries.size(), 4u);
+    for (size_t i = 0; i < split.sink.entries.size(); ++i) {
+        const auto& a = split.sink.entries[i];
+        const auto& b = frames.sink.entries[i];
+        EXPECT_EQ(b.fileName, a.fileName);
+        EXPECT_EQ(b.length, a.length);
+        EXPECT_EQ(b.channel, a.channel);
+        EXPECT_EQ(frames.fileBytes(b.fileName), split.fileBytes(a.fileName))
+            << a.fileName.toStdString();
+    }
+    EXPECT_EQ(frames.wavFiles(), split.wavFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(AutomaticRecording, InterleavedFrames, ::testing::Values(0, 300),
+                         [](const auto& info) { return "PreRoll" + std::to_string(info.param); });
+
 }  // namespace

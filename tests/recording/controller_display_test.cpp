@@ -7,6 +7,13 @@
 
 namespace {
 
+// n samples of silence with `peak` at `at`.
+std::vector<uint8_t> tailPeak(size_t n, size_t at, uint8_t peak) {
+    std::vector<uint8_t> v(n, 128);
+    v[at] = peak;
+    return v;
+}
+
 TEST(ChannelLevel, LargestSampleCountsOnlyAboveTheMidpoint) {
     const struct {
         const char* what;
@@ -21,11 +28,42 @@ TEST(ChannelLevel, LargestSampleCountsOnlyAboveTheMidpoint) {
         {"only the first sample is loud", {230, 128, 128, 128}, (230 - 128) * 256},
         {"only the last sample is loud", {128, 128, 128, 131}, 768},
         {"deep negative swing does not count", {0, 0, 129, 0}, 256},
+        {"peak in the tail after two blocks of sixteen", tailPeak(33, 32, 140), 3072},
+        {"peak inside the second block", tailPeak(33, 17, 129), 256},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ChannelController::channelLevel(c.samples.data(), c.samples.size()), c.level)
             << c.what;
     }
+}
+
+TEST(ChannelLevel, InterleavedFramesGiveEachChannelItsOwnLevel) {
+    // Lengths around the sixteen-byte blocks, with the peak of each channel
+    // at the start, in the middle and in the tail after the last block.
+    for (size_t frames : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 500u, 501u}) {
+        for (size_t at : {size_t{0}, frames / 2, frames > 0 ? frames - 1 : 0}) {
+            std::vector<uint8_t> left(frames, 120), right(frames, 90);
+            if (frames > 0) {
+                left[at] = 200;
+                right[frames - 1 - at] = 131;
+            }
+            std::vector<uint8_t> interleaved;
+            for (size_t i = 0; i < frames; ++i) {
+                interleaved.push_back(left[i]);
+                interleaved.push_back(right[i]);
+            }
+            int32_t l = 1, r = 1;
+            ChannelController::channelLevels(interleaved.data(), frames, l, r);
+            EXPECT_EQ(l, ChannelController::channelLevel(left.data(), frames))
+                << frames << " frames, peak at " << at;
+            EXPECT_EQ(r, ChannelController::channelLevel(right.data(), frames))
+                << frames << " frames, peak at " << at;
+        }
+    }
+    int32_t l = 1, r = 1;
+    ChannelController::channelLevels(nullptr, 0, l, r);
+    EXPECT_EQ(l, -32768);
+    EXPECT_EQ(r, -32768);
 }
 
 TEST(ElapsedText, HoursMinutesSecondsWithAtLeastTwoHourDigits) {

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <climits>
@@ -383,6 +385,67 @@ TEST(Chart, SetPointRepaints) {
     chart.setPoint(3, 1000);
     settle();
     EXPECT_GE(paints.count, 1);
+}
+
+// Paint events and the area each one covers.
+class PaintAreas : public QObject {
+public:
+    explicit PaintAreas(QWidget* w) { w->installEventFilter(this); }
+    std::vector<QRect> areas;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            areas.push_back(static_cast<QPaintEvent*>(e)->region().boundingRect());
+        }
+        return false;
+    }
+};
+
+TEST(Chart, SilenceAndASweepStepRedrawOnlyWhatChanged) {
+    TChart chart;
+    chart.resize(217, 73);
+    chart.setSweepPoint(40);
+    chart.show();
+    settle();
+    PaintAreas paints(&chart);
+    chart.setPoint(41, 0);  // the value it holds
+    settle();
+    EXPECT_TRUE(paints.areas.empty()) << "an unchanged point redraws nothing";
+
+    chart.setSweepPoint(41);
+    settle();
+    ASSERT_EQ(paints.areas.size(), 1u);
+    const QRect area = paints.areas[0];
+    EXPECT_TRUE(area.contains(chart.xPixel(40), 10)) << "the old line is wiped";
+    EXPECT_TRUE(area.contains(chart.xPixel(41), 10)) << "the new line is drawn";
+    EXPECT_LT(area.width(), chart.width() / 10);
+    EXPECT_EQ(area.height(), chart.height());
+}
+
+// What the screen shows after many partial redraws equals a full redraw.
+TEST(Chart, PartialRedrawsLeaveTheSameScreenAsAFullOne) {
+    TChart chart;
+    chart.resize(217, 73);
+    chart.show();
+    settle();
+    uint32_t seed = 1;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int point = chart.advanceSweep();
+        chart.setPoint(point, i % 7 == 0 ? 0 : static_cast<int>(seed >> 16) % 66000 - 33000);
+        if (i % 50 == 0) {
+            settle();
+        }
+    }
+    settle();
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(chart.winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage full = grabOf(&chart);
+    ASSERT_EQ(shown.size(), full.size());
+    EXPECT_EQ(shown, full);
 }
 
 TEST(Chart, SweepWrapsFromTheLastPointToTheFirst) {

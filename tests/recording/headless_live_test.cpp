@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 
 #include "library/Library.h"
@@ -45,13 +46,16 @@ protected:
         env.insert("LC_ALL", "C");
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         program.setProcessEnvironment(env);
-        program.start(MG_PROGRAM, {"--headless", "--records", recs()});
+        program.start(MG_PROGRAM,
+                      QStringList{"--headless", "--records", recs()} + extraArguments());
         ASSERT_TRUE(program.waitForStarted(kSafetyMs));
         ASSERT_TRUE(waitFor([](const QStringList& l) {
             return !l.isEmpty() && l[0].startsWith("recording from device 0");
         })) << lines.join('\n').toStdString()
             << program.readAllStandardError().toStdString();
     }
+
+    virtual QStringList extraArguments() { return {}; }
 
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
@@ -258,6 +262,63 @@ TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
         peak = std::max(peak, int(static_cast<uint8_t>(c)));
     }
     EXPECT_GT(peak, 128 + 8000 / 256) << "the speech is in the recovered recording";
+}
+
+// Half a second of pre-roll and a command that logs its arguments.
+class LivePreRoll : public LiveRun {
+protected:
+    QStringList extraArguments() override {
+        const QString logger = dir.filePath("logger.sh");
+        wavtest::writeFile(logger, "#!/bin/sh\nlog=\"$1\"; shift\necho \"$*\" >> \"$log\"\n");
+        QFile::setPermissions(logger, QFile::permissions(logger) | QFileDevice::ExeOwner);
+        return {"--pre-roll", "0.5", "--on-recording", logger + " " + dir.filePath("args.log")};
+    }
+};
+
+// Captured sound, so the samples are unknown; but nothing before the trigger
+// reached the start level, and the buffer that did starts right after the
+// pre-roll: the first loud sample of the first phrase's recording lies in the
+// 500 samples after its first 4000 (0.5 s). The second phrase may have less
+// pre-roll (only what came after the first recording ended), never more.
+TEST_F(LivePreRoll, PhrasesBeginHalfASecondBeforeTheTriggerAndTheCommandRunsForEach) {
+    const QString first = speech(
+        "<speak>the first phrase for the recorder"
+        "<break time=\"3000ms\"/>and here is the second one</speak>");
+    // The sound server delivers nothing while its sink idles: a second of
+    // silence first, so that more than the pre-roll has been captured.
+    const QString silence = dir.filePath("silence.wav");
+    ASSERT_TRUE(
+        wavtest::writeFile(silence, wavtest::wavFile(1, 8, 8000, QByteArray(8000, '\x80'))));
+    ASSERT_TRUE(pulse.play(silence));
+    ASSERT_TRUE(pulse.play(first));
+    ASSERT_TRUE(waitFor([](const QStringList& l) { return count(l, "\tright\t") >= 2; }))
+        << lines.join('\n').toStdString();
+    stopWith(SIGTERM);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    constexpr int kStartPeak = 128 + (8000 + 255) / 256;  // RStart=8000
+    Library library(recs());
+    ASSERT_TRUE(library.LoadDatabase());
+    ASSERT_EQ(library.entries().size(), 3u);
+    const QString log = QString::fromUtf8(wavtest::readFile(dir.filePath("args.log")));
+    int right = 0;  // in the order they were kept
+    for (const LibraryEntry& e : library.entries()) {
+        const QString path = QDir(recs()).absoluteFilePath(e.text(0));
+        EXPECT_TRUE(log.contains(path + " ")) << log.toStdString();
+        if (e.text(LibraryEntry::Channel) != QString::fromUtf8("右")) {
+            continue;
+        }
+        const QByteArray samples = wavtest::readFile(path).mid(44);
+        const auto loud = std::find_if(samples.begin(), samples.end(),
+                                       [](char c) { return uint8_t(c) >= kStartPeak; });
+        const auto firstLoud = static_cast<int>(loud - samples.begin());
+        if (++right == 1) {
+            EXPECT_GE(firstLoud, 4000) << e.text(0).toStdString();
+        }
+        EXPECT_LT(firstLoud, 4500) << e.text(0).toStdString();
+    }
+    EXPECT_EQ(right, 2);
+    EXPECT_EQ(log.count(" right "), 2) << log.toStdString();
+    EXPECT_EQ(log.count(" left "), 1) << log.toStdString();
 }
 
 TEST(LiveDevices, ListAndRefuseDevicesThatCannotBeUsed) {

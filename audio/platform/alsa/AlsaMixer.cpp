@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <regex>
 #include <utility>
+
+#include "audio/platform/alsa/AlsaWave.h"
 
 namespace mixer {
 
@@ -43,15 +46,6 @@ MMResult fromAlsa(int err) {
         default:
             return MMSYSERR_ERROR;
     }
-}
-
-std::vector<int> cardNumbers() {
-    std::vector<int> cards;
-    int card = -1;
-    while (snd_card_next(&card) == 0 && card >= 0) {
-        cards.push_back(card);
-    }
-    return cards;
 }
 
 int openSimpleMixer(const std::string& device, snd_mixer_t*& out) {
@@ -115,38 +109,43 @@ class AlsaMixerDevice;
 
 struct Element {
     snd_mixer_elem_t* elem = nullptr;  // null once ALSA removed it
-    std::string name;
-    bool playback = false;
-    bool capture = false;
     AlsaMixerDevice* owner = nullptr;
     size_t index = 0;
     std::array<std::array<uint32_t, 2>, KindCount> last{};  // values last reported
 };
 
-std::vector<Element> collectElements(snd_mixer_t* m) {
-    std::vector<Element> elements;
-    for (auto* e = snd_mixer_first_elem(m); e != nullptr && elements.size() < kMaxElements;
-         e = snd_mixer_elem_next(e)) {
-        Element el;
-        el.elem = e;
-        el.name = snd_mixer_selem_get_name(e);
-        if (const unsigned index = snd_mixer_selem_get_index(e); index > 0) {
-            el.name += "," + std::to_string(index);
-        }
-        el.playback = hasVolume(e, false) || hasSwitch(e, false);
-        el.capture = hasVolume(e, true) || hasSwitch(e, true);
-        el.index = elements.size();
-        elements.push_back(std::move(el));
+AlsaElementInfo infoOf(snd_mixer_elem_t* e) {
+    AlsaElementInfo info;
+    info.name = snd_mixer_selem_get_name(e);
+    if (const unsigned index = snd_mixer_selem_get_index(e); index > 0) {
+        info.name += "," + std::to_string(index);
     }
-    return elements;
+    info.playbackVolume = hasVolume(e, false);
+    info.playbackSwitch = hasSwitch(e, false);
+    info.captureVolume = hasVolume(e, true);
+    info.captureSwitch = hasSwitch(e, true);
+    info.commonVolume = snd_mixer_selem_has_common_volume(e) != 0;
+    info.commonSwitch = snd_mixer_selem_has_common_switch(e) != 0;
+    info.playbackMono = snd_mixer_selem_is_playback_mono(e) != 0;
+    info.captureMono = snd_mixer_selem_is_capture_mono(e) != 0;
+    return info;
 }
 
-std::vector<AlsaSide> layoutOf(const std::vector<Element>& elements) {
-    std::vector<AlsaElementInfo> infos;
-    for (const auto& el : elements) {
-        infos.push_back({el.name, el.playback, el.capture});
+std::vector<snd_mixer_elem_t*> simpleElements(snd_mixer_t* m) {
+    std::vector<snd_mixer_elem_t*> out;
+    for (auto* e = snd_mixer_first_elem(m); e != nullptr && out.size() < kMaxElements;
+         e = snd_mixer_elem_next(e)) {
+        out.push_back(e);
     }
-    return alsaLayout(infos);
+    return out;
+}
+
+AlsaLines linesOf(const std::vector<snd_mixer_elem_t*>& elems) {
+    std::vector<AlsaElementInfo> infos;
+    for (auto* e : elems) {
+        infos.push_back(infoOf(e));
+    }
+    return AlsaLines(std::move(infos));
 }
 
 std::string productNameOf(snd_mixer_t* m, const std::string& device) {
@@ -169,11 +168,18 @@ std::string productNameOf(snd_mixer_t* m, const std::string& device) {
 class AlsaMixerDevice : public MixerDevice {
 public:
     AlsaMixerDevice(snd_mixer_t* m, ChangeNotify notify)
-        : mixer_(m), notify_(std::move(notify)), alive_(std::make_shared<bool>(true)) {
-        elements_ = collectElements(mixer_);
-        sides_ = layoutOf(elements_);
-        for (auto& el : elements_) {
+        : mixer_(m),
+          notify_(std::move(notify)),
+          alive_(std::make_shared<bool>(true)),
+          lines_(linesOf(simpleElements(m))) {
+        for (auto* e : simpleElements(m)) {
+            Element el;
+            el.elem = e;
             el.owner = this;
+            el.index = elements_.size();
+            elements_.push_back(el);
+        }
+        for (auto& el : elements_) {
             snapshot(el);
             snd_mixer_elem_set_callback_private(el.elem, &el);
             snd_mixer_elem_set_callback(el.elem, &AlsaMixerDevice::onElement);
@@ -209,58 +215,29 @@ public:
     }
 
     MMResult lineInfoByDestination(uint32_t destination, MixerLine& out) override {
-        if (destination >= sides_.size()) {
-            return MMSYSERR_INVALPARAM;
-        }
-        const AlsaSide& side = sides_[destination];
-        fillLine(side, side.main, destination, 0, 0, out);
-        out.componentType = side.capture ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN
-                                         : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
-        out.connections = static_cast<uint32_t>(side.sources.size());
-        return MMSYSERR_NOERROR;
+        return withLiveness(lines_.byDestination(destination, out), out);
     }
 
     MMResult lineInfoBySource(uint32_t destination, uint32_t source, MixerLine& out) override {
-        if (destination >= sides_.size() || source >= sides_[destination].sources.size()) {
-            return MMSYSERR_INVALPARAM;
-        }
-        const AlsaSide& side = sides_[destination];
-        fillLine(side, side.sources[source], destination, source, source + 1, out);
-        return MMSYSERR_NOERROR;
+        return withLiveness(lines_.bySource(destination, source, out), out);
     }
 
     MMResult lineInfoByComponentType(uint32_t componentType, MixerLine& out) override {
-        for (uint32_t d = 0; d < sides_.size(); ++d) {
-            MixerLine line;
-            lineInfoByDestination(d, line);
-            if (line.componentType == componentType) {
-                out = line;
-                return MMSYSERR_NOERROR;
-            }
-            for (uint32_t s = 0; s < sides_[d].sources.size(); ++s) {
-                lineInfoBySource(d, s, line);
-                if (line.componentType == componentType) {
-                    out = line;
-                    return MMSYSERR_NOERROR;
-                }
-            }
-        }
-        return MMSYSERR_INVALPARAM;
+        return withLiveness(lines_.byComponentType(componentType, out), out);
     }
 
     MMResult lineControls(uint32_t lineId, std::vector<MixerControl>& out) override {
-        const uint32_t d = lineId >> 16;
-        const uint32_t slot = lineId & 0xFFFF;
-        if (d >= sides_.size() || slot > sides_[d].sources.size()) {
+        size_t index = 0;
+        bool capture = false;
+        if (!lines_.elementOf(lineId, index, capture)) {
             return MMSYSERR_INVALPARAM;
         }
-        const AlsaSide& side = sides_[d];
-        const Element& el = elements_[slot == 0 ? side.main : side.sources[slot - 1]];
+        const Element& el = elements_[index];
         if (el.elem == nullptr) {
             return MMSYSERR_NODRIVER;
         }
         out.clear();
-        const uint32_t base = side.capture ? CaptureVolume : PlaybackVolume;
+        const uint32_t base = capture ? CaptureVolume : PlaybackVolume;
         if (hasKind(el.elem, base)) {
             out.push_back({controlIdOf(el.index, base), ControlType::Volume});
         }
@@ -332,24 +309,15 @@ private:
         return 0;
     }
 
-    void fillLine(const AlsaSide& side, size_t element, uint32_t destination, uint32_t source,
-                  uint32_t slot, MixerLine& out) const {
-        const Element& el = elements_[element];
-        out.destination = destination;
-        out.source = source;
-        out.lineId = lineIdOf(destination, slot);
-        out.componentType = alsaComponentType(el.name);
-        out.connections = 0;
-        out.name = el.name;
-        out.channels = 2;
-        out.controls = 0;
-        if (el.elem != nullptr) {
-            const bool mono = side.capture ? snd_mixer_selem_is_capture_mono(el.elem)
-                                           : snd_mixer_selem_is_playback_mono(el.elem);
-            out.channels = mono ? 1 : 2;
-            const uint32_t base = side.capture ? CaptureVolume : PlaybackVolume;
-            out.controls = (hasKind(el.elem, base) ? 1 : 0) + (hasKind(el.elem, base + 1) ? 1 : 0);
+    // A line whose element ALSA removed has no controls left.
+    MMResult withLiveness(MMResult rc, MixerLine& out) const {
+        size_t index = 0;
+        bool capture = false;
+        if (rc == MMSYSERR_NOERROR && lines_.elementOf(out.lineId, index, capture) &&
+            elements_[index].elem == nullptr) {
+            out.controls = 0;
         }
+        return rc;
     }
 
     MMResult resolve(uint32_t controlId, uint32_t channels, Element*& el, uint32_t& kind) {
@@ -564,8 +532,8 @@ private:
     snd_mixer_t* mixer_;
     ChangeNotify notify_;
     std::shared_ptr<bool> alive_;
+    AlsaLines lines_;
     std::vector<Element> elements_;
-    std::vector<AlsaSide> sides_;
     std::vector<pollfd> pollFds_;
     std::vector<uint32_t> pending_;
     std::unique_ptr<QObject> context_;
@@ -575,14 +543,31 @@ private:
 
 }  // namespace
 
-uint32_t alsaComponentType(const std::string& name) {
-    if (name.find("Mic") != std::string::npos) {
+namespace {
+
+// The name names this input itself, with an optional place before it and a
+// number after it ("Mic", "Front Mic", "Mic 2", "Mic,1"), not a stage of it
+// ("Mic Boost", "Mic Bias Level").
+bool namesInput(const std::string& name, const char* input) {
+    const std::regex re(std::string("^(.* )?") + input + "( ?[0-9]+)?(,[0-9]+)?$");
+    return std::regex_match(name, re);
+}
+
+}  // namespace
+
+uint32_t alsaComponentType(const AlsaElementInfo& e, bool captureSide) {
+    const bool ownVolume = captureSide ? e.captureVolume : e.playbackVolume;
+    const bool ownSwitch = captureSide ? e.captureSwitch : e.playbackSwitch;
+    if (!(ownVolume && !e.commonVolume) && !(ownSwitch && !e.commonSwitch)) {
+        return MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED;
+    }
+    if (namesInput(e.name, "Mic") || namesInput(e.name, "Microphone")) {
         return MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
     }
-    if (name.find("Aux") != std::string::npos) {
+    if (namesInput(e.name, "Aux")) {
         return MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY;
     }
-    if (name.find("Line") != std::string::npos) {
+    if (namesInput(e.name, "Line")) {
         return MIXERLINE_COMPONENTTYPE_SRC_LINE;
     }
     return MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED;
@@ -593,7 +578,7 @@ std::vector<AlsaSide> alsaLayout(const std::vector<AlsaElementInfo>& elements) {
     for (const bool capture : {false, true}) {
         std::vector<size_t> members;
         for (size_t i = 0; i < elements.size(); ++i) {
-            if (capture ? elements[i].capture : elements[i].playback) {
+            if (capture ? elements[i].capture() : elements[i].playback()) {
                 members.push_back(i);
             }
         }
@@ -616,20 +601,97 @@ std::vector<AlsaSide> alsaLayout(const std::vector<AlsaElementInfo>& elements) {
     return sides;
 }
 
-AlsaMixerSystem::AlsaMixerSystem(std::string fallback) : fallback_(std::move(fallback)) {}
+// ---- lines -----------------------------------------------------------------
+
+AlsaLines::AlsaLines(std::vector<AlsaElementInfo> elements)
+    : elements_(std::move(elements)), sides_(alsaLayout(elements_)) {}
+
+void AlsaLines::fill(const AlsaSide& side, size_t element, uint32_t destination, uint32_t source,
+                     uint32_t slot, MixerLine& out) const {
+    const AlsaElementInfo& e = elements_[element];
+    out.destination = destination;
+    out.source = source;
+    out.lineId = lineIdOf(destination, slot);
+    out.componentType = alsaComponentType(e, side.capture);
+    out.connections = 0;
+    out.name = e.name;
+    out.channels = (side.capture ? e.captureMono : e.playbackMono) ? 1 : 2;
+    const bool volume = side.capture ? e.captureVolume : e.playbackVolume;
+    const bool toggle = side.capture ? e.captureSwitch : e.playbackSwitch;
+    out.controls = (volume ? 1 : 0) + (toggle ? 1 : 0);
+}
+
+MMResult AlsaLines::byDestination(uint32_t destination, MixerLine& out) const {
+    if (destination >= sides_.size()) {
+        return MMSYSERR_INVALPARAM;
+    }
+    const AlsaSide& side = sides_[destination];
+    fill(side, side.main, destination, 0, 0, out);
+    out.componentType =
+        side.capture ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+    out.connections = static_cast<uint32_t>(side.sources.size());
+    return MMSYSERR_NOERROR;
+}
+
+MMResult AlsaLines::bySource(uint32_t destination, uint32_t source, MixerLine& out) const {
+    if (destination >= sides_.size() || source >= sides_[destination].sources.size()) {
+        return MMSYSERR_INVALPARAM;
+    }
+    const AlsaSide& side = sides_[destination];
+    fill(side, side.sources[source], destination, source, source + 1, out);
+    return MMSYSERR_NOERROR;
+}
+
+MMResult AlsaLines::byComponentType(uint32_t componentType, MixerLine& out) const {
+    for (uint32_t d = 0; d < sides_.size(); ++d) {
+        MixerLine line;
+        byDestination(d, line);
+        if (line.componentType == componentType) {
+            out = line;
+            return MMSYSERR_NOERROR;
+        }
+        for (uint32_t s = 0; s < sides_[d].sources.size(); ++s) {
+            bySource(d, s, line);
+            if (line.componentType == componentType) {
+                out = line;
+                return MMSYSERR_NOERROR;
+            }
+        }
+    }
+    return MMSYSERR_INVALPARAM;
+}
+
+bool AlsaLines::elementOf(uint32_t lineId, size_t& element, bool& captureSide) const {
+    const uint32_t d = lineId >> 16;
+    const uint32_t slot = lineId & 0xFFFF;
+    if (d >= sides_.size() || slot > sides_[d].sources.size()) {
+        return false;
+    }
+    const AlsaSide& side = sides_[d];
+    element = slot == 0 ? side.main : side.sources[slot - 1];
+    captureSide = side.capture;
+    return true;
+}
+
+// ---- system ----------------------------------------------------------------
+
+AlsaMixerSystem::AlsaMixerSystem(std::string defaultDevice) : default_(std::move(defaultDevice)) {}
 
 std::string AlsaMixerSystem::deviceName(unsigned id) const {
-    const auto cards = cardNumbers();
-    return id < cards.size() ? "hw:" + std::to_string(cards[id]) : fallback_;
+    if (id == 0) {
+        return default_;
+    }
+    const auto devices = wave::alsa::AlsaWaveSystem::captureDevices();
+    return id < devices.size() ? "hw:" + std::to_string(devices[id].card) : std::string();
 }
 
 unsigned AlsaMixerSystem::mixerCount() {
-    if (const auto cards = cardNumbers(); !cards.empty()) {
-        return static_cast<unsigned>(cards.size());
+    if (const auto devices = wave::alsa::AlsaWaveSystem::captureDevices(); devices.size() > 1) {
+        return static_cast<unsigned>(devices.size());
     }
-    // No card: a sound server behind the fallback device may still mix.
+    // No capture card: a sound server behind the default device may still mix.
     snd_mixer_t* m = nullptr;
-    if (openSimpleMixer(fallback_, m) < 0) {
+    if (openSimpleMixer(default_, m) < 0) {
         return 0;
     }
     snd_mixer_close(m);
@@ -638,50 +700,41 @@ unsigned AlsaMixerSystem::mixerCount() {
 
 MMResult AlsaMixerSystem::mixerCaps(unsigned id, MixerCaps& out) {
     const std::string device = deviceName(id);
+    if (device.empty()) {
+        return MMSYSERR_BADDEVICEID;
+    }
     snd_mixer_t* m = nullptr;
     if (const int err = openSimpleMixer(device, m); err < 0) {
         return fromAlsa(err);
     }
     out.productName = productNameOf(m, device);
     out.manufacturerId = 0;
-    out.destinations = static_cast<uint32_t>(layoutOf(collectElements(m)).size());
+    out.destinations = linesOf(simpleElements(m)).destinations();
     snd_mixer_close(m);
     return MMSYSERR_NOERROR;
 }
 
+// The default playback device is mixed where the default capture is: the
+// default control device.
 MMResult AlsaMixerSystem::mixerIdForWaveOut(unsigned waveOutId, unsigned& mixerId) {
     if (waveOutId != 0) {
         return MMSYSERR_BADDEVICEID;
     }
-    const auto cards = cardNumbers();
-    if (cards.empty()) {
-        if (mixerCount() == 0) {
-            return MMSYSERR_NODRIVER;
-        }
-        mixerId = 0;
-        return MMSYSERR_NOERROR;
+    if (mixerCount() == 0) {
+        return MMSYSERR_NODRIVER;
     }
-    // The card behind the default playback device; card 0 when it has none.
     mixerId = 0;
-    snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) == 0) {
-        snd_pcm_info_t* info = nullptr;
-        snd_pcm_info_alloca(&info);
-        if (snd_pcm_info(pcm, info) == 0) {
-            const auto it = std::find(cards.begin(), cards.end(), snd_pcm_info_get_card(info));
-            if (it != cards.end()) {
-                mixerId = static_cast<unsigned>(it - cards.begin());
-            }
-        }
-        snd_pcm_close(pcm);
-    }
     return MMSYSERR_NOERROR;
 }
 
 MMResult AlsaMixerSystem::mixerOpen(std::unique_ptr<MixerDevice>& out, unsigned id,
                                     ChangeNotify notify) {
+    const std::string device = deviceName(id);
+    if (device.empty()) {
+        return MMSYSERR_BADDEVICEID;
+    }
     snd_mixer_t* m = nullptr;
-    if (const int err = openSimpleMixer(deviceName(id), m); err < 0) {
+    if (const int err = openSimpleMixer(device, m); err < 0) {
         return fromAlsa(err);
     }
     out = std::make_unique<AlsaMixerDevice>(m, std::move(notify));

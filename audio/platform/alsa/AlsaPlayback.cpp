@@ -5,11 +5,13 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
 constexpr unsigned kLatencyUs = 200000;  // device buffer: short, so stop and pause act soon
 constexpr int64_t kChunkFrames = 400;
+constexpr int kStillDelayMs = 500;
 
 QString alsaError(const char* what, int err) {
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
@@ -38,12 +40,9 @@ bool AlsaPlayback::open(const QString& path) {
         error_ = alsaError("snd_pcm_open", err);
         return false;
     }
-    const snd_pcm_format_t format =
-        sound.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-    err = snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, sound.channels,
-                             sound.sampleRate, 1, kLatencyUs);
+    err = configure(pcm, sound);
     if (err < 0) {
-        error_ = alsaError("snd_pcm_set_params", err);
+        error_ = alsaError("snd_pcm_hw_params", err);
         snd_pcm_close(pcm);
         return false;
     }
@@ -51,6 +50,101 @@ bool AlsaPlayback::open(const QString& path) {
     pcm_ = pcm;
     playedFrames_ = 0;
     return true;
+}
+
+// The file's rate where the device takes it without ALSA converting, else
+// the device's nearest rate in 16 bits and our own conversion.
+int AlsaPlayback::configure(snd_pcm_t* pcm, const PcmSound& sound) {
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    int err = 0;
+    unsigned rate = sound.sampleRate;
+    if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0 ||
+        (err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 0)) < 0 ||
+        (err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
+        (err = snd_pcm_hw_params_set_channels(pcm, hw, sound.channels)) < 0) {
+        return err;
+    }
+    converting_ = snd_pcm_hw_params_test_rate(pcm, hw, rate, 0) < 0;
+    int dir = 0;
+    if ((err = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, &dir)) < 0) {
+        return err;
+    }
+    const snd_pcm_format_t format =
+        converting_ || sound.bitsPerSample != 8 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8;
+    unsigned buffer = kLatencyUs;
+    unsigned period = kLatencyUs / 4;
+    if ((err = snd_pcm_hw_params_set_format(pcm, hw, format)) < 0 ||
+        (err = snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer, &dir)) < 0 ||
+        (err = snd_pcm_hw_params_set_period_time_near(pcm, hw, &period, &dir)) < 0 ||
+        (err = snd_pcm_hw_params(pcm, hw)) < 0) {
+        return err;
+    }
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames);
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0 ||
+        (err = snd_pcm_sw_params_set_start_threshold(pcm, sw, bufferFrames)) < 0 ||
+        (err = snd_pcm_sw_params(pcm, sw)) < 0) {
+        return err;
+    }
+    deviceRate_ = rate;
+    return 0;
+}
+
+void AlsaPlayback::restartConverter() {
+    resampler_.reset();
+    if (converting_) {
+        resampler_ = std::make_unique<Resampler>(sound_.sampleRate, deviceRate_, sound_.channels);
+    }
+}
+
+int64_t AlsaPlayback::toFileFrames(int64_t deviceFrames) const {
+    return converting_ ? deviceFrames * sound_.sampleRate / deviceRate_ : deviceFrames;
+}
+
+bool AlsaPlayback::writeDevice(const int16_t* samples, int64_t frames) {
+    while (frames > 0) {
+        snd_pcm_sframes_t r = snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames));
+        if (r < 0) {
+            if (snd_pcm_recover(pcm_, static_cast<int>(r), 1) < 0) {
+                return false;
+            }
+            continue;
+        }
+        samples += r * sound_.channels;
+        frames -= r;
+    }
+    return true;
+}
+
+bool AlsaPlayback::writeConverted(int64_t frame, int64_t n) {
+    if (!resampler_ || !resampler_->ok()) {
+        return false;
+    }
+    converted_.clear();
+    if (n == 0) {
+        resampler_->flush(converted_);
+    } else {
+        const size_t samples = static_cast<size_t>(n) * sound_.channels;
+        floats_.resize(samples);
+        const auto* bytes =
+            reinterpret_cast<const uint8_t*>(sound_.data.constData()) + frame * sound_.frameBytes();
+        for (size_t i = 0; i < samples; ++i) {
+            floats_[i] = sound_.bitsPerSample == 8
+                             ? (bytes[i] - 128) / 128.0f
+                             : int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)) / 32768.0f;
+        }
+        resampler_->process(floats_.data(), static_cast<size_t>(n), converted_);
+    }
+    deviceSamples_.resize(converted_.size());
+    for (size_t i = 0; i < converted_.size(); ++i) {
+        deviceSamples_[i] = static_cast<int16_t>(
+            std::clamp(std::lround(converted_[i] * 32768.0f), -32768L, 32767L));
+    }
+    return writeDevice(deviceSamples_.data(),
+                       static_cast<int64_t>(deviceSamples_.size() / sound_.channels));
 }
 
 bool AlsaPlayback::play() {
@@ -152,6 +246,8 @@ void AlsaPlayback::run(int64_t startFrame, uint64_t generation) {
     int64_t frame = startFrame;
     playedFrames_ = frame;
     const int err = snd_pcm_prepare(pcm_);
+    restartConverter();
+    lastDelay_ = -1;
     const End end = err < 0 ? End::Failed : writeAll(frame);
     snd_pcm_drop(pcm_);
     if (end == End::Finished) {
@@ -168,11 +264,18 @@ void AlsaPlayback::run(int64_t startFrame, uint64_t generation) {
 AlsaPlayback::End AlsaPlayback::writeAll(int64_t& frame) {
     const int64_t total = sound_.frames();
     const int frameBytes = sound_.frameBytes();
+    bool flushed = false;
     for (;;) {
         if (!holdWhilePaused(frame)) {
             return End::Stopped;
         }
         if (frame >= total) {
+            if (converting_ && !flushed) {
+                flushed = true;
+                if (!writeConverted(total, 0)) {
+                    return End::Failed;
+                }
+            }
             bool done = false;
             if (!drainStep(total, done)) {
                 return End::Failed;
@@ -183,20 +286,28 @@ AlsaPlayback::End AlsaPlayback::writeAll(int64_t& frame) {
             continue;
         }
         const int64_t n = std::min(kChunkFrames, total - frame);
-        snd_pcm_sframes_t r = snd_pcm_writei(pcm_, sound_.data.constData() + frame * frameBytes, n);
-        if (r < 0) {
-            r = snd_pcm_recover(pcm_, static_cast<int>(r), 1);
-            if (r < 0) {
+        if (converting_) {
+            if (!writeConverted(frame, n)) {
                 return End::Failed;
             }
-            continue;
+            frame += n;
+        } else {
+            snd_pcm_sframes_t r =
+                snd_pcm_writei(pcm_, sound_.data.constData() + frame * frameBytes, n);
+            if (r < 0) {
+                r = snd_pcm_recover(pcm_, static_cast<int>(r), 1);
+                if (r < 0) {
+                    return End::Failed;
+                }
+                continue;
+            }
+            frame += r;
         }
-        frame += r;
         snd_pcm_sframes_t delay = 0;
         if (snd_pcm_delay(pcm_, &delay) < 0) {
             delay = 0;
         }
-        playedFrames_ = std::max<int64_t>(0, frame - delay);
+        playedFrames_ = std::max<int64_t>(0, frame - toFileFrames(delay));
     }
 }
 
@@ -215,9 +326,10 @@ bool AlsaPlayback::holdWhilePaused(int64_t& frame) {
     if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &delay) < 0) {
         delay = 0;
     }
-    frame = std::max<int64_t>(0, frame - delay);
+    frame = std::max<int64_t>(0, frame - toFileFrames(delay));
     playedFrames_ = frame;
     snd_pcm_drop(pcm_);
+    restartConverter();  // resumes from `frame` with nothing of the old filter
     lock.lock();
     pausedHeld_ = true;
     wake_.notify_all();
@@ -242,7 +354,18 @@ bool AlsaPlayback::drainStep(int64_t total, bool& done) {
         done = true;
         return true;
     }
-    playedFrames_ = std::max<int64_t>(0, total - delay);
+    // A sound server may stop counting down once the stream has run dry
+    // (PipeWire's pulse server under load): a delay that stands still for a
+    // while is the end.
+    const auto now = std::chrono::steady_clock::now();
+    if (delay != lastDelay_) {
+        lastDelay_ = delay;
+        delaySince_ = now;
+    } else if (now - delaySince_ > std::chrono::milliseconds(kStillDelayMs)) {
+        done = true;
+        return true;
+    }
+    playedFrames_ = std::max<int64_t>(0, total - toFileFrames(delay));
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, std::chrono::milliseconds(10),
                    [this] { return stopRequested_ || pauseRequested_; });

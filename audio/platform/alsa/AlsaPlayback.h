@@ -2,14 +2,19 @@
 // Wave-out on ALSA: plays a PCM WAV file on a named device ("default" goes
 // through PulseAudio or PipeWire where they run). The samples are written
 // from a thread of the player's own; its end is posted to the main thread.
+// A device that does not take the file's rate natively runs at its nearest
+// rate, and the program converts (ALSA's own converter may not filter).
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "audio/MediaPlayer.h"
+#include "audio/platform/Resampler.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 
@@ -36,6 +41,13 @@ private:
     End writeAll(int64_t& frame);
     bool holdWhilePaused(int64_t& frame);
     bool drainStep(int64_t total, bool& done);
+    // Writes file frames [frame, frame + n) through the converter; with
+    // n == 0, what the converter still holds.
+    bool writeConverted(int64_t frame, int64_t n);
+    bool writeDevice(const int16_t* samples, int64_t frames);
+    int configure(snd_pcm_t* pcm, const PcmSound& sound);
+    void restartConverter();
+    int64_t toFileFrames(int64_t deviceFrames) const;
     void joinWorker();
     void post(uint64_t generation);
 
@@ -52,4 +64,11 @@ private:
     std::atomic<bool> running_{false};      // the worker has not ended yet
     uint64_t generation_ = 0;               // main thread only
     std::unique_ptr<QObject> mainContext_;  // lives on the main thread
+    unsigned deviceRate_ = 0;               // the file's rate unless converted
+    bool converting_ = false;
+    std::unique_ptr<Resampler> resampler_;  // worker thread
+    std::vector<float> floats_, converted_;
+    std::vector<int16_t> deviceSamples_;
+    long lastDelay_ = -1;  // worker thread: the end's delay and since when
+    std::chrono::steady_clock::time_point delaySince_;
 };

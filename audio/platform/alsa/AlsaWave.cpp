@@ -4,15 +4,22 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <QtGlobal>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace wave::alsa {
 
 namespace {
 
 constexpr const char* kDefaultPcm = "default";
-constexpr const char* kDefaultName = "默认录音设备 (default)";
+// Translated where it is shown (the device list).
+constexpr const char* kDefaultName =
+    QT_TRANSLATE_NOOP("WaveInDeviceNames", "默认录音设备 (default)");
 constexpr size_t kNameLimit = 31;     // characters
 constexpr int kPeriodsPerBuffer = 8;  // slack for a busy main thread
 constexpr int kStallCheckMs = 250;    // how often a silent device is checked
@@ -55,7 +62,7 @@ std::vector<AlsaWaveSystem::Device> cardDevices(snd_pcm_stream_t stream) {
                 }
                 out.push_back(
                     {"plughw:CARD=" + id + ",DEV=" + std::to_string(dev),
-                     cutName(cardName + ": " + snd_pcm_info_get_name(pcmInfo), kNameLimit)});
+                     cutName(cardName + ": " + snd_pcm_info_get_name(pcmInfo), kNameLimit), card});
             }
         }
         snd_ctl_close(ctl);
@@ -111,6 +118,18 @@ AlsaWaveIn::~AlsaWaveIn() {
     }
 }
 
+int AlsaWaveIn::chooseRate(snd_pcm_hw_params_t* hw) {
+    unsigned rate = format_.samplesPerSec;
+    if (snd_pcm_hw_params_test_rate(pcm_, hw, rate, 0) == 0) {
+        deviceRate_ = rate;
+        return snd_pcm_hw_params_set_rate(pcm_, hw, rate, 0);
+    }
+    int dir = 0;
+    const int err = snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, &dir);
+    deviceRate_ = rate;
+    return err;
+}
+
 MMResult AlsaWaveIn::configure(snd_pcm_uframes_t periodFrames) {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
@@ -120,15 +139,20 @@ MMResult AlsaWaveIn::configure(snd_pcm_uframes_t periodFrames) {
     }
     const snd_pcm_format_t sampleFormat =
         format_.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-    // Every step must take the exact value: the recorder's format is fixed.
-    if ((err = snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1)) < 0 ||
+    // ALSA converts formats and channels, never the rate.
+    if ((err = snd_pcm_hw_params_set_rate_resample(pcm_, hw, 0)) < 0 ||
         (err = snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
-        (err = snd_pcm_hw_params_set_format(pcm_, hw, sampleFormat)) < 0 ||
         (err = snd_pcm_hw_params_set_channels(pcm_, hw, format_.channels)) < 0 ||
-        (err = snd_pcm_hw_params_set_rate(pcm_, hw, format_.samplesPerSec, 0)) < 0) {
+        (err = chooseRate(hw)) < 0) {
         return alsaCode(WAVERR_BADFORMAT, err);
     }
-    snd_pcm_uframes_t period = periodFrames;
+    const bool direct = deviceRate_ == format_.samplesPerSec &&
+                        snd_pcm_hw_params_test_format(pcm_, hw, sampleFormat) == 0;
+    if ((err = snd_pcm_hw_params_set_format(pcm_, hw,
+                                            direct ? sampleFormat : SND_PCM_FORMAT_S16_LE)) < 0) {
+        return alsaCode(WAVERR_BADFORMAT, err);
+    }
+    snd_pcm_uframes_t period = periodFrames * deviceRate_ / format_.samplesPerSec;
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, &dir);
     snd_pcm_uframes_t buffer = period * kPeriodsPerBuffer;
@@ -136,7 +160,20 @@ MMResult AlsaWaveIn::configure(snd_pcm_uframes_t periodFrames) {
     if ((err = snd_pcm_hw_params(pcm_, hw)) < 0) {
         return alsaCode(WAVERR_BADFORMAT, err);
     }
+    snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames_);
     periodFrames_ = periodFrames;
+    pending_.clear();
+    pendingRead_ = 0;
+    resampler_.reset();
+    if (!direct) {
+        resampler_ =
+            std::make_unique<Resampler>(deviceRate_, format_.samplesPerSec, format_.channels);
+        if (!resampler_->ok()) {
+            return MMSYSERR_NOMEM;
+        }
+        devicePeriod_ = std::max<snd_pcm_uframes_t>(period, 1);
+        deviceBuffer_.assign(devicePeriod_ * format_.channels, 0);
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -175,9 +212,11 @@ MMResult AlsaWaveIn::start() {
         return WAVERR_DEVICELOST;
     }
     int err = 0;
-    if (wantPeriod_ != 0 && wantPeriod_ != periodFrames_) {
+    // A converting device starts from a fresh filter: nothing of an earlier
+    // run leaks into this one.
+    if ((wantPeriod_ != 0 && wantPeriod_ != periodFrames_) || resampler_) {
         snd_pcm_drop(pcm_);
-        if (MMResult r = configure(wantPeriod_)) {
+        if (MMResult r = configure(wantPeriod_ != 0 ? wantPeriod_ : periodFrames_)) {
             return r;
         }
     }
@@ -185,6 +224,7 @@ MMResult AlsaWaveIn::start() {
         return alsaCode(MMSYSERR_ERROR, err);
     }
     stop_ = false;
+    lastRead_ = std::chrono::steady_clock::now();
     thread_ = std::thread([this] { capture(); });
     return MMSYSERR_NOERROR;
 }
@@ -261,27 +301,18 @@ bool AlsaWaveIn::readInto(WaveHeader* h) {
     const uint32_t block = format_.blockAlign;
     const uint32_t total = h->bufferLength / block * block;
     if (filled_ < total) {
-        const snd_pcm_sframes_t n =
-            snd_pcm_readi(pcm_, h->data + filled_, (total - filled_) / block);
-        int err = 0;
-        if (n > 0) {
-            filled_ += static_cast<uint32_t>(n) * block;
-        } else if (n == 0 || n == -EAGAIN) {
-            wait(true);
-            // Nothing to read: make sure the device is still there.
-            const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
-            if (avail < 0) {
-                err = static_cast<int>(avail);
-            } else if (snd_pcm_state(pcm_) == SND_PCM_STATE_DISCONNECTED) {
-                err = -ENODEV;
-            }
-        } else {
-            err = static_cast<int>(n);
+        uint8_t* dst = h->data + filled_;
+        long got = 0;
+        if (resampler_) {
+            got = readConverted(dst, total - filled_);
+        } else if ((got = readDevice(dst, (total - filled_) / block)) > 0) {
+            got *= block;
         }
-        if (err < 0 && (err = recover(err)) < 0) {
-            lost(err);
+        if (got < 0) {
+            lost(static_cast<int>(got));
             return false;
         }
+        filled_ += static_cast<uint32_t>(got);
         if (filled_ < total) {
             return true;
         }
@@ -294,6 +325,70 @@ bool AlsaWaveIn::readInto(WaveHeader* h) {
     filled_ = 0;
     callback_(this, WIM_DATA, instance_, h);
     return true;
+}
+
+snd_pcm_sframes_t AlsaWaveIn::readDevice(void* dst, snd_pcm_uframes_t frames) {
+    const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, dst, frames);
+    if (n > 0) {
+        lastRead_ = std::chrono::steady_clock::now();
+        return n;
+    }
+    int err = 0;
+    if (n == 0 || n == -EAGAIN) {
+        wait(true);
+        // Nothing to read: make sure the device is still there.
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+        if (avail < 0) {
+            err = static_cast<int>(avail);
+        } else if (snd_pcm_state(pcm_) == SND_PCM_STATE_DISCONNECTED) {
+            err = -ENODEV;
+        }
+    } else {
+        err = static_cast<int>(n);
+    }
+    if (err < 0 && (err = recover(err)) < 0) {
+        return err;
+    }
+    return 0;
+}
+
+long AlsaWaveIn::readConverted(uint8_t* dst, uint32_t bytes) {
+    if (pendingRead_ >= pending_.size()) {
+        pending_.clear();
+        pendingRead_ = 0;
+        const snd_pcm_sframes_t n = readDevice(deviceBuffer_.data(), devicePeriod_);
+        if (n <= 0) {
+            return n;
+        }
+        convert(static_cast<snd_pcm_uframes_t>(n));
+    }
+    const size_t take = std::min<size_t>(bytes, pending_.size() - pendingRead_);
+    std::memcpy(dst, pending_.data() + pendingRead_, take);
+    pendingRead_ += take;
+    return static_cast<long>(take);
+}
+
+// 16-bit device frames to the recorder's rate and sample size.
+void AlsaWaveIn::convert(snd_pcm_uframes_t frames) {
+    const size_t samples = frames * format_.channels;
+    floats_.resize(samples);
+    for (size_t i = 0; i < samples; ++i) {
+        floats_[i] = deviceBuffer_[i] / 32768.0f;
+    }
+    converted_.clear();
+    resampler_->process(floats_.data(), frames, converted_);
+    const bool eightBit = format_.bitsPerSample == 8;
+    pending_.resize(converted_.size() * (eightBit ? 1 : 2));
+    for (size_t i = 0; i < converted_.size(); ++i) {
+        if (eightBit) {
+            const long v = std::lround(converted_[i] * 128.0f) + 128;
+            pending_[i] = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+        } else {
+            const long v = std::clamp(std::lround(converted_[i] * 32768.0f), -32768L, 32767L);
+            pending_[2 * i] = static_cast<uint8_t>(v & 0xFF);
+            pending_[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        }
+    }
 }
 
 bool AlsaWaveIn::wait(bool withPcm) {
@@ -340,6 +435,7 @@ int AlsaWaveIn::recover(int err) {
     if (err == -EPIPE) {
         // Overrun: sound was lost while no slot was free. Carry on.
         ++overruns_;
+        noteOverrun();
         int r = snd_pcm_prepare(pcm_);
         if (r >= 0) {
             r = snd_pcm_start(pcm_);
@@ -347,6 +443,31 @@ int AlsaWaveIn::recover(int err) {
         return std::min(r, 0);
     }
     return err;
+}
+
+// About how much was lost: the time since the last read beyond what the
+// device's buffer holds.
+void AlsaWaveIn::noteOverrun() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - lastRead_).count();
+    const long held = deviceRate_ != 0 ? long(bufferFrames_ * 1000 / deviceRate_) : 0;
+    OverrunNote note;
+    note.whenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    note.lostMs = static_cast<uint32_t>(std::max<long>(since - held, 0));
+    {
+        std::lock_guard lock(mutex_);
+        overrun_ = note;
+    }
+    lastRead_ = now;
+    callback_(this, WIM_OVERRUN, instance_, nullptr);
+}
+
+OverrunNote AlsaWaveIn::lastOverrun() const {
+    std::lock_guard lock(mutex_);
+    return overrun_;
 }
 
 void AlsaWaveIn::lost(int err) {
@@ -359,6 +480,8 @@ void AlsaWaveIn::lost(int err) {
 }
 
 // ---- system ----------------------------------------------------------------
+
+AlsaWaveSystem::AlsaWaveSystem(std::string defaultPcm) : defaultPcm_(std::move(defaultPcm)) {}
 
 std::vector<AlsaWaveSystem::Device> AlsaWaveSystem::captureDevices() {
     std::vector<Device> out{{kDefaultPcm, kDefaultName}};
@@ -384,8 +507,8 @@ MMResult AlsaWaveSystem::waveInCaps(unsigned id, std::string& name) {
 MMResult AlsaWaveSystem::waveInOpen(std::unique_ptr<WaveIn>& out, int deviceId,
                                     const WaveFormat& format, WaveInCallback callback,
                                     void* instance) {
-    std::string pcmName = kDefaultPcm;
-    if (deviceId != WAVE_MAPPER) {
+    std::string pcmName = defaultPcm_;
+    if (deviceId != WAVE_MAPPER && deviceId != 0) {
         const std::vector<Device> devices = captureDevices();
         if (deviceId < 0 || static_cast<size_t>(deviceId) >= devices.size()) {
             return MMSYSERR_BADDEVICEID;

@@ -1,16 +1,25 @@
 #pragma once
 // Wave-in over ALSA. Device 0 (and the mapper, -1) is ALSA's "default"
 // device, so the program follows PulseAudio / PipeWire desktops; then each
-// card's capture PCM through the plug layer, so 8-bit 8 kHz works anywhere.
+// card's capture PCM through the plug layer.
+//
+// The device is opened at the recorder's rate only where it takes that rate
+// without ALSA's own rate conversion (whose quality depends on the plugins
+// installed; "linear" does not filter and aliases). Otherwise it runs at its
+// nearest native rate and the program converts, through a filtering
+// resampler, to the recorder's rate and sample size.
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/platform/Resampler.h"
 #include "audio/platform/WaveApi.h"
 
 namespace wave::alsa {
@@ -38,12 +47,25 @@ public:
     MMResult reset() override;
     MMResult close() override;
     unsigned overruns() const override { return overruns_; }
+    OverrunNote lastOverrun() const override;
     std::string failureText() const override;
+    // The rate the device runs at (the recorder's rate unless converted).
+    unsigned deviceRate() const { return deviceRate_; }
 
 private:
     void capture();  // the capture thread
     // Reads into the oldest queued header; false when the device has failed.
     bool readInto(WaveHeader* header);
+    // Reads up to `frames` device frames, waiting a while when none are
+    // ready: the frames read (0: none yet), or the error that ends capture.
+    snd_pcm_sframes_t readDevice(void* dst, snd_pcm_uframes_t frames);
+    // Fills up to `bytes` of the recorder's format from the converter: the
+    // bytes written, or the error that ends capture.
+    long readConverted(uint8_t* dst, uint32_t bytes);
+    void convert(snd_pcm_uframes_t frames);
+    // Sets the rate: the recorder's if native, else the nearest native one.
+    int chooseRate(snd_pcm_hw_params_t* hw);
+    void noteOverrun();
     bool wait(bool withPcm);  // false when woken to stop
     // 0 when capture goes on after `err`, else the error that ends it.
     int recover(int err);
@@ -58,8 +80,21 @@ private:
     int wakeFd_ = -1;
     snd_pcm_uframes_t periodFrames_ = 0;
     snd_pcm_uframes_t wantPeriod_ = 0;
+    unsigned deviceRate_ = 0;
+    snd_pcm_uframes_t bufferFrames_ = 0;
+    std::chrono::steady_clock::time_point lastRead_ = std::chrono::steady_clock::now();
 
-    mutable std::mutex mutex_;  // guards queue_ and failure_
+    // Conversion path (capture thread): device frames as 16-bit, converted
+    // samples waiting for a slot.
+    std::unique_ptr<Resampler> resampler_;
+    snd_pcm_uframes_t devicePeriod_ = 0;
+    std::vector<int16_t> deviceBuffer_;
+    std::vector<float> floats_;
+    std::vector<float> converted_;
+    std::vector<uint8_t> pending_;
+    size_t pendingRead_ = 0;
+
+    mutable std::mutex mutex_;  // guards queue_, failure_ and overrun_
     std::deque<WaveHeader*> queue_;
     std::string failure_;
     uint32_t filled_ = 0;  // bytes already in the oldest queued header (capture thread)
@@ -67,6 +102,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};
     std::atomic<unsigned> overruns_{0};
+    OverrunNote overrun_;  // guarded by mutex_
 };
 
 class AlsaWaveSystem : public WaveSystem {
@@ -74,7 +110,11 @@ public:
     struct Device {
         std::string pcm;   // ALSA PCM name
         std::string name;  // shown to the user, at most 31 characters
+        int card = -1;     // the ALSA card; -1 for the default device
     };
+
+    // `defaultPcm` is the PCM of device 0 and of the mapper.
+    explicit AlsaWaveSystem(std::string defaultPcm = "default");
 
     // Capture devices in device-number order (index = device number).
     static std::vector<Device> captureDevices();
@@ -86,6 +126,9 @@ public:
     std::string waveInErrorText(MMResult code) override;
     unsigned waveOutCount() override;
     std::string waveOutErrorText(MMResult code) override;
+
+private:
+    std::string defaultPcm_;
 };
 
 }  // namespace wave::alsa

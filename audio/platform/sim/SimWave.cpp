@@ -79,6 +79,34 @@ size_t WavFileSource::read(uint8_t* dst, size_t bytes) {
     return framesRead * outChannels_;
 }
 
+ReadAheadSource::ReadAheadSource(std::shared_ptr<SampleSource> inner, size_t blockBytes)
+    : inner_(std::move(inner)), blockBytes_(std::max<size_t>(blockBytes, 1)) {}
+
+MMResult ReadAheadSource::begin(const WaveFormat& format) {
+    // A block is a whole number of frames, so every piece handed out is too.
+    const size_t frame = std::max<size_t>(format.blockAlign, 1);
+    block_.resize(std::max(blockBytes_ / frame, size_t{1}) * frame);
+    return inner_->begin(format);
+}
+
+size_t ReadAheadSource::read(uint8_t* dst, size_t bytes) {
+    size_t done = 0;
+    while (done < bytes) {
+        if (pos_ == end_) {
+            pos_ = 0;
+            end_ = block_.empty() ? 0 : inner_->read(block_.data(), block_.size());
+            if (end_ == 0) {
+                break;
+            }
+        }
+        const size_t n = std::min(bytes - done, end_ - pos_);
+        std::memcpy(dst + done, block_.data() + pos_, n);
+        pos_ += n;
+        done += n;
+    }
+    return done;
+}
+
 // ---- device ----------------------------------------------------------------
 
 SimWaveIn::SimWaveIn(SimWaveSystem& system, std::shared_ptr<SampleSource> source,
@@ -165,6 +193,21 @@ MMResult SimWaveIn::reset() {
         callback_(this, WIM_DATA, instance_, h);
     }
     return MMSYSERR_NOERROR;
+}
+
+void SimWaveIn::noteOverrun(uint32_t lostMs) {
+    OverrunNote note;
+    note.whenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    note.lostMs = lostMs;
+    std::lock_guard lock(noteMutex_);
+    overrun_ = note;
+}
+
+OverrunNote SimWaveIn::lastOverrun() const {
+    std::lock_guard lock(noteMutex_);
+    return overrun_;
 }
 
 MMResult SimWaveIn::close() {
@@ -259,6 +302,10 @@ void SimWaveIn::pace() {
         }
         if (queue_.empty()) {
             ++overruns_;  // sound lost: no slot to fill
+            noteOverrun(bytes * 1000 / format_.avgBytesPerSec);
+            lock.unlock();
+            callback_(this, WIM_OVERRUN, instance_, nullptr);
+            lock.lock();
             continue;
         }
         lock.unlock();

@@ -72,6 +72,26 @@ private:
     std::vector<uint8_t> raw_;
 };
 
+// Another source read in large blocks and handed out in the sizes asked
+// for: one read call per block instead of one per capture buffer. Each
+// request is filled whole while the input lasts, as the source itself would.
+class ReadAheadSource : public SampleSource {
+public:
+    static constexpr size_t kDefaultBlock = 64 * 1024;
+
+    explicit ReadAheadSource(std::shared_ptr<SampleSource> inner,
+                             size_t blockBytes = kDefaultBlock);
+    MMResult begin(const WaveFormat& format) override;
+    size_t read(uint8_t* dst, size_t bytes) override;
+
+private:
+    std::shared_ptr<SampleSource> inner_;
+    std::vector<uint8_t> block_;
+    size_t blockBytes_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+};
+
 struct SimDevice {
     std::string name;
     std::shared_ptr<SampleSource> source;  // null: silence; shared by every opening
@@ -92,6 +112,7 @@ public:
     MMResult reset() override;
     MMResult close() override;
     unsigned overruns() const override { return overruns_; }
+    OverrunNote lastOverrun() const override;
     std::string failureText() const override;
 
     // Manual delivery: fills the oldest queued header (at most `maxBytes`)
@@ -125,6 +146,9 @@ private:
     std::atomic<bool> exhausted_{false};
     std::atomic<bool> failed_{false};
     std::atomic<unsigned> overruns_{0};
+    mutable std::mutex noteMutex_;
+    OverrunNote overrun_;
+    void noteOverrun(uint32_t lostMs);
     std::string failure_;
 };
 
