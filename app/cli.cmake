@@ -17,6 +17,11 @@ else()
                                 ${MG_CLI_DIR}/cli/FolderSync.cpp)
     set(MG_LOADER_SOURCE ${MG_CLI_DIR}/DesktopLoader.cpp)
 endif()
+if(MG_WEB_PAGE)
+    list(APPEND MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/WebAccessServer.cpp)
+else()
+    list(APPEND MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/WebAccessNone.cpp)
+endif()
 
 # Command line and the modes without a window.
 add_library(mg_cli STATIC

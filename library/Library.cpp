@@ -1,9 +1,5 @@
 #include "library/Library.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -88,8 +84,7 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
         return true;
     }
     const QString lockPath = QDir(recordsDir_).filePath(".morrigalstane.lock");
-    struct stat st {};
-    if (::lstat(QFile::encodeName(lockPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (safewrite::isOtherThanFile(lockPath)) {
         // A pipe there would hang the read of the holder's process id.
         if (problem) {
             *problem = lockPath + QStringLiteral(": not a regular file");
@@ -145,27 +140,15 @@ bool Library::LoadDatabase(QString* error) {
         return true;  // no records folder: nothing to read, and never the current one
     }
     safewrite::removeLeftovers(recordsDir_);
-    const QByteArray path = QFile::encodeName(databasePath());
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0 && errno == ENOENT) {
+    QFile file;
+    qint64 size = 0;
+    QString problem;
+    const safewrite::Opened opened =
+        safewrite::openRegularFile(databasePath(), file, &size, &problem);
+    if (opened == safewrite::Opened::Missing) {
         return true;
     }
-    // Without blocking: a pipe in its place must not hang the start.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QString problem;
-    if (fd < 0) {
-        problem = QString::fromLocal8Bit(strerror(errno));
-    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = QStringLiteral("not a regular file");
-    }
-    QFile file;
-    if (problem.isEmpty() && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        problem = file.errorString();
-    }
-    if (!problem.isEmpty()) {
-        if (fd >= 0 && !file.isOpen()) {
-            ::close(fd);
-        }
+    if (opened == safewrite::Opened::Refused) {
         unreadable_ = true;
         besideName_ =
             QStringLiteral("database-%1.dat")
@@ -180,7 +163,7 @@ bool Library::LoadDatabase(QString* error) {
                           ? 0  // too short to hold a count: empty library
                           : static_cast<unsigned char>(header[36]) |
                                 (static_cast<unsigned char>(header[37]) << 8);
-    damaged_ = st.st_size != kHeaderSize + static_cast<qint64>(kEntrySize) * count;
+    damaged_ = size != kHeaderSize + static_cast<qint64>(kEntrySize) * count;
     entries_.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QByteArray raw = file.read(kEntrySize);

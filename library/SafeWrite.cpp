@@ -168,4 +168,65 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
     return Result::Written;
 }
 
+int createUniqueFile(QByteArray& pathTemplate) {
+    const int fd = ::mkostemp(pathTemplate.data(), O_CLOEXEC);
+    if (fd >= 0 && ::fchmod(fd, 0644) != 0) {
+        ::close(fd);
+        ::unlink(pathTemplate.constData());
+        return -1;
+    }
+    return fd;
+}
+
+int openReadWrite(const QByteArray& path) {
+    return ::open(path.constData(), O_RDWR | O_CLOEXEC);
+}
+
+bool syncData(int fd) {
+    return ::fdatasync(fd) == 0;
+}
+
+bool truncateFile(int fd, qint64 size) {
+    return ::ftruncate(fd, size) == 0;
+}
+
+bool isOtherThanFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 && errno == ENOENT) {
+        return Opened::Missing;
+    }
+    // Without blocking: a pipe in its place must not hang the caller.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = QString::fromLocal8Bit(strerror(errno));
+        return Opened::Refused;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *problem = QStringLiteral("not a regular file");
+    } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *problem = file.errorString();
+    }
+    if (!file.isOpen()) {
+        ::close(fd);
+        return Opened::Refused;
+    }
+    *size = st.st_size;
+    return Opened::Yes;
+}
+
+QString makeFolderProblem(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0777) == 0) {
+        ::rmdir(name.constData());
+        return {};
+    }
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
 }  // namespace safewrite

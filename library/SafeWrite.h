@@ -8,6 +8,8 @@
 #include <QString>
 #include <initializer_list>
 
+class QFile;
+
 namespace safewrite {
 
 enum class Result { Written, Exists, Failed };
@@ -48,5 +50,28 @@ QString writeProblem(const QString& dir);
 // write still running in another process is never disturbed. Returns how
 // many were removed.
 int removeLeftovers(const QString& dir, int minAgeSeconds = 3600);
+
+// The plain file calls of the recording journal and the library, one source
+// per system (file descriptors as the C library's).
+
+// Creates a new file from `pathTemplate`, whose last six characters
+// ("XXXXXX") are replaced in place; readable by all. -1 on failure.
+int createUniqueFile(QByteArray& pathTemplate);
+// Opens an existing file for reading and writing; -1 on failure.
+int openReadWrite(const QByteArray& path);
+// The file's data reaches the disk.
+bool syncData(int fd);
+bool truncateFile(int fd, qint64 size);
+
+// Something other than a regular file (a pipe, a folder, a device) has the
+// name `path` itself (a link is not followed).
+bool isOtherThanFile(const QString& path);
+enum class Opened { Yes, Missing, Refused };
+// Opens a file for reading that must be a regular one, without blocking on
+// a pipe in its place; Refused with the reason in `problem`.
+Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem);
+// The system's reason the folder `path` cannot be made ("" when it can; it
+// is removed again).
+QString makeFolderProblem(const QString& path);
 
 }  // namespace safewrite

@@ -1,11 +1,19 @@
 // Whole-file writes on Windows: a temporary file made with CREATE_NEW, every
 // write checked, FlushFileBuffers, then MoveFileExW (replacing only where the
 // caller allows it; MOVEFILE_WRITE_THROUGH returns once the rename is on disk).
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "library/SafeWrite.h"
 
@@ -16,14 +24,52 @@ std::wstring nativePath(const QString& path) {
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
-QString systemError(const char* what, DWORD code) {
+QString reasonText(DWORD code) {
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     QString reason = n ? QString::fromWCharArray(text, n).trimmed() : QString::number(code);
     LocalFree(text);
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), reason);
+    return reason;
+}
+
+QString systemError(const char* what, DWORD code) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), reasonText(code));
+}
+
+// errno for a failed Windows call, so callers read one kind of error.
+void setErrnoFrom(DWORD code) {
+    switch (code) {
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS:
+            errno = EEXIST;
+            break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            errno = ENOENT;
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            errno = EACCES;
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            errno = ENOSPC;
+            break;
+        default:
+            errno = EIO;
+    }
+}
+
+int openWide(const QString& path, int flags) {
+    int fd = -1;
+    const std::wstring name = nativePath(path);
+    if (_wsopen_s(&fd, name.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0) {
+        return -1;
+    }
+    return fd;
 }
 
 // Six characters, as the leftover sweep expects ("*.tmp-??????").
@@ -127,6 +173,131 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
                                                                          : Result::Failed;
     }
     return Result::Written;
+}
+
+QString systemError(const char* what) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
+}
+
+bool writeAll(int fd, QByteArrayView bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const int n = _write(fd, p, static_cast<unsigned>(std::min<qsizetype>(left, INT_MAX)));
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+int renameNoReplace(const QByteArray& fromName, const QByteArray& toName) {
+    // Without MOVEFILE_REPLACE_EXISTING the rename fails on a taken name.
+    if (MoveFileExW(nativePath(QFile::decodeName(fromName)).c_str(),
+                    nativePath(QFile::decodeName(toName)).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return 0;
+    }
+    setErrnoFrom(GetLastError());
+    return -1;
+}
+
+QString followLinks(const QString& path) {
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) {
+            break;
+        }
+        current = info.symLinkTarget();
+    }
+    return current;
+}
+
+QString writeProblem(const QString& dir) {
+    QByteArray name = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".probe-XXXXXX")));
+    const int fd = createUniqueFile(name);
+    if (fd < 0) {
+        return systemError("cannot create a file");
+    }
+    // Enough bytes to need a block of the disk.
+    const QByteArray bytes(4096, 'x');
+    const bool ok = writeAll(fd, bytes) && syncData(fd);
+    const QString error = ok ? QString() : systemError("cannot write a file");
+    _close(fd);
+    QFile::remove(QFile::decodeName(name));
+    return error;
+}
+
+int createUniqueFile(QByteArray& pathTemplate) {
+    const QString pattern = QFile::decodeName(pathTemplate);
+    if (!pattern.endsWith(QStringLiteral("XXXXXX"))) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        const QString name = pattern.left(pattern.size() - 6) + randomSuffix();
+        const int fd = openWide(name, _O_RDWR | _O_CREAT | _O_EXCL);
+        if (fd >= 0) {
+            pathTemplate = QFile::encodeName(name);
+            return fd;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return -1;
+}
+
+int openReadWrite(const QByteArray& path) {
+    return openWide(QFile::decodeName(path), _O_RDWR);
+}
+
+bool syncData(int fd) {
+    return _commit(fd) == 0;
+}
+
+bool truncateFile(int fd, qint64 size) {
+    return _chsize_s(fd, size) == 0;
+}
+
+bool isOtherThanFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
+}
+
+Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem) {
+    // No pipe can take a file's name in a folder on Windows: a plain open.
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return Opened::Missing;
+    }
+    if (!info.isFile()) {
+        *problem = QStringLiteral("not a regular file");
+        return Opened::Refused;
+    }
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = file.errorString();
+        return Opened::Refused;
+    }
+    *size = file.size();
+    return Opened::Yes;
+}
+
+QString makeFolderProblem(const QString& path) {
+    const std::wstring name = nativePath(path);
+    if (CreateDirectoryW(name.c_str(), nullptr)) {
+        RemoveDirectoryW(name.c_str());
+        return {};
+    }
+    return reasonText(GetLastError());
 }
 
 }  // namespace safewrite

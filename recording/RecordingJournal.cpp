@@ -1,7 +1,5 @@
 #include "recording/RecordingJournal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -133,13 +131,13 @@ void SampleStore::begin(const QString& dir, const QString& slotTag, const Journa
     }
     QByteArray path =
         QFile::encodeName(QDir(dir).filePath(QStringLiteral(".journal-%1-XXXXXX").arg(slotTag)));
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    const int fd = safewrite::createUniqueFile(path);
     if (fd < 0) {
         return;  // kept in memory
     }
     infoPath_ = QFile::decodeName(path) + kInfoSuffix;
     const auto sync = syncToDisk ? safewrite::Sync::Yes : safewrite::Sync::No;
-    if (::fchmod(fd, 0644) != 0 || !writeAt(fd, wavHeader(0), 0) ||
+    if (!writeAt(fd, wavHeader(0), 0) ||
         safewrite::replaceFile(infoPath_, {infoText(info)}, nullptr, sync) !=
             safewrite::Result::Written) {
         ::close(fd);
@@ -193,7 +191,7 @@ void SampleStore::flushEachSecond() {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastFlush_ >= std::chrono::seconds(1)) {
         lastFlush_ = now;
-        ::fdatasync(fd_);
+        safewrite::syncData(fd_);
     }
 }
 
@@ -204,7 +202,7 @@ bool SampleStore::finish(QString& fileName, const RandomSource& random, QString*
     }
     const bool ok = writeAt(fd_, memory_, kHeaderSize + journalCount_) &&
                     writeAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
-                    (!sync_ || ::fdatasync(fd_) == 0);
+                    (!sync_ || safewrite::syncData(fd_));
     if (!ok) {
         if (error) {
             *error = safewrite::systemError("cannot write file");
@@ -293,9 +291,9 @@ void recoverOne(Library& library, const QString& dataPath, const RandomSource& r
         return;
     }
     const QByteArray name = QFile::encodeName(dataPath);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const int fd = safewrite::openReadWrite(name);
     const bool ok = fd >= 0 && writeAt(fd, wavHeader(static_cast<uint32_t>(samples)), 0) &&
-                    ::ftruncate(fd, kHeaderSize + samples) == 0 && ::fdatasync(fd) == 0;
+                    safewrite::truncateFile(fd, kHeaderSize + samples) && safewrite::syncData(fd);
     if (fd >= 0) {
         ::close(fd);
     }

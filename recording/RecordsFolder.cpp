@@ -1,8 +1,5 @@
 #include "recording/RecordsFolder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -107,11 +104,7 @@ QString RecordsFolder::problem(const QString& dir) {
         parent = QFileInfo(missing).absolutePath();
     }
     if (!QFileInfo(dir).isDir()) {
-        if (::mkdir(QFile::encodeName(missing).constData(), 0777) == 0) {
-            ::rmdir(QFile::encodeName(missing).constData());
-            return {};
-        }
-        return QString::fromLocal8Bit(strerror(errno));
+        return safewrite::makeFolderProblem(missing);
     }
     return safewrite::writeProblem(dir);
 }

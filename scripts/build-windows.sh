@@ -34,6 +34,17 @@ check_tools() {
   fi
 }
 
+# Debian's source leaves out the Wintab header (drawing tablets) that the
+# Windows platform plugin uses: the plugin is built without tablet input.
+without_wintab() {
+  local dir=$1
+  grep -q 'QT_CONFIG(tabletevent)' "$dir/qwindowscontext.cpp" || return 0
+  sed -i 's/QT_CONFIG(tabletevent)/0 \/\* no wintab.h \*\//' \
+    "$dir/qwindowscontext.cpp" "$dir/qwindowspointerhandler.cpp" "$dir/qwindowspointerhandler.h"
+  sed -i 's/CONDITION QT_FEATURE_tabletevent$/CONDITION QT_FEATURE_tabletevent AND FALSE/' \
+    "$dir/CMakeLists.txt"
+}
+
 qt_source() {
   local src=$CACHE/src
   mkdir -p "$src"
@@ -42,6 +53,7 @@ qt_source() {
       || apt-get source --download-only qt6-base >&2)
     (cd "$src" && tar xf qt6-base_"$QT_VERSION"+dfsg.orig.tar.xz)
   fi
+  without_wintab "$src/qtbase-everywhere-src-$QT_VERSION/src/plugins/platforms/windows"
   echo "$src/qtbase-everywhere-src-$QT_VERSION"
 }
 

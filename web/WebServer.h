@@ -47,9 +47,6 @@ public:
     // unless replaced.
     std::function<void(const QString&)> accessLog;
 
-    // The settings' text "[ADDRESS:]PORT" read; false when it is not one.
-    static bool parseListen(const QString& text, QHostAddress* address, quint16* port);
-
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;

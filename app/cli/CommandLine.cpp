@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "web/WebServer.h"
+#include "web/Listen.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ const std::vector<Option>& options() {
              QHostAddress address;
              quint16 port = 0;
              c.web = v;
-             return web::WebServer::parseListen(v, &address, &port)
+             return web::parseListen(v, &address, &port)
                         ? QString()
                         : QStringLiteral("--web \"%1\" is not [ADDRESS:]PORT").arg(v);
          }},

@@ -1,7 +1,8 @@
 #pragma once
 // The web page of a running program (headless or desktop): its token kept
 // in the settings, the server on the main thread and the line that tells
-// where it is.
+// where it is. Builds without Qt HttpServer (Windows) have no page: start()
+// says so and returns null.
 #include <QByteArray>
 #include <QString>
 #include <QTextStream>
@@ -9,23 +10,17 @@
 #include <memory>
 
 #include "web/LiveStatus.h"
-#include "web/WebLibrary.h"
-#include "web/WebServer.h"
 
 class Library;
 class SettingsStore;
 
-struct WebAccess {
+class WebAccess {
+public:
     static inline const QString kWebToken = QStringLiteral("WebToken");
     static inline const QString kWebPort = QStringLiteral("WebPort");
     static inline const QString kWebAddress = QStringLiteral("WebAddress");
 
-    WebAccess(Library& library, std::function<void()> save, std::function<web::LiveStatus()> status,
-              web::WebOptions options)
-        : library(library, std::move(save)), server(this->library, std::move(status), options) {}
-
-    web::WebLibrary library;
-    web::WebServer server;
+    ~WebAccess();
 
     // The stored token; one is made and stored when there is none yet.
     static QByteArray token(SettingsStore& settings);
@@ -37,4 +32,9 @@ struct WebAccess {
                                             Library& library, std::function<void()> save,
                                             std::function<web::LiveStatus()> status,
                                             QTextStream& out, QTextStream& err);
+
+private:
+    struct Page;
+    explicit WebAccess(std::unique_ptr<Page> page);
+    std::unique_ptr<Page> page_;
 };

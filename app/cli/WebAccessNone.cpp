@@ -1,0 +1,16 @@
+#include "app/cli/WebAccess.h"
+
+// This build has no HTTP server (Debian builds none of Qt HttpServer for
+// Windows): the page cannot start, and says why.
+struct WebAccess::Page {};
+
+WebAccess::WebAccess(std::unique_ptr<Page> page) : page_(std::move(page)) {}
+
+WebAccess::~WebAccess() = default;
+
+std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore&, Library&,
+                                            std::function<void()>, std::function<web::LiveStatus()>,
+                                            QTextStream&, QTextStream& err) {
+    err << "web: cannot listen on " << listen << ": this build has no web page" << Qt::endl;
+    return nullptr;
+}
