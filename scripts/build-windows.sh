@@ -36,8 +36,14 @@ check_tools() {
 
 # Debian's source leaves out the Wintab header (drawing tablets) that the
 # Windows platform plugin uses: the plugin is built without tablet input.
+# Without OpenGL and Direct2D the plugin must not reach for the dynamic GL
+# loader or the DirectWrite font database (QtGui builds it with Direct2D).
 without_wintab() {
   local dir=$1
+  sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$dir/qwindowswindow.cpp"
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$dir/qwindowsintegration.cpp"
   grep -q 'QT_CONFIG(tabletevent)' "$dir/qwindowscontext.cpp" || return 0
   sed -i 's/QT_CONFIG(tabletevent)/0 \/\* no wintab.h \*\//' \
     "$dir/qwindowscontext.cpp" "$dir/qwindowspointerhandler.cpp" "$dir/qwindowspointerhandler.h"
