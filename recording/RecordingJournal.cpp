@@ -228,13 +228,16 @@ void SampleStore::close() {
 }
 
 void SampleStore::abandon() {
-    if (fd_ >= 0) {
-        ::unlink(dataPath_.constData());
+    const bool journal = fd_ >= 0;
+    const QByteArray dataPath = dataPath_;
+    const QString infoPath = infoPath_;
+    reset();  // closed first: Windows removes no open file
+    if (journal) {
+        ::unlink(dataPath.constData());
     }
-    if (!infoPath_.isEmpty()) {
-        QFile::remove(infoPath_);
+    if (!infoPath.isEmpty()) {
+        QFile::remove(infoPath);
     }
-    reset();
 }
 
 // ---- recovery at start ----------------------------------------------------

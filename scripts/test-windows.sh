@@ -110,13 +110,19 @@ while read -r dll; do MINGW_DIRS+=("$(winpath "$(dirname "$dll")")"); done < <(
   for d in libstdc++-6.dll libwinpthread-1.dll; do x86_64-w64-mingw32-g++-posix -print-file-name=$d; done)
 export WINEPATH="$(winpath "$QT_PREFIX/bin");${MINGW_DIRS[0]};${MINGW_DIRS[1]}"
 export QT_PLUGIN_PATH=$(winpath "$QT_PREFIX/plugins")
+# Wine hands no QT_* variable of the Linux side to its programs: the
+# runners' platform is set in the prefix's own environment.
+"$WINE" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d windows /f >/dev/null
+"$WINE" reg add 'HKCU\Environment' /v QT_PLUGIN_PATH /d "$QT_PLUGIN_PATH" /f >/dev/null
 
 # ---- 1. Test runners.
 say "1. test runners under Wine"
 if ! (cd "$BUILD" && ctest --output-on-failure --timeout 600 -j1); then
   fail "Windows test runners"
 fi
-unset QT_PLUGIN_PATH WINEPATH
+unset WINEPATH QT_PLUGIN_PATH
+"$WINE" reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null
+"$WINE" reg delete 'HKCU\Environment' /v QT_PLUGIN_PATH /f >/dev/null
 
 # ---- 2. --input: the same recordings and library as the Linux build.
 say "2. --input scenarios against the Linux build"
@@ -144,9 +150,13 @@ make_scenarios() {
   sox -n -r 8000 -c 2 -b 8 -e unsigned "$d/blip.wav" synth 0.3 sine 440 pad 2 3
 }
 make_scenarios "$WORK/scenarios"
+# File names and library texts follow the system's date and time formats:
+# Wine's user gets the Linux run's (the C locale's) formats.
+"$WINE" reg add 'HKCU\Control Panel\International' /v sShortDate /d yyyy-MM-dd /f >/dev/null
+"$WINE" reg add 'HKCU\Control Panel\International' /v sTimeFormat /d HH:mm:ss /f >/dev/null
 for s in stereo8 mono16 blip; do
   mkdir -p "$WORK/linux-config" "$WORK/linux/$s" "$WORK/windows/$s"
-  XDG_CONFIG_HOME=$WORK/linux-config "$LINUX_PROGRAM" --input "$WORK/scenarios/$s.wav" \
+  LC_ALL=C XDG_CONFIG_HOME=$WORK/linux-config "$LINUX_PROGRAM" --input "$WORK/scenarios/$s.wav" \
     --records "$WORK/linux/$s" --start "$START" >"$WORK/linux-$s.log" 2>&1 ||
     fail "Linux --input $s: $(cat "$WORK/linux-$s.log")"
   "$WINE" "$PACKAGE/morrigalstane.exe" --input "$WORK/scenarios/$s.wav" \
@@ -159,18 +169,23 @@ for s in stereo8 mono16 blip; do
   elif ! diff -r "$WORK/linux/$s" "$WORK/windows/$s" >/dev/null; then
     fail "$s: different bytes"
   else
-    echo "$s: $(echo "$linux_files" | wc -l) files, byte for byte the same"
+    echo "$s: $(echo -n "$linux_files" | grep -c .) files, byte for byte the same"
     echo "$linux_files" | sed 's/^/    /'
   fi
 done
-[[ $(ls "$WORK/linux/stereo8"/*.wav 2>/dev/null | wc -l) -ge 2 &&
-  $(ls "$WORK/linux/mono16"/*.wav 2>/dev/null | wc -l) -ge 2 ]] ||
+[[ $(find "$WORK/linux/stereo8" -name "*.wav" | wc -l) -ge 2 &&
+  $(find "$WORK/linux/mono16" -name "*.wav" | wc -l) -ge 2 ]] ||
   fail "a scenario kept fewer than two recordings: it proves nothing"
 
 # ---- 3. Live capture through winmm.
 say "3. --headless live capture through winmm"
 espeak-ng -w "$WORK/speech.wav" "hello from the speaker, this phrase is recorded live" 2>/dev/null
 mkdir -p "$WORK/live"
+# Thresholds for one short phrase, read from the registry as a user's own.
+key='HKCU\Software\Kestrowmalin\Morrigalstane'
+for v in LCancel=2 RCancel=2 LBreak=1 RBreak=1; do
+  "$WINE" reg add "$key" /v "${v%=*}" /t REG_DWORD /d "${v#*=}" /f >/dev/null
+done
 "$WINE" "$PACKAGE/morrigalstane.exe" --headless --records "$WORK/live" >"$WORK/live.log" 2>&1 &
 live=$!
 PIDS+=($live)
@@ -183,7 +198,7 @@ if wait_for 60 source_output; then
   wait_for 30 bash -c "! kill -0 $live 2>/dev/null" || fail "--headless did not stop on Ctrl+C"
   wait "$live" && rc=0 || rc=$?
   cat "$WORK/live.log"
-  kept=$(ls "$WORK/live"/*.wav 2>/dev/null | wc -l)
+  kept=$(find "$WORK/live" -maxdepth 1 -name '*.wav' | wc -l)
   ((rc == 0)) || fail "--headless exit code $rc"
   ((kept >= 1)) || fail "no live recording kept"
   [[ -s $WORK/live/database.dat ]] || fail "no library after the live run"
@@ -195,11 +210,14 @@ else
   kill "$live" 2>/dev/null || true
 fi
 
+# The desktop starts as on a new machine: no settings yet.
+"$WINE" reg delete "$key" /f >/dev/null 2>&1 || true
+
 # ---- 4. The desktop program.
 say "4. desktop: first-run question, main window, close, registry"
 mkdir -p "$SHOTS" "$WORK/desk"
 cp -a "$PACKAGE" "$WORK/desk/program"
-"$WINE" "$WORK/desk/program/morrigalstane.exe" >"$WORK/desktop.log" 2>&1 &
+"$WINE" "$WORK/desk/program/morrigalstane.exe" --language zh_CN >"$WORK/desktop.log" 2>&1 &
 desk=$!
 PIDS+=($desk)
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }

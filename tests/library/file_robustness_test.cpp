@@ -1,7 +1,9 @@
 // Damaged library files, texts cut at whole characters, safe file names and
 // a save that fails half way.
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #endif
 
@@ -132,6 +134,12 @@ void PrintTo(const CutCase& c, std::ostream* os) {
 class TextCutTest : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(TextCutTest, CutsAtAWholeCharacterWithin128Bytes) {
+#ifdef _WIN32
+    // Wine has only GBK (code page 936) in place of GB18030.
+    if (!IsValidCodePage(54936) && QString::fromLatin1(GetParam().what).startsWith("four-byte")) {
+        GTEST_SKIP() << "no GB18030 code page on this system";
+    }
+#endif
     const QByteArray bytes = Library::encode(GetParam().text);
     EXPECT_EQ(bytes.size(), GetParam().expectedBytes);
     // What is kept decodes back to a prefix of the text, with no broken character.

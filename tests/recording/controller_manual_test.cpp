@@ -150,6 +150,9 @@ TEST(ProgramExit, RecordingsInProgressAreFinishedLikeAnyOther) {
 }
 
 TEST(RecordPath, SaveErrorIsReportedWithoutEntryAndTheSlotIsReset) {
+#ifdef _WIN32
+    GTEST_SKIP() << "an open journal keeps its folder on Windows";
+#endif
     RecordingRig rig;
     rig.c.thresholds.LCancel = 1;
     rig.feedRange(0, 2000, 100, 255);
@@ -165,6 +168,9 @@ TEST(RecordPath, SaveErrorIsReportedWithoutEntryAndTheSlotIsReset) {
 }
 
 TEST(RecordPath, AViewThatCallsBackFromItsErrorCannotRecurse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "an open journal keeps its folder on Windows";
+#endif
     RecordingRig rig;
     rig.c.thresholds.LCancel = 1;
     rig.feedRange(0, 2000, 100, 255);

@@ -302,6 +302,9 @@ QString argumentLogger(const QTemporaryDir& dir, const QByteArray& tail = {}) {
 }
 
 TEST_F(InputRun, CommandRunsForEachKeptRecordingWithItsFacts) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the command here is a shell script";
+#endif
     const QString log = dir.filePath("args.log");
     onRecording = '"' + argumentLogger(dir) + "\" \"" + log + '"';
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, twoBursts())));
@@ -330,6 +333,9 @@ TEST_F(InputRun, CommandRunsForEachKeptRecordingWithItsFacts) {
 }
 
 TEST_F(InputRun, FailingCommandIsReportedAndChangesNothingElse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the command here is a shell script";
+#endif
     onRecording = '"' + argumentLogger(dir, "exit 7\n") + "\" \"" + dir.filePath("a.log") + '"';
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, twoBursts())));
     run(dir.filePath("in.wav"));
@@ -399,29 +405,48 @@ protected:
     }
 };
 
+// FLAC where this build's libsndfile reads it; AIFF where it has no external
+// codecs (the Windows build).
+std::pair<QString, int> compressedOrAiff() {
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof(int));
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof(info));
+        if (info.format == SF_FORMAT_FLAC) {
+            return {QStringLiteral("flac"), SF_FORMAT_FLAC};
+        }
+    }
+    return {QStringLiteral("aiff"), SF_FORMAT_AIFF};
+}
+
 TEST_F(AnyInput, FlacAndFloatWavAtOtherRatesGiveTheRecordingsOfTheEightKilohertzOriginal) {
+    const auto [extension, major] = compressedOrAiff();
+    const QString cd = QStringLiteral("cd.") + extension;
     const std::vector<float> original = rendered(8000, 25);
     QByteArray eight;
     for (float v : original) {
         eight.append(static_cast<char>(std::clamp(std::lround(v * 128) + 128, 0L, 255L)));
     }
     ASSERT_TRUE(writeFile(dir.filePath("orig.wav"), wavFile(2, 8, 8000, eight)));
-    ASSERT_TRUE(writeSoundFile(dir.filePath("cd.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100,
-                               rendered(44100, 25)));
+    ASSERT_TRUE(
+        writeSoundFile(dir.filePath(cd), major | SF_FORMAT_PCM_16, 44100, rendered(44100, 25)));
     ASSERT_TRUE(writeSoundFile(dir.filePath("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000,
                                rendered(48000, 25)));
 
     const std::vector<Kept> reference = recordingsOf(dir.filePath("orig.wav"));
     ASSERT_EQ(reference.size(), 2u);
-    for (const char* other : {"cd.flac", "float.wav"}) {
+    for (const QString& other : {cd, QStringLiteral("float.wav")}) {
         const std::vector<Kept> kept = recordingsOf(dir.filePath(other));
         EXPECT_TRUE(out.contains("processed 00:00:25 of two-channel sound")) << out.toStdString();
-        ASSERT_EQ(kept.size(), reference.size()) << other;
+        ASSERT_EQ(kept.size(), reference.size()) << other.toStdString();
         for (size_t i = 0; i < kept.size(); ++i) {
-            EXPECT_EQ(kept[i].channel, reference[i].channel) << other;
-            EXPECT_EQ(kept[i].time, reference[i].time) << other;
-            EXPECT_EQ(kept[i].name, reference[i].name) << other;
-            EXPECT_NEAR(kept[i].bytes, reference[i].bytes, 500) << other << ": within one buffer";
+            EXPECT_EQ(kept[i].channel, reference[i].channel) << other.toStdString();
+            EXPECT_EQ(kept[i].time, reference[i].time) << other.toStdString();
+            EXPECT_EQ(kept[i].name, reference[i].name) << other.toStdString();
+            EXPECT_NEAR(kept[i].bytes, reference[i].bytes, 500)
+                << other.toStdString() << ": within one buffer";
         }
     }
 }
@@ -430,8 +455,9 @@ TEST_F(AnyInput, MoreThanTwoChannelsAreRefusedByName) {
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 3;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    const QString path = dir.filePath("three.flac");
+    const auto [extension, major] = compressedOrAiff();
+    info.format = major | SF_FORMAT_PCM_16;
+    const QString path = dir.filePath(QStringLiteral("three.") + extension);
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr);
     std::vector<float> frames(44100 * 3, 0.5f);
