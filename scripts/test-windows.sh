@@ -215,6 +215,7 @@ fi
 
 # ---- 4. The desktop program.
 say "4. desktop: first-run question, main window, close, registry"
+rm -rf "$SHOTS"
 mkdir -p "$SHOTS" "$WORK/desk"
 cp -a "$PACKAGE" "$WORK/desk/program"
 "$WINE" "$WORK/desk/program/morrigalstane.exe" --language zh_CN >"$WORK/desktop.log" 2>&1 &
@@ -227,6 +228,12 @@ if wait_for 90 has_window "确认"; then
   xdotool key --window "$(window "确认")" Return
 else
   fail "no first-run question"
+fi
+# Wine shows two capture devices (PulseAudio and the null sink's monitor):
+# a first start asks which one; the default one is taken.
+if wait_for 30 has_window "音频设备"; then
+  import -window root "$SHOTS/windows-devices.png"
+  xdotool key --window "$(window "音频设备")" Return
 fi
 if wait_for 60 has_window Morrigalstane; then
   sleep 2
