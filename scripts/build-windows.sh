@@ -198,6 +198,8 @@ stage() {
   for qm in /usr/share/qt6/translations/qtbase_zh_CN.qm /usr/share/qt6/translations/qt_zh_CN.qm; do
     [[ -f $qm ]] && cp "$qm" "$dir/translations/"
   done
+  # Qt finds its plugins and its own translations beside the program.
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$dir/qt.conf"
   x86_64-w64-mingw32-strip --strip-unneeded "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
   sed "s/@VERSION@/$(version)/g" "$ROOT/scripts/windows/README.txt" | sed 's/$/\r/' >"$dir/README.txt"
 }
