@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,27 +43,78 @@ bool writeAll(int fd, QByteArrayView bytes) {
 
 namespace {
 
-mode_t creationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// Six letters or digits, as mkstemp puts in place of "XXXXXX".
+void fillTemplate(char* x) {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    quint64 bits = QRandomGenerator::global()->generate64();
+    for (int i = 0; i < 6; ++i) {
+        x[i] = kChars[bits % 62];
+        bits /= 62;
+    }
 }
 
-// Writes the bytes to a fresh temporary file beside `target`; returns its name
-// or an empty array (and no file) on failure.
+// Writes all parts with as few calls as the kernel allows.
+bool writeParts(int fd, Parts parts) {
+    constexpr int kMaxParts = 8;
+    iovec io[kMaxParts];
+    int count = 0;
+    for (QByteArrayView part : parts) {
+        if (count == kMaxParts) {
+            return false;
+        }
+        if (!part.isEmpty()) {
+            io[count++] = {const_cast<char*>(part.constData()), static_cast<size_t>(part.size())};
+        }
+    }
+    iovec* next = io;
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, next, count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        auto done = static_cast<size_t>(n);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error, Sync sync) {
+    // Created with the usual mode: the kernel applies the umask (and a
+    // folder's default permissions), no umask call needed.
     QByteArray name = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    char* x = name.data() + name.size() - 6;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fillTemplate(x);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
     if (fd < 0) {
         if (error) {
             *error = systemError("cannot create file");
         }
         return {};
     }
-    bool ok = ::fchmod(fd, creationMode()) == 0;
-    for (QByteArrayView part : parts) {
-        ok = ok && writeAll(fd, part);
-    }
+    bool ok = writeParts(fd, parts);
     ok = ok && (sync == Sync::No || ::fsync(fd) == 0);
     const int savedErrno = errno;
     if (::close(fd) != 0 || !ok) {
@@ -76,8 +129,6 @@ QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error,
     }
     return name;
 }
-
-}  // namespace
 
 int renameNoReplace(const QByteArray& fromName, const QByteArray& toName) {
     const char* from = fromName.constData();
@@ -150,10 +201,8 @@ Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync) 
 }
 
 Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
+    // No check beforehand: the rename refuses a taken name.
     const QByteArray target = QFile::encodeName(path);
-    if (QFile::exists(path)) {
-        return Result::Exists;
-    }
     const QByteArray temp = writeTemporary(target, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;

@@ -24,6 +24,12 @@ Result replaceFile(const QString& path, Parts parts, QString* error = nullptr,
 Result createFile(const QString& path, Parts parts, QString* error = nullptr,
                   Sync sync = Sync::Yes);
 
+// Writes the parts to a new temporary file beside `target` (an encoded
+// path); returns its name, or an empty array (and no file, the reason in
+// `error`) when it cannot be written.
+QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error = nullptr,
+                          Sync sync = Sync::Yes);
+
 // The path a write to `path` must go to: the final target when `path` is a
 // symbolic link (so the link stays a link), else `path` itself.
 QString followLinks(const QString& path);

@@ -238,22 +238,36 @@ void applyExtras(const CommandLine& options, const SettingsStore& settings, Chan
     c.OnKept = [cmd = command.get()](const KeptRecording& kept) { cmd->run(kept); };
 }
 
+// How a run records: live, or from a file (a batch that saves the library
+// and flushes the files once, at its end), at the sound's own pace or as
+// fast as the file can be read.
+enum class RunKind { Live, FilePaced, FileFast };
+
+// Samples a recording of fast file input gathers before a journal write:
+// two minutes of sound.
+constexpr uint32_t kFastJournalAfter = 1 << 20;
+
 // The parts of one run: the library, the view and sink, and the controller.
 struct Run {
     Run(std::unique_ptr<Library> lib, Clock& clock, DateTimeSource& dateTime,
-        std::function<bool()> stereo, QTextStream& out, QTextStream& err, bool batch = false)
+        std::function<bool()> stereo, QTextStream& out, QTextStream& err,
+        RunKind kind = RunKind::Live)
         : library(std::move(lib)),
           view(err),
           sink(*library, out, err),
-          controller(context(clock, dateTime, std::move(stereo), batch)) {
+          controller(context(clock, dateTime, std::move(stereo), kind)) {
+        const bool batch = kind != RunKind::Live;
         sink.deferSaving = batch;
         library->setSyncPending(!batch);
+        library->setPendingInOneFile(kind == RunKind::FileFast);
     }
 
     ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
-                              bool batch) {
+                              RunKind kind) {
         ControllerContext c{std::move(stereo), clock, dateTime, view, sink, library->recordsDir()};
-        c.syncEachFile = !batch;
+        c.syncEachFile = kind == RunKind::Live;
+        // A kill loses at most what the file gives again when read once more.
+        c.journalAfter = kind == RunKind::FileFast ? kFastJournalAfter : 0;
         return c;
     }
 
@@ -385,7 +399,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     FileDateTime dateTime(start, clock);
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
-        /*batch=*/true);
+        options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, err);
 
