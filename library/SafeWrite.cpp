@@ -54,7 +54,8 @@ void fillTemplate(char* x) {
     }
 }
 
-// Writes all parts with as few calls as the kernel allows.
+}  // namespace
+
 bool writeParts(int fd, Parts parts) {
     constexpr int kMaxParts = 8;
     iovec io[kMaxParts];
@@ -93,7 +94,20 @@ bool writeParts(int fd, Parts parts) {
     return true;
 }
 
-}  // namespace
+int openUnnamed(const QByteArray& dir) {
+#ifdef O_TMPFILE
+    return ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    Q_UNUSED(dir);
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int linkUnnamed(int fd, const QByteArray& to) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW);
+}
 
 QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error, Sync sync) {
     // Created with the usual mode: the kernel applies the umask (and a

@@ -30,6 +30,18 @@ Result createFile(const QString& path, Parts parts, QString* error = nullptr,
 QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error = nullptr,
                           Sync sync = Sync::Yes);
 
+// Writes all parts one after the other with as few calls as the kernel
+// allows; false with errno set.
+bool writeParts(int fd, Parts parts);
+
+// A new file in the folder `dir` without a name (O_TMPFILE, the usual
+// mode): nothing of it stays after a crash until linkUnnamed names it. -1
+// where the file system or the kernel cannot make one.
+int openUnnamed(const QByteArray& dir);
+// Gives the unnamed file `fd` the name `to`, never over an existing file
+// (errno EEXIST then). Returns 0 or -1 as link does.
+int linkUnnamed(int fd, const QByteArray& to);
+
 // The path a write to `path` must go to: the final target when `path` is a
 // symbolic link (so the link stays a link), else `path` itself.
 QString followLinks(const QString& path);

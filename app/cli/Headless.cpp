@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <ctime>
 #include <memory>
 
 #include "app/cli/SignalPipe.h"
@@ -69,6 +70,8 @@ public:
     int saveFailures = 0;
     // A batch saves the library once, when it ends (see saveNow).
     bool deferSaving = false;
+    // Off: the lines go out in large writes (file input read as fast as it goes).
+    bool flushEachLine = true;
 
     QStringList unsaved;  // kept, listed, but not saved in the library file yet
 
@@ -81,7 +84,10 @@ public:
             unsaved << fileName;
         }
         out_ << fileName << '\t' << RecordingCommand::channelWord(channel) << '\t' << date << ' '
-             << time << '\t' << length << Qt::endl;
+             << time << '\t' << length << '\n';
+        if (flushEachLine) {
+            out_.flush();
+        }
     }
 
     // Live recording saves on the library's worker, so a large library
@@ -260,6 +266,7 @@ struct Run {
         sink.deferSaving = batch;
         library->setSyncPending(!batch);
         library->setPendingInOneFile(kind == RunKind::FileFast);
+        sink.flushEachLine = kind != RunKind::FileFast;
     }
 
     ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
@@ -368,6 +375,12 @@ QDateTime defaultStart(const QString& file, qint64 lengthMs) {
 
 int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& out,
              QTextStream& err) {
+    if (!options.realtime && !qEnvironmentVariableIsSet("TZ")) {
+        // The system's zone, read once: otherwise the C library looks at
+        // /etc/localtime again at every local time (four times a recording).
+        qputenv("TZ", ":/etc/localtime");
+        ::tzset();
+    }
     QString error;
     const std::optional<InputFile> input = openInput(options.inputFile, error);
     if (!input) {
