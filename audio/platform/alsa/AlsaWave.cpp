@@ -4,8 +4,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -22,7 +22,12 @@ constexpr const char* kDefaultName =
     QT_TRANSLATE_NOOP("WaveInDeviceNames", "默认录音设备 (default)");
 constexpr size_t kNameLimit = 31;     // characters
 constexpr int kPeriodsPerBuffer = 8;  // slack for a busy main thread
-constexpr int kStallCheckMs = 250;    // how often a silent device is checked
+// Slots filled per wake-up of the capture thread: the device wakes it every
+// three slots (187 ms at the usual 500 frames), which then fills them one
+// after the other. Fewer wake-ups of the sound server's client, the capture
+// thread and the window while listening; the level shows at most that late.
+constexpr int kSlotsPerPeriod = 3;
+constexpr int kStallCheckMs = 250;  // how often a silent device is checked
 constexpr int kResumeTries = 100;
 
 // At most `limit` UTF-8 characters.
@@ -152,7 +157,7 @@ MMResult AlsaWaveIn::configure(snd_pcm_uframes_t periodFrames) {
                                             direct ? sampleFormat : SND_PCM_FORMAT_S16_LE)) < 0) {
         return alsaCode(WAVERR_BADFORMAT, err);
     }
-    snd_pcm_uframes_t period = periodFrames * deviceRate_ / format_.samplesPerSec;
+    snd_pcm_uframes_t period = periodFrames * kSlotsPerPeriod * deviceRate_ / format_.samplesPerSec;
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, &dir);
     snd_pcm_uframes_t buffer = period * kPeriodsPerBuffer;
@@ -199,6 +204,12 @@ MMResult AlsaWaveIn::addBuffer(WaveHeader* header) {
             return r;
         }
         queue_.push_back(header);
+        // A thread waiting for sound finds the slot by itself: no wake-up
+        // (one fewer each buffer).
+        if (!idle_) {
+            return MMSYSERR_NOERROR;
+        }
+        idle_ = false;
     }
     wake();
     return MMSYSERR_NOERROR;
@@ -286,6 +297,7 @@ void AlsaWaveIn::capture() {
             if (!queue_.empty()) {
                 h = queue_.front();
             }
+            idle_ = h == nullptr;
         }
         if (!h) {
             wait(false);  // nothing to fill: sleep until a slot comes or we stop

@@ -94,8 +94,9 @@ private:
     std::vector<uint8_t> pending_;
     size_t pendingRead_ = 0;
 
-    mutable std::mutex mutex_;  // guards queue_, failure_ and overrun_
+    mutable std::mutex mutex_;  // guards queue_, idle_, failure_ and overrun_
     std::deque<WaveHeader*> queue_;
+    bool idle_ = false;  // the capture thread sleeps until a slot comes
     std::string failure_;
     uint32_t filled_ = 0;  // bytes already in the oldest queued header (capture thread)
     std::thread thread_;
