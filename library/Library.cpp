@@ -41,6 +41,15 @@ int gbCharLength(const QByteArray& s, int i) {
     return 2;
 }
 
+bool isAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 void putLe16(QByteArray& out, uint16_t v) {
     out.append(static_cast<char>(v & 0xff));
     out.append(static_cast<char>(v >> 8));
@@ -492,6 +501,11 @@ void Library::waitForSaves() {
 }
 
 QByteArray Library::encode(const QString& text) {
+    // ASCII is the same in GB18030: no converter needed (file names, dates,
+    // times and lengths).
+    if (isAscii(QStringView(text))) {
+        return text.left(kTextMax).toLatin1();
+    }
     QStringEncoder encoder("GB18030");
     const QByteArray all = encoder.encode(text);
     int cut = 0;
@@ -506,6 +520,9 @@ QByteArray Library::encode(const QString& text) {
 }
 
 QString Library::decode(const QByteArray& bytes) {
+    if (isAscii(QByteArrayView(bytes))) {
+        return QString::fromLatin1(bytes);
+    }
     QStringDecoder decoder("GB18030");
     return decoder.decode(bytes);
 }
