@@ -170,13 +170,13 @@ MMResult AlsaWaveIn::configure(snd_pcm_uframes_t periodFrames) {
     pending_.clear();
     pendingRead_ = 0;
     resampler_.reset();
+    devicePeriod_ = std::max<snd_pcm_uframes_t>(period, 1);
     if (!direct) {
         resampler_ =
             std::make_unique<Resampler>(deviceRate_, format_.samplesPerSec, format_.channels);
         if (!resampler_->ok()) {
             return MMSYSERR_NOMEM;
         }
-        devicePeriod_ = std::max<snd_pcm_uframes_t>(period, 1);
         deviceBuffer_.assign(devicePeriod_ * format_.channels, 0);
     }
     return MMSYSERR_NOERROR;
@@ -243,6 +243,8 @@ MMResult AlsaWaveIn::start() {
 MMResult AlsaWaveIn::reset() {
     stopThread();
     snd_pcm_drop(pcm_);  // a vanished device must still let go of its slots
+    pending_.clear();    // what was read before the reset goes too
+    pendingRead_ = 0;
     std::deque<WaveHeader*> back;
     {
         std::lock_guard lock(mutex_);
@@ -317,8 +319,8 @@ bool AlsaWaveIn::readInto(WaveHeader* h) {
         long got = 0;
         if (resampler_) {
             got = readConverted(dst, total - filled_);
-        } else if ((got = readDevice(dst, (total - filled_) / block)) > 0) {
-            got *= block;
+        } else {
+            got = readPeriod(dst, total - filled_);
         }
         if (got < 0) {
             lost(static_cast<int>(got));
@@ -362,6 +364,26 @@ snd_pcm_sframes_t AlsaWaveIn::readDevice(void* dst, snd_pcm_uframes_t frames) {
         return err;
     }
     return 0;
+}
+
+// A whole period read at once and handed out slot by slot: one trip through
+// the sound server's client per period, and its slots reported together.
+long AlsaWaveIn::readPeriod(uint8_t* dst, uint32_t bytes) {
+    const uint32_t block = format_.blockAlign;
+    if (pendingRead_ >= pending_.size()) {
+        pending_.resize(devicePeriod_ * block);
+        pendingRead_ = 0;
+        const snd_pcm_sframes_t n = readDevice(pending_.data(), devicePeriod_);
+        if (n <= 0) {
+            pending_.clear();
+            return n;
+        }
+        pending_.resize(static_cast<size_t>(n) * block);
+    }
+    const size_t take = std::min<size_t>(bytes / block * block, pending_.size() - pendingRead_);
+    std::memcpy(dst, pending_.data() + pendingRead_, take);
+    pendingRead_ += take;
+    return static_cast<long>(take);
 }
 
 long AlsaWaveIn::readConverted(uint8_t* dst, uint32_t bytes) {

@@ -61,6 +61,7 @@ private:
     snd_pcm_sframes_t readDevice(void* dst, snd_pcm_uframes_t frames);
     // Fills up to `bytes` of the recorder's format from the converter: the
     // bytes written, or the error that ends capture.
+    long readPeriod(uint8_t* dst, uint32_t bytes);
     long readConverted(uint8_t* dst, uint32_t bytes);
     void convert(snd_pcm_uframes_t frames);
     // Sets the rate: the recorder's if native, else the nearest native one.
