@@ -4,6 +4,7 @@
 # (captured through ALSA's default device):
 #
 #   bench/run_listening_cpu.sh [seconds] [path/to/morrigalstane]
+#   RUNS="empty headless" bench/run_listening_cpu.sh ...   (some of the runs)
 #
 # Three runs: the desktop program shown on Xvfb with an empty library, the
 # same with a full library (65,535 entries), and --headless. For the desktop
@@ -107,8 +108,15 @@ listen() {
 }
 
 echo "load average before: $(load_average); ${seconds} s each, shares of one core"
-listen "desktop, empty library" "$work/records-empty"
-"$filler" "$work/records-full" >/dev/null
-listen "desktop, 65,535 entries" "$work/records-full"
-listen "--headless" "$work/records-headless" --headless
+runs=" ${RUNS:-empty full headless} "
+if [[ $runs == *" empty "* ]]; then
+    listen "desktop, empty library" "$work/records-empty"
+fi
+if [[ $runs == *" full "* ]]; then
+    "$filler" "$work/records-full" >/dev/null
+    listen "desktop, 65,535 entries" "$work/records-full"
+fi
+if [[ $runs == *" headless "* ]]; then
+    listen "--headless" "$work/records-headless" --headless
+fi
 echo "load average after: $(load_average)"

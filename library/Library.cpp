@@ -1,10 +1,13 @@
 #include "library/Library.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <algorithm>
 
 #include "library/Gb18030.h"
@@ -33,6 +36,15 @@ int gbCharLength(const QByteArray& s, int i) {
         }
     }
     return 2;
+}
+
+bool isAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 void putLe16(QByteArray& out, uint16_t v) {
@@ -77,6 +89,9 @@ Library::Library(QString recordsDir)
 
 Library::~Library() {
     saver_.reset();  // the last save ends before the list goes away
+    if (pendingFd_ >= 0) {
+        ::close(pendingFd_);  // the file stays until a save lists its entries
+    }
 }
 
 bool Library::lockFolder(qint64* holderPid, QString* problem) {
@@ -259,6 +274,9 @@ void Library::writePending(const LibraryEntry& e) {
     }
     QByteArray bytes;
     appendEntry(bytes, e, LibraryEntry::Mark);
+    if (pendingInOneFile_ && appendPending(bytes)) {
+        return;
+    }
     const QString path = pendingPath(e.fields[LibraryEntry::FileName]);
     const auto sync = syncPending_ ? safewrite::Sync::Yes : safewrite::Sync::No;
     if (safewrite::replaceFile(path, {bytes}, nullptr, sync) == safewrite::Result::Written) {
@@ -266,39 +284,83 @@ void Library::writePending(const LibraryEntry& e) {
     }
 }
 
+bool Library::appendPending(const QByteArray& bytes) {
+    if (pendingFd_ < 0) {
+        QByteArray path =
+            QFile::encodeName(QDir(recordsDir_).filePath(QStringLiteral(".unsaved.batch-XXXXXX")));
+        const int fd = safewrite::createAppendFile(path);
+        if (fd < 0) {
+            return false;
+        }
+        pendingFd_ = fd;
+        pendingFile_ = QFile::decodeName(path);
+        pendingFileEntries_ = 0;
+        pending_.push_back(pendingFile_);
+    }
+    // A write cut short leaves a piece of an entry, which the next start
+    // skips; the entry then goes into a file of its own.
+    if (!safewrite::writeAll(pendingFd_, bytes)) {
+        return false;
+    }
+    ++pendingFileEntries_;
+    return true;
+}
+
+bool Library::takeUnsavedEntry(const char* raw, int& added) {
+    LibraryEntry e = entryFromBytes(raw);
+    const QByteArray& name = e.fields[LibraryEntry::FileName];
+    const QString wav = recordingPath(decode(name));
+    if (wav.isEmpty() || !QFileInfo::exists(wav)) {
+        return false;
+    }
+    const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
+        return x.fields[LibraryEntry::FileName] == name;
+    });
+    if (!listed && entries_.size() < static_cast<size_t>(kMaxEntries)) {
+        entries_.push_back(std::move(e));
+        ++added;
+    }
+    return true;
+}
+
 int Library::listUnsavedEntries() {
     int added = 0;
     if (recordsDir_.isEmpty()) {
         return 0;
     }
+    // A file per entry, and the files of batches (file input) that hold
+    // their entries one after the other.
     const QFileInfoList found =
         QDir(recordsDir_)
-            .entryInfoList({QStringLiteral(".unsaved-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+            .entryInfoList({QStringLiteral(".unsaved-*"), QStringLiteral(".unsaved.batch-*")},
+                           QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : found) {
         if (info.fileName().contains(QStringLiteral(".tmp-"))) {
             continue;  // a write that did not finish
         }
+        const bool ownFile = info.fileName().startsWith(QStringLiteral(".unsaved-"));
         QFile f(info.filePath());
-        const QByteArray raw = f.open(QIODevice::ReadOnly) ? f.read(kEntrySize) : QByteArray();
-        if (raw.size() < kEntrySize) {
+        QByteArray raw;
+        if (f.open(QIODevice::ReadOnly)) {
+            raw = ownFile ? f.read(kEntrySize) : f.readAll();
+        }
+        if (raw.size() < kEntrySize ||
+            (ownFile &&
+             pendingPath(entryFromBytes(raw.constData()).fields[LibraryEntry::FileName]) !=
+                 info.filePath())) {
             QFile::remove(info.filePath());
             continue;
         }
-        LibraryEntry e = entryFromBytes(raw.constData());
-        const QByteArray& name = e.fields[LibraryEntry::FileName];
-        const QString wav = recordingPath(decode(name));
-        const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
-            return x.fields[LibraryEntry::FileName] == name;
-        });
-        if (wav.isEmpty() || !QFileInfo::exists(wav) || pendingPath(name) != info.filePath()) {
+        // A piece of an entry at the end (a write cut short) is left out.
+        bool anyRecording = false;
+        for (qsizetype at = 0; at + kEntrySize <= raw.size(); at += kEntrySize) {
+            anyRecording = takeUnsavedEntry(raw.constData() + at, added) || anyRecording;
+        }
+        if (!anyRecording) {
             QFile::remove(info.filePath());
             continue;
         }
         pending_.push_back(info.filePath());  // gone once a save lists it
-        if (!listed && entries_.size() < static_cast<size_t>(kMaxEntries)) {
-            entries_.push_back(std::move(e));
-            ++added;
-        }
     }
     if (added > 0) {
         noteChanged();
@@ -313,6 +375,7 @@ Library::SaveJob Library::prepareSave() {
     SaveJob job;
     job.bytes = serialize();
     job.pending = pending_;
+    job.pendingFileEntries = pendingFileEntries_;
     if (unreadable_) {
         // Never written over: the entries go beside it.
         job.target = savedBesidePath();
@@ -364,10 +427,23 @@ void Library::finishSave(const SaveJob& job) {
     if (!job.ok) {
         return;
     }
+    // The batch file stays while it holds entries this save did not list.
+    const bool batchListed = pendingFileEntries_ == job.pendingFileEntries;
+    const QSet<QString> done(job.pending.begin(), job.pending.end());
     for (const QString& path : job.pending) {
+        if (path == pendingFile_) {
+            if (!batchListed) {
+                continue;
+            }
+            ::close(pendingFd_);
+            pendingFd_ = -1;
+            pendingFile_.clear();
+            pendingFileEntries_ = 0;
+        }
         QFile::remove(path);
-        std::erase(pending_, path);
     }
+    std::erase_if(pending_,
+                  [&](const QString& path) { return done.contains(path) && path != pendingFile_; });
     if (job.beside && !besideNoticed_) {
         besideNoticed_ = true;
         if (onNotice) {
@@ -409,6 +485,11 @@ void Library::waitForSaves() {
 }
 
 QByteArray Library::encode(const QString& text) {
+    // ASCII is the same in GB18030: no converter needed (file names, dates,
+    // times and lengths).
+    if (isAscii(QStringView(text))) {
+        return text.left(kTextMax).toLatin1();
+    }
     const QByteArray all = gb18030::encode(text);
     int cut = 0;
     while (cut < all.size()) {
@@ -422,6 +503,9 @@ QByteArray Library::encode(const QString& text) {
 }
 
 QString Library::decode(const QByteArray& bytes) {
+    if (isAscii(QByteArrayView(bytes))) {
+        return QString::fromLatin1(bytes);
+    }
     return gb18030::decode(bytes);
 }
 

@@ -88,6 +88,9 @@ public:
     int listUnsavedEntries();
     // Flush each such file to the disk (off for a batch that syncs at its end).
     void setSyncPending(bool sync) { syncPending_ = sync; }
+    // Entries of a batch go into one file, one after the other, instead of a
+    // file each (file input: thousands of recordings in a few seconds).
+    void setPendingInOneFile(bool one) { pendingInOneFile_ = one; }
     std::vector<LibraryEntry>& entries() { return entries_; }
     const std::vector<LibraryEntry>& entries() const { return entries_; }
 
@@ -132,12 +135,20 @@ private:
     void finishSave(const SaveJob& job);
     QString pendingPath(const QByteArray& fileName) const;
     void writePending(const LibraryEntry& e);
+    bool appendPending(const QByteArray& bytes);
+    // Lists the entry `raw` of an unsaved-entry file when its recording exists
+    // and the list lacks it (counted in `added`); false when no recording.
+    bool takeUnsavedEntry(const char* raw, int& added);
 
     QString recordsDir_;
     std::vector<LibraryEntry> entries_;
     uint64_t changeCount_ = 0;
     std::vector<QString> pending_;  // files of entries not yet saved
     bool syncPending_ = true;
+    bool pendingInOneFile_ = false;
+    int pendingFd_ = -1;          // the batch file of entries, open for appending
+    QString pendingFile_;         // its path (also in pending_)
+    int pendingFileEntries_ = 0;  // entries in it
     bool unreadable_ = false;
     bool damaged_ = false;
     bool damagedCopied_ = false;
@@ -152,6 +163,7 @@ struct Library::SaveJob {
     QString target;
     QString copyFrom, copyTo;  // the damaged original, copied aside first
     std::vector<QString> pending;
+    int pendingFileEntries = 0;
     bool beside = false;
     bool copied = false;
     bool ok = false;

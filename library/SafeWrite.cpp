@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,27 +42,92 @@ bool writeAll(int fd, QByteArrayView bytes) {
 
 namespace {
 
-mode_t creationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// Six letters or digits, as mkstemp puts in place of "XXXXXX".
+void fillTemplate(char* x) {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    quint64 bits = QRandomGenerator::global()->generate64();
+    for (int i = 0; i < 6; ++i) {
+        x[i] = kChars[bits % 62];
+        bits /= 62;
+    }
 }
 
-// Writes the bytes to a fresh temporary file beside `target`; returns its name
-// or an empty array (and no file) on failure.
+}  // namespace
+
+bool writeParts(int fd, Parts parts) {
+    constexpr int kMaxParts = 8;
+    iovec io[kMaxParts];
+    int count = 0;
+    for (QByteArrayView part : parts) {
+        if (count == kMaxParts) {
+            return false;
+        }
+        if (!part.isEmpty()) {
+            io[count++] = {const_cast<char*>(part.constData()), static_cast<size_t>(part.size())};
+        }
+    }
+    iovec* next = io;
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, next, count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        auto done = static_cast<size_t>(n);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+int openUnnamed(const QByteArray& dir) {
+#ifdef O_TMPFILE
+    return ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    Q_UNUSED(dir);
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int linkUnnamed(int fd, const QByteArray& to) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW);
+}
+
 QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error, Sync sync) {
+    // Created with the usual mode: the kernel applies the umask (and a
+    // folder's default permissions), no umask call needed.
     QByteArray name = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    char* x = name.data() + name.size() - 6;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fillTemplate(x);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
     if (fd < 0) {
         if (error) {
             *error = systemError("cannot create file");
         }
         return {};
     }
-    bool ok = ::fchmod(fd, creationMode()) == 0;
-    for (QByteArrayView part : parts) {
-        ok = ok && writeAll(fd, part);
-    }
+    bool ok = writeParts(fd, parts);
     ok = ok && (sync == Sync::No || ::fsync(fd) == 0);
     const int savedErrno = errno;
     if (::close(fd) != 0 || !ok) {
@@ -75,8 +142,6 @@ QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error,
     }
     return name;
 }
-
-}  // namespace
 
 int renameNoReplace(const QByteArray& fromName, const QByteArray& toName) {
     const char* from = fromName.constData();
@@ -149,10 +214,8 @@ Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync) 
 }
 
 Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
+    // No check beforehand: the rename refuses a taken name.
     const QByteArray target = QFile::encodeName(path);
-    if (QFile::exists(path)) {
-        return Result::Exists;
-    }
     const QByteArray temp = writeTemporary(target, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
@@ -178,8 +241,33 @@ int createUniqueFile(QByteArray& pathTemplate) {
     return fd;
 }
 
+int createAppendFile(QByteArray& pathTemplate) {
+    return ::mkostemp(pathTemplate.data(), O_APPEND | O_CLOEXEC);
+}
+
 int openReadWrite(const QByteArray& path) {
     return ::open(path.constData(), O_RDWR | O_CLOEXEC);
+}
+
+bool writeAtOffset(int fd, QByteArrayView bytes, qint64 offset) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, p, static_cast<size_t>(left), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        p += n;
+        left -= n;
+        offset += n;
+    }
+    return true;
 }
 
 bool syncData(int fd) {

@@ -26,6 +26,24 @@ Result replaceFile(const QString& path, Parts parts, QString* error = nullptr,
 Result createFile(const QString& path, Parts parts, QString* error = nullptr,
                   Sync sync = Sync::Yes);
 
+// Writes the parts to a new temporary file beside `target` (an encoded
+// path); returns its name, or an empty array (and no file, the reason in
+// `error`) when it cannot be written.
+QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error = nullptr,
+                          Sync sync = Sync::Yes);
+
+// Writes all parts one after the other with as few calls as the kernel
+// allows; false with errno set.
+bool writeParts(int fd, Parts parts);
+
+// A new file in the folder `dir` without a name (O_TMPFILE, the usual
+// mode): nothing of it stays after a crash until linkUnnamed names it. -1
+// where the file system or the kernel cannot make one.
+int openUnnamed(const QByteArray& dir);
+// Gives the unnamed file `fd` the name `to`, never over an existing file
+// (errno EEXIST then). Returns 0 or -1 as link does.
+int linkUnnamed(int fd, const QByteArray& to);
+
 // The path a write to `path` must go to: the final target when `path` is a
 // symbolic link (so the link stays a link), else `path` itself.
 QString followLinks(const QString& path);
@@ -57,8 +75,12 @@ int removeLeftovers(const QString& dir, int minAgeSeconds = 3600);
 // Creates a new file from `pathTemplate`, whose last six characters
 // ("XXXXXX") are replaced in place; readable by all. -1 on failure.
 int createUniqueFile(QByteArray& pathTemplate);
+// The same for a file that is only ever appended to (mode 0600).
+int createAppendFile(QByteArray& pathTemplate);
 // Opens an existing file for reading and writing; -1 on failure.
 int openReadWrite(const QByteArray& path);
+// Writes all of `bytes` at `offset`; the file position stays where it was.
+bool writeAtOffset(int fd, QByteArrayView bytes, qint64 offset);
 // The file's data reaches the disk.
 bool syncData(int fd);
 bool truncateFile(int fd, qint64 size);

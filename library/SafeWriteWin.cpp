@@ -103,7 +103,7 @@ bool writeAll(HANDLE file, QByteArrayView bytes) {
 
 // Writes the bytes to a fresh temporary file beside `target`; returns its name
 // or an empty string (and no file) on failure.
-QString writeTemporary(const QString& target, Parts parts, QString* error, Sync sync) {
+QString writeTemporaryFile(const QString& target, Parts parts, QString* error, Sync sync) {
     QString name;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int tries = 0; tries < 100 && file == INVALID_HANDLE_VALUE; ++tries) {
@@ -139,7 +139,7 @@ QString writeTemporary(const QString& target, Parts parts, QString* error, Sync 
 }  // namespace
 
 Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync) {
-    const QString temp = writeTemporary(path, parts, error, sync);
+    const QString temp = writeTemporaryFile(path, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
     }
@@ -158,7 +158,7 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
     if (QFile::exists(path)) {
         return Result::Exists;
     }
-    const QString temp = writeTemporary(path, parts, error, sync);
+    const QString temp = writeTemporaryFile(path, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
     }
@@ -235,7 +235,9 @@ QString writeProblem(const QString& dir) {
     return error;
 }
 
-int createUniqueFile(QByteArray& pathTemplate) {
+namespace {
+
+int createUnique(QByteArray& pathTemplate, int flags) {
     const QString pattern = QFile::decodeName(pathTemplate);
     if (!pattern.endsWith(QStringLiteral("XXXXXX"))) {
         errno = EINVAL;
@@ -243,7 +245,7 @@ int createUniqueFile(QByteArray& pathTemplate) {
     }
     for (int tries = 0; tries < 100; ++tries) {
         const QString name = pattern.left(pattern.size() - 6) + randomSuffix();
-        const int fd = openWide(name, _O_RDWR | _O_CREAT | _O_EXCL);
+        const int fd = openWide(name, flags | _O_CREAT | _O_EXCL);
         if (fd >= 0) {
             pathTemplate = QFile::encodeName(name);
             return fd;
@@ -255,8 +257,49 @@ int createUniqueFile(QByteArray& pathTemplate) {
     return -1;
 }
 
+}  // namespace
+
+int createUniqueFile(QByteArray& pathTemplate) {
+    return createUnique(pathTemplate, _O_RDWR);
+}
+
+int createAppendFile(QByteArray& pathTemplate) {
+    return createUnique(pathTemplate, _O_RDWR | _O_APPEND);
+}
+
 int openReadWrite(const QByteArray& path) {
     return openWide(QFile::decodeName(path), _O_RDWR);
+}
+
+QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error, Sync sync) {
+    return QFile::encodeName(writeTemporaryFile(QFile::decodeName(target), parts, error, sync));
+}
+
+bool writeParts(int fd, Parts parts) {
+    for (QByteArrayView part : parts) {
+        if (!writeAll(fd, part)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Windows has no unnamed files: callers take the temporary file's way.
+int openUnnamed(const QByteArray&) {
+    errno = ENOTSUP;
+    return -1;
+}
+
+int linkUnnamed(int, const QByteArray&) {
+    errno = ENOTSUP;
+    return -1;
+}
+
+bool writeAtOffset(int fd, QByteArrayView bytes, qint64 offset) {
+    const qint64 position = _lseeki64(fd, 0, SEEK_CUR);
+    const bool ok =
+        position >= 0 && _lseeki64(fd, offset, SEEK_SET) == offset && writeAll(fd, bytes);
+    return _lseeki64(fd, position, SEEK_SET) == position && ok;
 }
 
 bool syncData(int fd) {

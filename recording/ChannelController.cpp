@@ -343,7 +343,7 @@ void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
                            st.startTime, channel, cancelSeconds(channel)};
     st.samples.begin(ctx_.recordsDir,
                      s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), info,
-                     ctx_.maxSamples, ctx_.syncEachFile);
+                     ctx_.maxSamples, ctx_.syncEachFile, ctx_.journalAfter);
 }
 
 int ChannelController::cancelSeconds(int channel) const {
@@ -371,10 +371,10 @@ void ChannelController::finishSlot(Slot s) {
         return;  // nothing runs, or this slot is being finished already
     }
     st.finishing = true;
-    QString fileName =
-        MakeRecordFileName(st.startDate, st.startTime, ctx_.recordsDir, ctx_.random);  // 1
-    const int channel = channelCode(s);                                                // 2
-    const bool kept = SaveRecording(fileName, channel);                                // 3
+    // 1: the plain name; the file takes a free one when that is taken.
+    QString fileName = plainRecordFileName(st.startDate, st.startTime);
+    const int channel = channelCode(s);                  // 2
+    const bool kept = SaveRecording(fileName, channel);  // 3
     if (kept) {
         ctx_.sink.AddEntry(fileName, st.startDate, st.startTime, st.elapsed, channel);
     }

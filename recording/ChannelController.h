@@ -38,6 +38,10 @@ struct ControllerContext {
     DateTimeText texts = DateTimeText();
     uint32_t maxSamples = kMaxWavSamples;  // per recording; more cannot go in a WAV file
     bool syncEachFile = true;              // false: the caller syncs a batch at its end
+    // Samples a recording gathers in memory before each write to its journal
+    // (0: every buffer goes to the journal as it comes). File input read
+    // as fast as it goes writes most recordings once, at their end.
+    uint32_t journalAfter = 0;
 };
 
 class ChannelController {

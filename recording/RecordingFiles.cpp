@@ -1,8 +1,12 @@
 #include "recording/RecordingFiles.h"
 
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
 
 #include "library/SafeWrite.h"
 
@@ -86,27 +90,96 @@ QByteArray wavHeader(uint32_t n) {
     return h;
 }
 
-bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
-                        const QString& time, const QByteArray& samples, const RandomSource& random,
-                        QString* error, bool syncToDisk) {
-    const auto sync = syncToDisk ? safewrite::Sync::Yes : safewrite::Sync::No;
-    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
-    // Another program may take the name between the choice and the write;
-    // a few fresh choices settle that.
+bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fileName,
+                      const QString& date, const QString& time, const RandomSource& random,
+                      QString* error) {
+    // The rename itself refuses a taken name (another recording of the same
+    // second, or another program's file); a few fresh choices settle that.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString path = QDir(folder).filePath(fileName);
-        switch (safewrite::createFile(path, {header, samples}, error, sync)) {
-            case safewrite::Result::Written:
-                return true;
-            case safewrite::Result::Failed:
-                return false;
-            case safewrite::Result::Exists:
-                fileName = MakeRecordFileName(date, time, folder, random);
-                break;
+        const QByteArray to = QFile::encodeName(QDir(folder).filePath(fileName));
+        if (safewrite::renameNoReplace(from, to) == 0) {
+            return true;
         }
+        if (errno != EEXIST) {
+            if (error) {
+                *error = safewrite::systemError("cannot rename file");
+            }
+            return false;
+        }
+        fileName = MakeRecordFileName(date, time, folder, random);
     }
     if (error) {
         *error = QStringLiteral("no free file name");
     }
     return false;
+}
+
+namespace {
+
+enum class Named { Yes, No, Unsupported };
+
+// Writes the file unnamed and links it in under a free name: one directory
+// entry made, none renamed or removed.
+Named writeUnnamed(const QString& folder, QString& fileName, const QString& date,
+                   const QString& time, safewrite::Parts parts, const RandomSource& random,
+                   QString* error, bool syncToDisk) {
+    const int fd = safewrite::openUnnamed(QFile::encodeName(folder));
+    if (fd < 0) {
+        return Named::Unsupported;
+    }
+    if (!safewrite::writeParts(fd, parts) || (syncToDisk && !safewrite::syncData(fd))) {
+        if (error) {
+            *error = safewrite::systemError("cannot write file");
+        }
+        ::close(fd);
+        return Named::No;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray to = QFile::encodeName(QDir(folder).filePath(fileName));
+        if (safewrite::linkUnnamed(fd, to) == 0) {
+            ::close(fd);
+            return Named::Yes;
+        }
+        if (errno != EEXIST) {
+            // No /proc to name it through, or a file system without links:
+            // the temporary file's way gives the answer.
+            ::close(fd);
+            return Named::Unsupported;
+        }
+        fileName = MakeRecordFileName(date, time, folder, random);
+    }
+    ::close(fd);
+    if (error) {
+        *error = QStringLiteral("no free file name");
+    }
+    return Named::No;
+}
+
+}  // namespace
+
+bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
+                        const QString& time, const QByteArray& samples, const RandomSource& random,
+                        QString* error, bool syncToDisk) {
+    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
+    switch (
+        writeUnnamed(folder, fileName, date, time, {header, samples}, random, error, syncToDisk)) {
+        case Named::Yes:
+            return true;
+        case Named::No:
+            return false;
+        case Named::Unsupported:
+            break;
+    }
+    const auto sync = syncToDisk ? safewrite::Sync::Yes : safewrite::Sync::No;
+    const QByteArray temp = safewrite::writeTemporary(
+        QFile::encodeName(QDir(folder).filePath(plainRecordFileName(date, time))),
+        {header, samples}, error, sync);
+    if (temp.isEmpty()) {
+        return false;
+    }
+    if (!renameToFreeName(temp, folder, fileName, date, time, random, error)) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    return true;
 }

@@ -26,9 +26,17 @@ QByteArray wavHeader(uint32_t n);
 // Largest sample count a WAV header can describe (its sizes are 32-bit).
 constexpr uint32_t kMaxWavSamples = 0xffffffffu - 36;
 
+// Gives the file `from` the name `fileName` in `folder`, never over an
+// existing file: while the name is taken another
+// free one is made from `date` and `time` and `fileName` is updated. False
+// with a reason when the file cannot be renamed.
+bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fileName,
+                      const QString& date, const QString& time, const RandomSource& random,
+                      QString* error = nullptr);
+
 // Writes header + samples as a new file in `folder`, flushed to the disk
-// unless `syncToDisk` is false. If `fileName` was taken in the meantime
-// another free name is made from `date` and `time` and `fileName` is updated.
+// unless `syncToDisk` is false. If `fileName` is taken another free name is
+// made from `date` and `time` and `fileName` is updated.
 // Returns false with a reason (and leaves no file) when the file cannot be
 // written.
 bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,

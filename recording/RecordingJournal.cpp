@@ -19,8 +19,14 @@ constexpr int kHeaderSize = 44;
 constexpr int kRate = 8000;
 const QString kInfoSuffix = QStringLiteral(".info");
 
+// Writes at `offset` and leaves the file position after the bytes.
 bool writeAt(int fd, const QByteArray& bytes, off_t offset) {
     return ::lseek(fd, offset, SEEK_SET) == offset && safewrite::writeAll(fd, bytes);
+}
+
+// Writes at `offset`; the file position stays.
+bool putAt(int fd, const QByteArray& bytes, off_t offset) {
+    return bytes.isEmpty() || safewrite::writeAtOffset(fd, bytes, offset);
 }
 
 QByteArray infoText(const JournalInfo& info) {
@@ -69,23 +75,7 @@ bool renameToRecording(const QByteArray& from, const QString& dir, QString& file
     if (!Library::isPlainFileName(fileName)) {
         fileName = MakeRecordFileName(info.date, info.time, dir, random);
     }
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QByteArray to = QFile::encodeName(QDir(dir).filePath(fileName));
-        if (safewrite::renameNoReplace(from, to) == 0) {
-            return true;
-        }
-        if (errno != EEXIST) {
-            if (error) {
-                *error = safewrite::systemError("cannot rename file");
-            }
-            return false;
-        }
-        fileName = MakeRecordFileName(info.date, info.time, dir, random);
-    }
-    if (error) {
-        *error = QStringLiteral("no free file name");
-    }
-    return false;
+    return renameToFreeName(from, dir, fileName, info.date, info.time, random, error);
 }
 
 }  // namespace
@@ -106,6 +96,8 @@ void SampleStore::reset() {
         fd_ = -1;
     }
     finished_ = false;
+    failed_ = false;
+    journalTried_ = false;
     count_ = journalCount_ = 0;
     dataPath_.clear();
     infoPath_.clear();
@@ -119,26 +111,35 @@ void SampleStore::reset() {
 }
 
 void SampleStore::begin(const QString& dir, const QString& slotTag, const JournalInfo& info,
-                        uint32_t maxSamples, bool syncToDisk) {
+                        uint32_t maxSamples, bool syncToDisk, uint32_t journalAfter) {
     reset();
     dir_ = dir;
+    slotTag_ = slotTag;
     info_ = info;
     maxSamples_ = maxSamples;
     sync_ = syncToDisk;
+    journalAfter_ = journalAfter;
     lastFlush_ = std::chrono::steady_clock::now();
-    if (dir.isEmpty()) {
+    if (journalAfter_ == 0) {
+        openJournal();
+    }
+}
+
+void SampleStore::openJournal() {
+    if (dir_.isEmpty() || journalTried_) {
         return;
     }
+    journalTried_ = true;
     QByteArray path =
-        QFile::encodeName(QDir(dir).filePath(QStringLiteral(".journal-%1-XXXXXX").arg(slotTag)));
+        QFile::encodeName(QDir(dir_).filePath(QStringLiteral(".journal-%1-XXXXXX").arg(slotTag_)));
     const int fd = safewrite::createUniqueFile(path);
     if (fd < 0) {
         return;  // kept in memory
     }
     infoPath_ = QFile::decodeName(path) + kInfoSuffix;
-    const auto sync = syncToDisk ? safewrite::Sync::Yes : safewrite::Sync::No;
-    if (!writeAt(fd, wavHeader(0), 0) ||
-        safewrite::replaceFile(infoPath_, {infoText(info)}, nullptr, sync) !=
+    const auto sync = sync_ ? safewrite::Sync::Yes : safewrite::Sync::No;
+    if (!safewrite::writeAll(fd, wavHeader(0)) ||
+        safewrite::replaceFile(infoPath_, {infoText(info_)}, nullptr, sync) !=
             safewrite::Result::Written) {
         ::close(fd);
         ::unlink(path.constData());
@@ -151,16 +152,24 @@ void SampleStore::begin(const QString& dir, const QString& slotTag, const Journa
 }
 
 bool SampleStore::writeJournal(const char* data, size_t n) {
-    if (fd_ < 0 || !memory_.isEmpty()) {
+    if (fd_ < 0 || failed_) {
         return false;  // once a write failed, the rest stays in order in memory
     }
     if (!safewrite::writeAll(fd_, QByteArrayView(data, static_cast<qsizetype>(n)))) {
         // A partial write is overwritten by the retry at the end.
         ::lseek(fd_, kHeaderSize + journalCount_, SEEK_SET);
+        failed_ = true;
         return false;
     }
     journalCount_ += static_cast<qsizetype>(n);
     return true;
+}
+
+void SampleStore::spill() {
+    openJournal();
+    if (writeJournal(memory_.constData(), static_cast<size_t>(memory_.size()))) {
+        memory_.resize(0);
+    }
 }
 
 bool SampleStore::append(const uint8_t* data, size_t n) {
@@ -171,7 +180,7 @@ bool SampleStore::append(const uint8_t* data, size_t n) {
         return n == 0;
     }
     const char* p = reinterpret_cast<const char*>(data);
-    if (!writeJournal(p, stored)) {
+    if (journalAfter_ != 0 || !writeJournal(p, stored)) {
         try {
             memory_.append(p, static_cast<qsizetype>(stored));
         } catch (const std::bad_alloc&) {
@@ -180,6 +189,9 @@ bool SampleStore::append(const uint8_t* data, size_t n) {
         }
     }
     count_ += static_cast<qsizetype>(stored);
+    if (journalAfter_ != 0 && !failed_ && memory_.size() >= static_cast<qsizetype>(journalAfter_)) {
+        spill();
+    }
     flushEachSecond();
     return stored == n;
 }
@@ -200,8 +212,8 @@ bool SampleStore::finish(QString& fileName, const RandomSource& random, QString*
         return writeRecordingFile(dir_, fileName, info_.date, info_.time, memory_, random, error,
                                   sync_);
     }
-    const bool ok = writeAt(fd_, memory_, kHeaderSize + journalCount_) &&
-                    writeAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
+    const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
+                    putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
                     (!sync_ || safewrite::syncData(fd_));
     if (!ok) {
         if (error) {

@@ -39,9 +39,12 @@ public:
 
     // A new, empty recording. `slotTag` tells the journals of the slots
     // apart; with `syncToDisk` false the finished file is not flushed (the
-    // caller flushes a batch at its end).
+    // caller flushes a batch at its end). With `journalAfter` 0 the journal
+    // holds every buffer as it comes; else the samples gather in memory and
+    // go to the journal (made at the first such write) each time that many
+    // have gathered, so a short recording is written once, at its end.
     void begin(const QString& dir, const QString& slotTag, const JournalInfo& info,
-               uint32_t maxSamples, bool syncToDisk);
+               uint32_t maxSamples, bool syncToDisk, uint32_t journalAfter = 0);
     // False when some samples could not be kept (the size limit, no memory).
     bool append(const uint8_t* data, size_t n);
     qsizetype size() const { return count_; }
@@ -60,16 +63,22 @@ public:
 
 private:
     void reset();
+    void openJournal();
     bool writeJournal(const char* data, size_t n);
+    void spill();
     void flushEachSecond();
 
     QString dir_;
+    QString slotTag_;
     JournalInfo info_;
     QByteArray dataPath_;
     QString infoPath_;
     int fd_ = -1;
     bool finished_ = false;
+    bool failed_ = false;        // a journal write failed: the rest stays in memory
+    bool journalTried_ = false;  // openJournal ran for this recording
     bool sync_ = true;
+    uint32_t journalAfter_ = 0;
     uint32_t maxSamples_ = kMaxWavSamples;
     qsizetype count_ = 0;
     qsizetype journalCount_ = 0;  // samples in the journal; the rest are in memory_

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <ctime>
 #include <memory>
 
 #include "app/cli/FolderSync.h"
@@ -67,6 +68,8 @@ public:
     int saveFailures = 0;
     // A batch saves the library once, when it ends (see saveNow).
     bool deferSaving = false;
+    // Off: the lines go out in large writes (file input read as fast as it goes).
+    bool flushEachLine = true;
 
     QStringList unsaved;  // kept, listed, but not saved in the library file yet
 
@@ -79,7 +82,10 @@ public:
             unsaved << fileName;
         }
         out_ << fileName << '\t' << RecordingCommand::channelWord(channel) << '\t' << date << ' '
-             << time << '\t' << length << Qt::endl;
+             << time << '\t' << length << '\n';
+        if (flushEachLine) {
+            out_.flush();
+        }
     }
 
     // Live recording saves on the library's worker, so a large library
@@ -236,22 +242,37 @@ void applyExtras(const CommandLine& options, const SettingsStore& settings, Chan
     c.OnKept = [cmd = command.get()](const KeptRecording& kept) { cmd->run(kept); };
 }
 
+// How a run records: live, or from a file (a batch that saves the library
+// and flushes the files once, at its end), at the sound's own pace or as
+// fast as the file can be read.
+enum class RunKind { Live, FilePaced, FileFast };
+
+// Samples a recording of fast file input gathers before a journal write:
+// two minutes of sound.
+constexpr uint32_t kFastJournalAfter = 1 << 20;
+
 // The parts of one run: the library, the view and sink, and the controller.
 struct Run {
     Run(std::unique_ptr<Library> lib, Clock& clock, DateTimeSource& dateTime,
-        std::function<bool()> stereo, QTextStream& out, QTextStream& err, bool batch = false)
+        std::function<bool()> stereo, QTextStream& out, QTextStream& err,
+        RunKind kind = RunKind::Live)
         : library(std::move(lib)),
           view(err),
           sink(*library, out, err),
-          controller(context(clock, dateTime, std::move(stereo), batch)) {
+          controller(context(clock, dateTime, std::move(stereo), kind)) {
+        const bool batch = kind != RunKind::Live;
         sink.deferSaving = batch;
         library->setSyncPending(!batch);
+        library->setPendingInOneFile(kind == RunKind::FileFast);
+        sink.flushEachLine = kind != RunKind::FileFast;
     }
 
     ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
-                              bool batch) {
+                              RunKind kind) {
         ControllerContext c{std::move(stereo), clock, dateTime, view, sink, library->recordsDir()};
-        c.syncEachFile = !batch;
+        c.syncEachFile = kind == RunKind::Live;
+        // A kill loses at most what the file gives again when read once more.
+        c.journalAfter = kind == RunKind::FileFast ? kFastJournalAfter : 0;
         return c;
     }
 
@@ -341,6 +362,15 @@ QDateTime defaultStart(const QString& file, qint64 lengthMs) {
 
 int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& out,
              QTextStream& err) {
+#ifndef _WIN32
+    if (!options.realtime && !qEnvironmentVariableIsSet("TZ")) {
+        // The system's zone, read once: otherwise the C library looks at
+        // /etc/localtime again at every local time (four times a recording).
+        // (Windows' C library would read TZ as a zone name: not there.)
+        qputenv("TZ", ":/etc/localtime");
+        ::tzset();
+    }
+#endif
     QString error;
     const std::optional<InputFile> input = openInput(options.inputFile, error);
     if (!input) {
@@ -372,7 +402,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     FileDateTime dateTime(start, clock);
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
-        /*batch=*/true);
+        options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, err);
 

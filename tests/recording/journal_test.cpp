@@ -57,6 +57,44 @@ TEST(Journal, ARecordingInProgressIsOnTheDiskAsItGrowsAndEndsAsTheSameWavFile) {
     EXPECT_TRUE(journalNames(rig.dir.path()).isEmpty());
 }
 
+TEST(Journal, GatheredSamplesGoToTheJournalInChunksAndTheFileIsTheSame) {
+    RecordingRig rig(kMaxWavSamples, /*journalAfter=*/4000);
+    rig.c.thresholds.LCancel = 1;
+    rig.feedRange(0, 700, 100, 255);  // 3,500 samples: all in memory
+    ASSERT_TRUE(rig.c.LeftRecording());
+    EXPECT_TRUE(journalNames(rig.dir.path()).isEmpty());
+    rig.feedRange(700, 2000, 100, 255);  // 10,000 samples: two chunks written
+    const QStringList journals = journalNames(rig.dir.path());
+    ASSERT_EQ(journals.size(), 2) << journals.join(' ').toStdString();
+    EXPECT_EQ(readAll(rig.dir.filePath(journals[0])), wavHeader(0) + rig.joined(rig.sentL, 0, 16));
+    EXPECT_TRUE(readAll(rig.dir.filePath(journals[1])).contains("file=20240517-140327.wav\n"));
+
+    uint32_t t = 2000;
+    while (rig.c.LeftRecording() && t < 10000) {
+        rig.feed(t += 100, 128);
+    }
+    ASSERT_FALSE(rig.c.LeftRecording());
+    const size_t sent = rig.sentL.size();
+    EXPECT_EQ(
+        rig.fileBytes("20240517-140327.wav"),
+        wavHeader(500 * static_cast<uint32_t>(sent - 1)) + rig.joined(rig.sentL, 0, sent - 1));
+    EXPECT_TRUE(journalNames(rig.dir.path()).isEmpty());
+
+    // One shorter than a chunk: written once, at its end, never journalled;
+    // the second of the same second takes a letter.
+    rig.c.thresholds.LCancel = 0;
+    const size_t first = rig.sentL.size();
+    rig.feedRange(20000, 20700, 100, 255);
+    EXPECT_TRUE(journalNames(rig.dir.path()).isEmpty());
+    rig.c.FinishAllRecordings();
+    ASSERT_EQ(rig.sink.entries.size(), 2u);
+    EXPECT_EQ(rig.sink.entries[1].fileName, "20240517-140327a.wav") << "the plain name is taken";
+    EXPECT_EQ(rig.fileBytes("20240517-140327a.wav"),
+              wavHeader(3500) + rig.joined(rig.sentL, first, first + 7));
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"20240517-140327.wav", "20240517-140327a.wav"}));
+}
+
 TEST(Journal, ARecordingShorterThanItsCancelSecondsLeavesNothing) {
     RecordingRig rig;
     rig.c.thresholds.LCancel = 8;  // 1 s loud and its 4 s Break are shorter
@@ -194,6 +232,60 @@ TEST(JournalRecovery, AKeptRecordingWhoseEntryWasNeverSavedIsListed) {
         << "what held the unsaved entries is gone once they are saved";
     const journal::Recovery again = journal::recover(reread);
     EXPECT_EQ(again.listed + again.recordings, 0) << "listed once";
+}
+
+TEST(JournalRecovery, EntriesOfABatchInOneFileAreListedAfterAKill) {
+    QTemporaryDir dir;
+    const auto writeWav = [&](const QString& name) {
+        QFile wav(dir.filePath(name));
+        ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+        wav.write(wavHeader(8000) + QByteArray(8000, char(128)));
+    };
+    const auto hidden = [&](const char* pattern) {
+        return QDir(dir.path()).entryList({pattern}, QDir::Files | QDir::Hidden);
+    };
+    {
+        Library library(dir.path());
+        library.setPendingInOneFile(true);
+        ASSERT_TRUE(library.LoadDatabase());
+        // A save lists the first entry; its batch file goes.
+        writeWav("20240517-140000.wav");
+        ASSERT_TRUE(library.AddKeptRecording("20240517-140000.wav", "2024-05-17", "14:00:00",
+                                             "00:00:01", 0));
+        ASSERT_EQ(hidden(".unsaved*").size(), 1);
+        ASSERT_TRUE(library.SaveDatabase());
+        EXPECT_TRUE(hidden(".unsaved*").isEmpty());
+        // Then three more, one of whose files never came, and a kill.
+        for (const char* time : {"14:01:00", "14:02:00", "14:03:00"}) {
+            const QString name = QString("20240517-%1.wav").arg(QString(time).remove(':'));
+            if (QString(time) != "14:02:00") {
+                writeWav(name);
+            }
+            ASSERT_TRUE(library.AddKeptRecording(name, "2024-05-17", time, "00:00:01", 1));
+        }
+    }
+    const QStringList batch = hidden(".unsaved.batch-*");
+    ASSERT_EQ(batch.size(), 1);
+    EXPECT_TRUE(hidden(".unsaved-*").isEmpty()) << "no file per entry";
+    QFile file(dir.filePath(batch[0]));
+    ASSERT_EQ(file.size(), 3 * Library::kEntrySize);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(500, '\x11'));  // a write cut short
+    file.close();
+
+    Library library(dir.path());
+    ASSERT_TRUE(library.LoadDatabase());
+    const journal::Recovery r = journal::recover(library);
+    EXPECT_EQ(r.listed, 2);
+    Library reread(dir.path());
+    ASSERT_TRUE(reread.LoadDatabase());
+    QStringList names;
+    for (const LibraryEntry& e : reread.entries()) {
+        names << e.text(LibraryEntry::FileName) + ' ' + e.text(LibraryEntry::Channel);
+    }
+    EXPECT_EQ(names, QStringList({"20240517-140000.wav 左", "20240517-140100.wav 右",
+                                  "20240517-140300.wav 右"}));
+    EXPECT_TRUE(hidden(".unsaved*").isEmpty()) << "gone once its entries are saved";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -22,7 +22,12 @@ constexpr const char* kDefaultName =
     QT_TRANSLATE_NOOP("WaveInDeviceNames", "默认录音设备 (default)");
 constexpr size_t kNameLimit = 31;     // characters
 constexpr int kPeriodsPerBuffer = 8;  // slack for a busy main thread
-constexpr int kStallCheckMs = 250;    // how often a silent device is checked
+// Slots filled per wake-up of the capture thread: the device wakes it every
+// three slots (187 ms at the usual 500 frames), which then fills them one
+// after the other. Fewer wake-ups of the sound server's client, the capture
+// thread and the window while listening; the level shows at most that late.
+constexpr int kSlotsPerPeriod = 3;
+constexpr int kStallCheckMs = 250;  // how often a silent device is checked
 constexpr int kResumeTries = 100;
 
 // At most `limit` UTF-8 characters.
@@ -152,7 +157,7 @@ MMResult AlsaWaveIn::configure(snd_pcm_uframes_t periodFrames) {
                                             direct ? sampleFormat : SND_PCM_FORMAT_S16_LE)) < 0) {
         return alsaCode(WAVERR_BADFORMAT, err);
     }
-    snd_pcm_uframes_t period = periodFrames * deviceRate_ / format_.samplesPerSec;
+    snd_pcm_uframes_t period = periodFrames * kSlotsPerPeriod * deviceRate_ / format_.samplesPerSec;
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, &dir);
     snd_pcm_uframes_t buffer = period * kPeriodsPerBuffer;
@@ -165,13 +170,13 @@ MMResult AlsaWaveIn::configure(snd_pcm_uframes_t periodFrames) {
     pending_.clear();
     pendingRead_ = 0;
     resampler_.reset();
+    devicePeriod_ = std::max<snd_pcm_uframes_t>(period, 1);
     if (!direct) {
         resampler_ =
             std::make_unique<Resampler>(deviceRate_, format_.samplesPerSec, format_.channels);
         if (!resampler_->ok()) {
             return MMSYSERR_NOMEM;
         }
-        devicePeriod_ = std::max<snd_pcm_uframes_t>(period, 1);
         deviceBuffer_.assign(devicePeriod_ * format_.channels, 0);
     }
     return MMSYSERR_NOERROR;
@@ -199,6 +204,12 @@ MMResult AlsaWaveIn::addBuffer(WaveHeader* header) {
             return r;
         }
         queue_.push_back(header);
+        // A thread waiting for sound finds the slot by itself: no wake-up
+        // (one fewer each buffer).
+        if (!idle_) {
+            return MMSYSERR_NOERROR;
+        }
+        idle_ = false;
     }
     wake();
     return MMSYSERR_NOERROR;
@@ -232,6 +243,8 @@ MMResult AlsaWaveIn::start() {
 MMResult AlsaWaveIn::reset() {
     stopThread();
     snd_pcm_drop(pcm_);  // a vanished device must still let go of its slots
+    pending_.clear();    // what was read before the reset goes too
+    pendingRead_ = 0;
     std::deque<WaveHeader*> back;
     {
         std::lock_guard lock(mutex_);
@@ -286,6 +299,7 @@ void AlsaWaveIn::capture() {
             if (!queue_.empty()) {
                 h = queue_.front();
             }
+            idle_ = h == nullptr;
         }
         if (!h) {
             wait(false);  // nothing to fill: sleep until a slot comes or we stop
@@ -305,8 +319,8 @@ bool AlsaWaveIn::readInto(WaveHeader* h) {
         long got = 0;
         if (resampler_) {
             got = readConverted(dst, total - filled_);
-        } else if ((got = readDevice(dst, (total - filled_) / block)) > 0) {
-            got *= block;
+        } else {
+            got = readPeriod(dst, total - filled_);
         }
         if (got < 0) {
             lost(static_cast<int>(got));
@@ -350,6 +364,26 @@ snd_pcm_sframes_t AlsaWaveIn::readDevice(void* dst, snd_pcm_uframes_t frames) {
         return err;
     }
     return 0;
+}
+
+// A whole period read at once and handed out slot by slot: one trip through
+// the sound server's client per period, and its slots reported together.
+long AlsaWaveIn::readPeriod(uint8_t* dst, uint32_t bytes) {
+    const uint32_t block = format_.blockAlign;
+    if (pendingRead_ >= pending_.size()) {
+        pending_.resize(devicePeriod_ * block);
+        pendingRead_ = 0;
+        const snd_pcm_sframes_t n = readDevice(pending_.data(), devicePeriod_);
+        if (n <= 0) {
+            pending_.clear();
+            return n;
+        }
+        pending_.resize(static_cast<size_t>(n) * block);
+    }
+    const size_t take = std::min<size_t>(bytes / block * block, pending_.size() - pendingRead_);
+    std::memcpy(dst, pending_.data() + pendingRead_, take);
+    pendingRead_ += take;
+    return static_cast<long>(take);
 }
 
 long AlsaWaveIn::readConverted(uint8_t* dst, uint32_t bytes) {

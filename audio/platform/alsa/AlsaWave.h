@@ -61,6 +61,7 @@ private:
     snd_pcm_sframes_t readDevice(void* dst, snd_pcm_uframes_t frames);
     // Fills up to `bytes` of the recorder's format from the converter: the
     // bytes written, or the error that ends capture.
+    long readPeriod(uint8_t* dst, uint32_t bytes);
     long readConverted(uint8_t* dst, uint32_t bytes);
     void convert(snd_pcm_uframes_t frames);
     // Sets the rate: the recorder's if native, else the nearest native one.
@@ -94,8 +95,9 @@ private:
     std::vector<uint8_t> pending_;
     size_t pendingRead_ = 0;
 
-    mutable std::mutex mutex_;  // guards queue_, failure_ and overrun_
+    mutable std::mutex mutex_;  // guards queue_, idle_, failure_ and overrun_
     std::deque<WaveHeader*> queue_;
+    bool idle_ = false;  // the capture thread sleeps until a slot comes
     std::string failure_;
     uint32_t filled_ = 0;  // bytes already in the oldest queued header (capture thread)
     std::thread thread_;
