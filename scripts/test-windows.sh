@@ -223,9 +223,21 @@ desk=$!
 PIDS+=($desk)
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [[ -n $(window "$1") ]]; }
+# Presses Return in the window until it is gone (a key sent while Wine is
+# still mapping it can be lost).
+answer() {
+  local tries=0 w
+  while w=$(window "$1") && [[ -n $w ]] && ((tries++ < 15)); do
+    sleep 0.5
+    xdotool windowactivate --sync "$w" 2>/dev/null || true
+    xdotool key --window "$w" Return
+    sleep 1
+  done
+  ! has_window "$1"
+}
 if wait_for 90 has_window "确认"; then
   import -window root "$SHOTS/windows-first-question.png"
-  xdotool key --window "$(window "确认")" Return
+  answer "确认" || fail "the first-run question did not close"
 else
   fail "no first-run question"
 fi
@@ -233,7 +245,7 @@ fi
 # a first start asks which one; the default one is taken.
 if wait_for 30 has_window "音频设备"; then
   import -window root "$SHOTS/windows-devices.png"
-  xdotool key --window "$(window "音频设备")" Return
+  answer "音频设备" || fail "the device choice did not close"
 fi
 if wait_for 60 has_window Morrigalstane; then
   sleep 2
