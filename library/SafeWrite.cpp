@@ -20,11 +20,16 @@ QString systemError(const char* what) {
                                         QString::fromLocal8Bit(strerror(errno)));
 }
 
-bool writeAll(int fd, QByteArrayView bytes) {
+namespace {
+
+// Calls `write(data, size, done)` until all of `bytes` is written, retrying
+// on EINTR; false with errno set (ENOSPC where the disk took nothing more).
+template <class Write>
+bool writeLoop(QByteArrayView bytes, Write write) {
     const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(p + done, static_cast<size_t>(bytes.size() - done), done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -34,10 +39,15 @@ bool writeAll(int fd, QByteArrayView bytes) {
             }
             return false;
         }
-        p += n;
-        left -= n;
+        done += n;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeAll(int fd, QByteArrayView bytes) {
+    return writeLoop(bytes, [fd](const char* p, size_t n, qsizetype) { return ::write(fd, p, n); });
 }
 
 namespace {
@@ -250,24 +260,9 @@ int openReadWrite(const QByteArray& path) {
 }
 
 bool writeAtOffset(int fd, QByteArrayView bytes, qint64 offset) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd, p, static_cast<size_t>(left), offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        p += n;
-        left -= n;
-        offset += n;
-    }
-    return true;
+    return writeLoop(bytes, [fd, offset](const char* p, size_t n, qsizetype done) {
+        return ::pwrite(fd, p, n, offset + done);
+    });
 }
 
 bool syncData(int fd) {
