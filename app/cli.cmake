@@ -14,13 +14,18 @@ if(WIN32)
     set(MG_LOADER_SOURCE ${MG_CLI_DIR}/DesktopLoaderWin.cpp)
 else()
     set(MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/SignalPipe.cpp
-                                ${MG_CLI_DIR}/cli/FolderSync.cpp)
+                                ${MG_CLI_DIR}/cli/FolderSync.cpp
+                                ${MG_CLI_DIR}/cli/ModuleFinder.cpp
+                                ${MG_CLI_DIR}/cli/ModuleFinder.h)
     set(MG_LOADER_SOURCE ${MG_CLI_DIR}/DesktopLoader.cpp)
 endif()
 if(MG_WEB_PAGE)
-    list(APPEND MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/WebAccessServer.cpp)
+    list(APPEND MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/WebAccessServer.cpp
+                                        ${MG_CLI_DIR}/cli/WebModule.h)
+    set(MG_CLI_WEB mg_web_text)
 else()
     list(APPEND MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/WebAccessNone.cpp)
+    set(MG_CLI_WEB mg_web)
 endif()
 
 # Command line and the modes without a window.
@@ -31,7 +36,19 @@ add_library(mg_cli STATIC
     ${MG_CLI_DIR}/cli/WebAccess.cpp ${MG_CLI_DIR}/cli/WebAccess.h
     ${MG_CLI_PLATFORM_SOURCES})
 target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio
-                                    mg_web mg_i18n)
+                                    ${MG_CLI_WEB} mg_i18n ${CMAKE_DL_LIBS})
+
+# The web page, loaded only by runs that serve it (Qt Network and Qt
+# HttpServer stay unloaded otherwise). It lies beside the program.
+if(MG_WEB_PAGE)
+    add_library(morrigalstane_web MODULE ${MG_CLI_DIR}/cli/WebModule.cpp
+                                         ${MG_CLI_DIR}/cli/WebModule.h)
+    target_link_libraries(morrigalstane_web PRIVATE mg_web mg_settings)
+    set_target_properties(morrigalstane_web PROPERTIES
+        PREFIX "" OUTPUT_NAME morrigalstane-web
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    list(APPEND MG_APP_DEPENDS morrigalstane_web)
+endif()
 
 # Entry; runDesktop comes from the main window part (main.cmake).
 list(APPEND MG_APP_SOURCES ${MG_CLI_DIR}/main.cpp ${MG_LOADER_SOURCE}

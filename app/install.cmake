@@ -1,6 +1,6 @@
 # Install layout of the desktop program and its Debian package:
 #   bin/morrigalstane
-#   lib/morrigalstane/morrigalstane-desktop.so
+#   lib/morrigalstane/morrigalstane-desktop.so, morrigalstane-web.so
 #   share/applications/morrigalstane.desktop
 #   share/icons/hicolor/<N>x<N>/apps/morrigalstane.png
 #   share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml
@@ -20,8 +20,11 @@ set(MG_ICON_SIZES 16 24 32 48 64 128 256)
 # waits until the end of this directory.
 function(mg_install_program)
     install(TARGETS morrigalstane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    # The program looks for its desktop module in ../lib/morrigalstane.
+    # The program looks for its modules in ../lib/morrigalstane.
     install(TARGETS morrigalstane_desktop LIBRARY DESTINATION lib/morrigalstane)
+    if(TARGET morrigalstane_web)
+        install(TARGETS morrigalstane_web LIBRARY DESTINATION lib/morrigalstane)
+    endif()
 endfunction()
 cmake_language(DEFER CALL mg_install_program)
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "web/Listen.h"
+#include "web/ListenText.h"
 
 namespace {
 
@@ -136,10 +136,10 @@ const std::vector<Option>& options() {
          std::nullopt,
          kHeadless,
          [](CommandLine& c, const QString& v) {
-             QHostAddress address;
+             QString host;
              quint16 port = 0;
              c.web = v;
-             return web::parseListen(v, &address, &port)
+             return web::splitListen(v, &host, &port)
                         ? QString()
                         : QStringLiteral("--web \"%1\" is not [ADDRESS:]PORT").arg(v);
          }},

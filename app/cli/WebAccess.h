@@ -1,9 +1,8 @@
 #pragma once
-// The web page of a running program (headless or desktop): its token kept
-// in the settings, the server on the main thread and the line that tells
-// where it is. Builds without Qt HttpServer (Windows) have no page: start()
-// says so and returns null.
-#include <QByteArray>
+// The web page of a running program (headless or desktop): the server on
+// the main thread, from the web page's module (see WebModule.h), and the
+// line that tells where it is. Builds without Qt HttpServer (Windows) have
+// no page: start() says so and returns null.
 #include <QString>
 #include <QTextStream>
 #include <functional>
@@ -13,6 +12,7 @@
 
 class Library;
 class SettingsStore;
+struct WebPage;
 
 class WebAccess {
 public:
@@ -21,9 +21,9 @@ public:
     static inline const QString kWebAddress = QStringLiteral("WebAddress");
 
     ~WebAccess();
+    WebAccess(const WebAccess&) = delete;
+    WebAccess& operator=(const WebAccess&) = delete;
 
-    // The stored token; one is made and stored when there is none yet.
-    static QByteArray token(SettingsStore& settings);
     // "zh" or "en", as the program's own texts.
     static QString language();
     // Starts the page on `listen` ("[ADDRESS:]PORT") and prints
@@ -34,7 +34,7 @@ public:
                                             QTextStream& out, QTextStream& err);
 
 private:
-    struct Page;
-    explicit WebAccess(std::unique_ptr<Page> page);
-    std::unique_ptr<Page> page_;
+    WebAccess(WebPage* page, void (*stop)(WebPage*));
+    WebPage* page_;
+    void (*stop_)(WebPage*);
 };

@@ -2,9 +2,7 @@
 
 // This build has no HTTP server (Debian builds none of Qt HttpServer for
 // Windows): the page cannot start, and says why.
-struct WebAccess::Page {};
-
-WebAccess::WebAccess(std::unique_ptr<Page> page) : page_(std::move(page)) {}
+WebAccess::WebAccess(WebPage* page, void (*stop)(WebPage*)) : page_(page), stop_(stop) {}
 
 WebAccess::~WebAccess() = default;
 

@@ -1,38 +1,44 @@
+#include <QtGlobal>
+#include <string>
+
+#include "app/cli/ModuleFinder.h"
 #include "app/cli/WebAccess.h"
-#include "web/Listen.h"
-#include "web/WebLibrary.h"
-#include "web/WebServer.h"
+#include "app/cli/WebModule.h"
 
-struct WebAccess::Page {
-    Page(Library& library, std::function<void()> save, std::function<web::LiveStatus()> status,
-         web::WebOptions options)
-        : library(library, std::move(save)), server(this->library, std::move(status), options) {}
+WebAccess::WebAccess(WebPage* page, void (*stop)(WebPage*)) : page_(page), stop_(stop) {}
 
-    web::WebLibrary library;
-    web::WebServer server;
-};
-
-WebAccess::WebAccess(std::unique_ptr<Page> page) : page_(std::move(page)) {}
-
-WebAccess::~WebAccess() = default;
+WebAccess::~WebAccess() {
+    stop_(page_);
+}
 
 std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore& settings,
                                             Library& library, std::function<void()> save,
                                             std::function<web::LiveStatus()> status,
                                             QTextStream& out, QTextStream& err) {
-    web::WebOptions options;
-    if (!web::parseListen(listen, &options.address, &options.port)) {
-        err << "web: \"" << listen << "\" is not [ADDRESS:]PORT" << Qt::endl;
+    std::string problem;
+    const auto entry = reinterpret_cast<WebModuleEntry>(
+        modules::find("morrigalstane-web.so", MG_WEB_MODULE_ENTRY, problem));
+    if (!entry) {
+        err << "web: cannot load the web page's module:\n" << QString::fromStdString(problem);
         return nullptr;
     }
-    options.token = token(settings);
-    options.language = language();
-    auto page = std::make_unique<Page>(library, std::move(save), std::move(status), options);
+    const WebModule* module = entry();
+    const WebPageRequest request{listen,          settings,          library,
+                                 std::move(save), std::move(status), language()};
+    auto outcome = WebModule::Outcome::CannotListen;
+    QString url;
     QString error;
-    if (!page->server.start(&error)) {
-        err << "web: cannot listen on " << listen << ": " << error << Qt::endl;
-        return nullptr;
+    WebPage* page = module->start(request, &outcome, &url, &error);
+    switch (outcome) {
+        case WebModule::Outcome::BadListen:
+            err << "web: \"" << listen << "\" is not [ADDRESS:]PORT" << Qt::endl;
+            return nullptr;
+        case WebModule::Outcome::CannotListen:
+            err << "web: cannot listen on " << listen << ": " << error << Qt::endl;
+            return nullptr;
+        case WebModule::Outcome::Started:
+            break;
     }
-    out << "web: " << page->server.url() << Qt::endl;
-    return std::unique_ptr<WebAccess>(new WebAccess(std::move(page)));
+    out << "web: " << url << Qt::endl;
+    return std::unique_ptr<WebAccess>(new WebAccess(page, module->stop));
 }

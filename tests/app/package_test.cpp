@@ -19,6 +19,7 @@ namespace {
 const QString kPackage = QStringLiteral("morrigalstane");
 const QString kDesktop = QStringLiteral("usr/share/applications/morrigalstane.desktop");
 const QString kDesktopModule = QStringLiteral("usr/lib/morrigalstane/morrigalstane-desktop.so");
+const QString kWebModule = QStringLiteral("usr/lib/morrigalstane/morrigalstane-web.so");
 const QString kMetainfo =
     QStringLiteral("usr/share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml");
 const QString kManual = QStringLiteral("usr/share/man/man1/morrigalstane.1.gz");
@@ -152,9 +153,9 @@ TEST_F(Package, HoldsTheProgramItsDesktopEntryIconsAndMetainfo) {
             modes[f.last().mid(2)] = f[0] + " " + f[1];
         }
     }
-    QStringList expected = {"usr/bin/morrigalstane", kDesktopModule, kDesktop,
-                            kMetainfo,           kManual,        kDocDir + "copyright",
-                            kDocDir + "changelog.gz"};
+    QStringList expected = {
+        "usr/bin/morrigalstane", kDesktopModule,          kWebModule, kDesktop, kMetainfo, kManual,
+        kDocDir + "copyright",   kDocDir + "changelog.gz"};
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }

@@ -10,6 +10,8 @@
 #include <atomic>
 
 #include "tests/web/WebFixture.h"
+#include "web/Listen.h"
+#include "web/ListenText.h"
 
 namespace {
 
@@ -516,3 +518,49 @@ TEST_F(WebServerTest, FilterNarrowsTheListAsTheFilterDialogDoes) {
 }
 
 }  // namespace
+
+// The command line judges --web without Qt Network; the page itself parses
+// with QHostAddress. They must agree, or a run would be refused only once
+// its recorder is running (or not at all).
+TEST(ListenText, CommandLineCheckAgreesWithThePagesParser) {
+    const char* texts[] = {"8080",
+                           "0",
+                           "127.0.0.1:8080",
+                           "0.0.0.0:80",
+                           "[::1]:8080",
+                           "::1:80",
+                           "[fe80::1%eth0]:80",
+                           "1.2.3:80",
+                           "1:80",
+                           "0x7f.1:80",
+                           "0177.0.0.1:80",
+                           " 1.2.3.4:80",
+                           "1.2.3.4 :80",
+                           "256.1.1.1:80",
+                           "localhost:8080",
+                           "1.2.3.4.5:80",
+                           "1.2.3.4 x:80",
+                           "1 2:80",
+                           ":8080",
+                           "[]:80",
+                           "http",
+                           "65536",
+                           "-1",
+                           "1.2.3.4:",
+                           "[::ffff:1.2.3.4]:1",
+                           "::1::5:80",
+                           "1.2.3.",
+                           "é:80",
+                           "[1:2:3:4:5:6:7:8:9]:80"};
+    for (const char* text : texts) {
+        QHostAddress address;
+        quint16 port = 0;
+        QString host;
+        quint16 port2 = 0;
+        const bool page = web::parseListen(QString::fromUtf8(text), &address, &port);
+        EXPECT_EQ(web::splitListen(QString::fromUtf8(text), &host, &port2), page) << text;
+        if (page) {
+            EXPECT_EQ(port2, port) << text;
+        }
+    }
+}

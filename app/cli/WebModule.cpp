@@ -1,0 +1,64 @@
+// The web page as a loadable module: the server, its library view and the
+// token kept in the settings.
+#include "app/cli/WebModule.h"
+
+#include <QtGlobal>
+
+#include "app/cli/WebAccess.h"
+#include "app/settings/SettingsStore.h"
+#include "web/Listen.h"
+#include "web/WebAuth.h"
+#include "web/WebLibrary.h"
+#include "web/WebServer.h"
+
+struct WebPage {
+    WebPage(const WebPageRequest& request, web::WebOptions options)
+        : library(request.library, request.save), server(library, request.status, options) {}
+
+    web::WebLibrary library;
+    web::WebServer server;
+};
+
+namespace {
+
+// The stored token; one is made and stored when there is none yet.
+QByteArray token(SettingsStore& settings) {
+    const std::optional<QString> stored = settings.text(WebAccess::kWebToken);
+    if (stored && stored->size() >= 32) {
+        return stored->toLatin1();
+    }
+    const QByteArray made = web::makeSecret();
+    settings.setText(WebAccess::kWebToken, QString::fromLatin1(made));
+    settings.sync();
+    return made;
+}
+
+WebPage* start(const WebPageRequest& request, WebModule::Outcome* outcome, QString* url,
+               QString* error) {
+    web::WebOptions options;
+    if (!web::parseListen(request.listen, &options.address, &options.port)) {
+        *outcome = WebModule::Outcome::BadListen;
+        return nullptr;
+    }
+    options.token = token(request.settings);
+    options.language = request.language;
+    auto page = std::make_unique<WebPage>(request, options);
+    if (!page->server.start(error)) {
+        *outcome = WebModule::Outcome::CannotListen;
+        return nullptr;
+    }
+    *outcome = WebModule::Outcome::Started;
+    *url = page->server.url();
+    return page.release();
+}
+
+void stop(WebPage* page) {
+    delete page;
+}
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT const WebModule* morrigalstane_web_module() {
+    static const WebModule module{start, stop};
+    return &module;
+}
