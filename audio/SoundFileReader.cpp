@@ -1,12 +1,11 @@
 #include "audio/SoundFileReader.h"
 
-#include <sndfile.h>
-
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 
 #include "audio/platform/Resampler.h"
+#include "audio/platform/SndfileCalls.h"
 
 namespace {
 constexpr size_t kReadFrames = 4096;
@@ -20,7 +19,7 @@ SoundFileReader::~SoundFileReader() {
 
 void SoundFileReader::close() {
     if (file_) {
-        sf_close(file_);
+        sf_->close(file_);
         file_ = nullptr;
     }
     resampler_.reset();
@@ -28,10 +27,14 @@ void SoundFileReader::close() {
 
 bool SoundFileReader::open(const QString& path) {
     close();
+    sf_ = sndfile::calls(&error_);
+    if (!sf_) {
+        return false;
+    }
     SF_INFO info{};
-    file_ = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    file_ = sf_->open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file_) {
-        error_ = QString::fromLocal8Bit(sf_strerror(nullptr));
+        error_ = QString::fromLocal8Bit(sf_->strerror(nullptr));
         return false;
     }
     if (info.channels < 1 || info.channels > 2) {
@@ -56,7 +59,7 @@ bool SoundFileReader::open(const QString& path) {
         }
     }
     // A float file that goes beyond full scale is clipped, not wrapped.
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return true;
 }
 
@@ -73,7 +76,7 @@ bool SoundFileReader::fill(size_t frames) {
     }
     while (out_.size() < frames * ch && !ended_ && file_) {
         in_.resize(kReadFrames * ch);
-        const sf_count_t got = sf_readf_float(file_, in_.data(), kReadFrames);
+        const sf_count_t got = sf_->readfFloat(file_, in_.data(), kReadFrames);
         const auto n = static_cast<size_t>(std::max<sf_count_t>(got, 0));
         if (!resampler_) {
             out_.insert(out_.end(), in_.begin(), in_.begin() + static_cast<ptrdiff_t>(n * ch));

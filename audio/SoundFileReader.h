@@ -9,6 +9,9 @@
 
 class Resampler;
 struct sf_private_tag;
+namespace sndfile {
+struct Calls;
+}
 
 class SoundFileReader {
 public:
@@ -34,6 +37,7 @@ private:
     bool fill(size_t frames);
     void close();
 
+    const sndfile::Calls* sf_ = nullptr;
     sf_private_tag* file_ = nullptr;
     std::unique_ptr<Resampler> resampler_;
     int channels_ = 0;

@@ -5,13 +5,17 @@
 
 namespace gb18030 {
 
+// Making a converter opens ICU's tables: one of each per thread, its state
+// cleared before each whole text.
 QByteArray encode(const QString& text) {
-    QStringEncoder encoder("GB18030");
+    thread_local QStringEncoder encoder("GB18030");
+    encoder.resetState();
     return encoder.encode(text);
 }
 
 QString decode(const QByteArray& bytes) {
-    QStringDecoder decoder("GB18030");
+    thread_local QStringDecoder decoder("GB18030");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 

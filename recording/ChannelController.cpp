@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -96,11 +97,11 @@ void ChannelController::channelLevels(const uint8_t* data, size_t frames, int32_
 }
 
 QString ChannelController::elapsedText(uint32_t seconds) {
-    const uint32_t hours = seconds / 3600;
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    // Made once a second for each running recording: no format parsing.
+    char text[24];
+    const int n = std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600,
+                                (seconds / 60) % 60, seconds % 60);
+    return QString::fromLatin1(text, n);
 }
 
 Slot ChannelController::slotFor(bool right) const {
@@ -251,9 +252,12 @@ void ChannelController::refreshRecordingSlot(Slot s) {
         ShowElapsedTime(s == Slot::Right);
     }
     // The lamp blinks with the clock, about 628 ms bright and 628 ms dark;
-    // the right lamp a quarter cycle behind the left.
-    const double phase = ctx_.clock.tick() / 200.0;
-    const bool bright = s == Slot::Left ? std::cos(phase) < 0 : std::sin(phase) < 0;
+    // the right lamp a quarter cycle behind the left: bright where the
+    // cosine (left) or the sine (right) of tick / 200 is below zero, found
+    // from the angle's place in its turn (runs for every buffer).
+    constexpr double kTurn = 2 * M_PI;
+    const double angle = std::fmod(ctx_.clock.tick() / 200.0, kTurn);
+    const bool bright = s == Slot::Left ? angle > M_PI / 2 && angle < 3 * M_PI / 2 : angle > M_PI;
     setLamp(s, bright ? Lamp::Bright : Lamp::Dark);
 }
 

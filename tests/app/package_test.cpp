@@ -199,8 +199,9 @@ TEST_F(Package, ControlFieldsNameTheProgramAndItsRuntimeLibraries) {
         << "escapes of the build files leaked: " << field.value("Description").toStdString();
     // Names as a package relation: the name alone or followed by a version.
     const QString depends = field.value("Depends");
-    for (const char* name : {"libc6", "libstdc++6", "libasound2", "libqt6core6", "libqt6gui6",
-                             "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins"}) {
+    for (const char* name :
+         {"libc6", "libstdc++6", "libasound2", "libqt6core6", "libqt6gui6", "libqt6widgets6",
+          "libqt6network6", "libsndfile1", "qt6-qpa-plugins"}) {
         const QRegularExpression relation(
             QStringLiteral("(^|, )%1( \\(|,|$)").arg(QRegularExpression::escape(name)));
         EXPECT_TRUE(depends.contains(relation))

@@ -77,7 +77,7 @@ private:
 // request is filled whole while the input lasts, as the source itself would.
 class ReadAheadSource : public SampleSource {
 public:
-    static constexpr size_t kDefaultBlock = 64 * 1024;
+    static constexpr size_t kDefaultBlock = 256 * 1024;
 
     explicit ReadAheadSource(std::shared_ptr<SampleSource> inner,
                              size_t blockBytes = kDefaultBlock);

@@ -1,0 +1,10 @@
+#include "audio/platform/SndfileCalls.h"
+
+namespace sndfile {
+
+const Calls* calls(QString*) {
+    static const Calls linked{sf_open, sf_close, sf_strerror, sf_command, sf_readf_float};
+    return &linked;
+}
+
+}  // namespace sndfile
