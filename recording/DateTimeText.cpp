@@ -14,14 +14,28 @@ DateTimeText::DateTimeText(const QLocale& locale) : locale_(locale) {
         dateFormat_ = locale.dateFormat(QLocale::ShortFormat);
         timeFormat_ = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
     }
+    timeHasMs_ = timeFormat_.contains(u'z');
 }
 
 QString DateTimeText::dateText(const QDateTime& at) const {
-    return locale_.toString(at.date(), dateFormat_).left(kMaxLength);
+    const QDate date = at.date();
+    if (!lastDate_.isValid() || date != lastDate_) {
+        lastDate_ = date;
+        lastDateText_ = locale_.toString(date, dateFormat_).left(kMaxLength);
+    }
+    return lastDateText_;
 }
 
 QString DateTimeText::timeText(const QDateTime& at) const {
-    return locale_.toString(at.time(), timeFormat_).left(kMaxLength);
+    QTime time = at.time();
+    if (!timeHasMs_) {
+        time.setHMS(time.hour(), time.minute(), time.second());  // the text cannot differ
+    }
+    if (!lastTime_.isValid() || time != lastTime_) {
+        lastTime_ = time;
+        lastTimeText_ = locale_.toString(time, timeFormat_).left(kMaxLength);
+    }
+    return lastTimeText_;
 }
 
 QString DateTimeText::withoutTimeZone(const QString& format) {

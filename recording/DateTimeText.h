@@ -49,4 +49,11 @@ private:
     QLocale locale_;
     QString dateFormat_;
     QString timeFormat_;
+    bool timeHasMs_ = false;
+    // The last texts made: a run of recordings mostly shares the date, and
+    // the two channels often share the second.
+    mutable QDate lastDate_;
+    mutable QString lastDateText_;
+    mutable QTime lastTime_;
+    mutable QString lastTimeText_;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <mutex>
 
 #include "library/SafeWrite.h"
 
@@ -36,6 +37,50 @@ void putLe16(QByteArray& out, uint16_t v) {
     out.append(static_cast<char>(v >> 8));
 }
 
+// The names this process gave recordings in a folder during the latest
+// second: the other channel's recording of the same second then takes a
+// letter at once, without first trying and checking the taken name. The
+// link that names a file still refuses any taken name, so this only saves
+// calls; a name it does not know is checked on the disk.
+class RecentNames {
+public:
+    bool has(const QString& folder, const QString& name) {
+        std::lock_guard lock(mutex_);
+        return folder == folder_ && names_.contains(name);
+    }
+    void add(const QString& folder, const QString& name) {
+        std::lock_guard lock(mutex_);
+        const QString second = secondOf(name);
+        if (folder != folder_ || second != second_) {
+            folder_ = folder;
+            second_ = second;
+            names_.clear();
+        }
+        names_.append(name);
+    }
+
+private:
+    // "20240517-140327" of that name and of those made from it ("...a.wav",
+    // "...-2.wav").
+    static QString secondOf(const QString& name) {
+        qsizetype end = name.indexOf(u'-') + 1;
+        while (end < name.size() && name[end].isDigit()) {
+            ++end;
+        }
+        return name.left(end);
+    }
+
+    std::mutex mutex_;
+    QString folder_;
+    QString second_;
+    QStringList names_;
+};
+
+RecentNames& recentNames() {
+    static RecentNames names;
+    return names;
+}
+
 }  // namespace
 
 RandomSource systemRandom() {
@@ -50,7 +95,9 @@ QString MakeRecordFileName(const QString& date, const QString& time, const QStri
                            const RandomSource& random) {
     const QDir dir(folder);
     const QString base = digitsOf(date) + u'-' + digitsOf(time);
-    const auto taken = [&](const QString& name) { return QFileInfo::exists(dir.filePath(name)); };
+    const auto taken = [&](const QString& name) {
+        return recentNames().has(folder, name) || QFileInfo::exists(dir.filePath(name));
+    };
     const QString plain = base + QStringLiteral(".wav");
     if (!taken(plain)) {
         return plain;
@@ -98,6 +145,7 @@ bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fi
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray to = QFile::encodeName(QDir(folder).filePath(fileName));
         if (safewrite::renameNoReplace(from, to) == 0) {
+            recentNames().add(folder, fileName);
             return true;
         }
         if (errno != EEXIST) {
@@ -134,10 +182,14 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
         ::close(fd);
         return Named::No;
     }
+    if (recentNames().has(folder, fileName)) {
+        fileName = MakeRecordFileName(date, time, folder, random);
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray to = QFile::encodeName(QDir(folder).filePath(fileName));
         if (safewrite::linkUnnamed(fd, to) == 0) {
             ::close(fd);
+            recentNames().add(folder, fileName);
             return Named::Yes;
         }
         if (errno != EEXIST) {

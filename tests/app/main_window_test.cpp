@@ -396,12 +396,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, MainWindowPreRoll,
                                                       : std::string("absent");
                          });
 
-// A program that appends its arguments, one per line, to the file it is given.
+// A program that appends its arguments, one per line, to the file it is given,
+// in one write: commands running at once never mix their lines.
 QString argumentLogger(const QTemporaryDir& dir, const QString& log) {
     const QString path = dir.filePath("logger.sh");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\nlog=\"$1\"; shift\nfor a in \"$@\"; do echo \"$a\" >> \"$log\"; done\n");
+    f.write("#!/bin/sh\nlog=\"$1\"; shift\nprintf '%s\\n' \"$@\" >> \"$log\"\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return '"' + path + "\" \"" + log + '"';

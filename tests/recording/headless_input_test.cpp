@@ -289,13 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PreRollSource{"sinceStart", "[General]\nPreRollMs=99999\n", {}, 2000, 5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A program that appends its arguments, one per line, to the file it is given.
+// A program that appends its arguments, one per line, to the file it is given,
+// in one write: commands running at once never mix their lines.
 QString argumentLogger(const QTemporaryDir& dir, const QByteArray& tail = {}) {
     const QString path = dir.filePath("log args.sh");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\nlog=\"$1\"; shift\nfor a in \"$@\"; do echo \"$a\" >> \"$log\"; done\n" +
-            tail);
+    f.write("#!/bin/sh\nlog=\"$1\"; shift\nprintf '%s\\n' \"$@\" >> \"$log\"\n" + tail);
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;
