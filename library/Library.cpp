@@ -330,11 +330,12 @@ int Library::listUnsavedEntries() {
     }
     // A file per entry, and the files of batches (file input) that hold
     // their entries one after the other.
-    const QFileInfoList found =
-        QDir(recordsDir_)
-            .entryInfoList({QStringLiteral(".unsaved-*"), QStringLiteral(".unsaved.batch-*")},
-                           QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& info : found) {
+    const QStringList found = safewrite::fileNames(recordsDir_, [](const QString& name) {
+        return name.startsWith(QStringLiteral(".unsaved-")) ||
+               name.startsWith(QStringLiteral(".unsaved.batch-"));
+    });
+    for (const QString& name : found) {
+        const QFileInfo info(QDir(recordsDir_).filePath(name));
         if (info.fileName().contains(QStringLiteral(".tmp-"))) {
             continue;  // a write that did not finish
         }

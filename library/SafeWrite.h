@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <initializer_list>
 
 class QFile;
@@ -62,6 +64,10 @@ bool writeAll(int fd, QByteArrayView bytes);
 // Why nothing can be written in `dir`: the reason a small file cannot be
 // created, written and flushed there ("" when it can).
 QString writeProblem(const QString& dir);
+
+// The names of the files in `dir` (hidden ones too) that `wanted` takes,
+// sorted: one pass over the folder, without wildcard patterns to compile.
+QStringList fileNames(const QString& dir, const std::function<bool(const QString&)>& wanted);
 
 // Removes the temporary files that an interrupted write (a crash, a kill, a
 // power cut) left in `dir`, when they are older than `minAgeSeconds`, so a

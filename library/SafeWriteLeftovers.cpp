@@ -1,17 +1,37 @@
 // The sweep of temporary files left by interrupted writes (every platform).
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include "library/SafeWrite.h"
 
+QStringList safewrite::fileNames(const QString& dir,
+                                 const std::function<bool(const QString&)>& wanted) {
+    QStringList names;
+    for (QDirIterator it(dir, QDir::Files | QDir::Hidden); it.hasNext();) {
+        it.next();
+        if (QString name = it.fileName(); wanted(name)) {
+            names.append(std::move(name));
+        }
+    }
+    names.sort();
+    return names;
+}
+
 int safewrite::removeLeftovers(const QString& dir, int minAgeSeconds) {
     const QDateTime limit = QDateTime::currentDateTime().addSecs(-minAgeSeconds);
+    // "NAME.tmp-XXXXXX", as writeTemporary makes them.
+    const QString mark = QStringLiteral(".tmp-");
+    constexpr qsizetype kRandom = 6;
+    const QStringList found = fileNames(dir, [&](const QString& name) {
+        const qsizetype at = name.size() - kRandom - mark.size();
+        return at >= 0 && QStringView(name).mid(at, mark.size()) == mark;
+    });
     int removed = 0;
-    const QFileInfoList found =
-        QDir(dir).entryInfoList({QStringLiteral("*.tmp-??????")}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& info : found) {
+    for (const QString& name : found) {
+        const QFileInfo info(QDir(dir).filePath(name));
         if (info.lastModified() < limit && QFile::remove(info.filePath())) {
             ++removed;
         }

@@ -26,11 +26,8 @@ using Lanes = std::array<uint8_t, kLanes>;
 // Sixteen bytes handled as one (the compiler's vector extension).
 using Bytes16 = uint8_t __attribute__((vector_size(kLanes)));
 
-// The largest byte at each position modulo 16; lanes start at 0, which an
-// empty buffer leaves as they are. One vector maximum per 16 bytes.
-Lanes laneMaxima(const uint8_t* data, size_t n) {
-    Bytes16 most{};
-    size_t i = 0;
+// The largest byte at each position modulo 16, from `i` on, added to `most`.
+Lanes finishLanes(Bytes16 most, const uint8_t* data, size_t i, size_t n) {
     for (; i + kLanes <= n; i += kLanes) {
         Bytes16 v;
         std::memcpy(&v, data + i, kLanes);
@@ -42,6 +39,39 @@ Lanes laneMaxima(const uint8_t* data, size_t n) {
         lanes[k] = std::max(lanes[k], data[i]);
     }
     return lanes;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bytes at a time where the processor has AVX2 (twice as fast);
+// a 32-byte lane and the one 16 bytes on hold the same position modulo 16.
+__attribute__((target("avx2"))) Lanes laneMaximaWide(const uint8_t* data, size_t n) {
+    using Bytes32 = uint8_t __attribute__((vector_size(2 * kLanes)));
+    Bytes32 most{};
+    size_t i = 0;
+    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+        Bytes32 v;
+        std::memcpy(&v, data + i, 2 * kLanes);
+        most = most > v ? most : v;
+    }
+    Bytes16 low;
+    Bytes16 high;
+    std::memcpy(&low, &most, kLanes);
+    std::memcpy(&high, reinterpret_cast<const uint8_t*>(&most) + kLanes, kLanes);
+    return finishLanes(low > high ? low : high, data, i, n);
+}
+
+const bool kWide = __builtin_cpu_supports("avx2");
+#endif
+
+// The largest byte at each position modulo 16; lanes start at 0, which an
+// empty buffer leaves as they are. One vector maximum per 16 bytes.
+Lanes laneMaxima(const uint8_t* data, size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kWide) {
+        return laneMaximaWide(data, n);
+    }
+#endif
+    return finishLanes(Bytes16{}, data, 0, n);
 }
 
 // out[i] = in[2 * i] for n bytes: one channel out of interleaved frames.
@@ -253,11 +283,12 @@ void ChannelController::refreshRecordingSlot(Slot s) {
     }
     // The lamp blinks with the clock, about 628 ms bright and 628 ms dark;
     // the right lamp a quarter cycle behind the left: bright where the
-    // cosine (left) or the sine (right) of tick / 200 is below zero, found
-    // from the angle's place in its turn (runs for every buffer).
-    constexpr double kTurn = 2 * M_PI;
-    const double angle = std::fmod(ctx_.clock.tick() / 200.0, kTurn);
-    const bool bright = s == Slot::Left ? angle > M_PI / 2 && angle < 3 * M_PI / 2 : angle > M_PI;
+    // cosine (left) or the sine (right) of tick / 200 is below zero, that is
+    // in the angle's second and third (left) or third and fourth (right)
+    // quarter turn. Found without trigonometry: it runs for every buffer.
+    const auto quarter =
+        static_cast<uint64_t>(ctx_.clock.tick() / (200.0 * M_PI / 2)) % 4;  // 0 to 3
+    const bool bright = s == Slot::Left ? quarter == 1 || quarter == 2 : quarter >= 2;
     setLamp(s, bright ? Lamp::Bright : Lamp::Dark);
 }
 

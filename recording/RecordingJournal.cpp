@@ -329,8 +329,8 @@ void recoverOne(Library& library, const QString& dataPath, const RandomSource& r
 
 QStringList findJournals(const QString& dir) {
     QStringList out;
-    const QStringList names =
-        QDir(dir).entryList({QStringLiteral(".journal-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = safewrite::fileNames(
+        dir, [](const QString& name) { return name.startsWith(QStringLiteral(".journal-")); });
     for (const QString& n : names) {
         if (!n.contains(QStringLiteral(".tmp-"))) {
             out << QDir(dir).filePath(n);
