@@ -29,12 +29,11 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(SettingsStore::kOrganisation);
     QCoreApplication::setApplicationName(SettingsStore::kApplication);
     QCoreApplication::setApplicationVersion(MG_VERSION);
-    {
-        const SettingsStore settings;
-        i18n::install(i18n::choose(options.language,
-                                   settings.text(i18n::kSettingName).value_or(QString()),
-                                   QLocale::system().uiLanguages()));
-    }
+    // Read once: the language, then the mode's own settings.
+    SettingsStore settings;
+    i18n::install(i18n::choose(options.language,
+                               settings.text(i18n::kSettingName).value_or(QString()),
+                               QLocale::system().uiLanguages()));
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString program = QStringLiteral("morrigalstane");
@@ -53,12 +52,9 @@ int main(int argc, char** argv) {
             native::WaveSystem waves;
             return headless::listDevices(waves, out, err);
         }
-        case CommandLine::Mode::Input: {
-            SettingsStore settings;
+        case CommandLine::Mode::Input:
             return headless::runInput(options, settings, out, err);
-        }
         case CommandLine::Mode::Headless: {
-            SettingsStore settings;
             native::WaveSystem waves;
             return headless::runLive(options, settings, waves, out, err);
         }
