@@ -60,7 +60,8 @@ __attribute__((target("avx2"))) Lanes laneMaximaWide(const uint8_t* data, size_t
     return finishLanes(low > high ? low : high, data, i, n);
 }
 
-const bool kWide = __builtin_cpu_supports("avx2");
+// (The processor is asked first: this runs among the static initialisers.)
+const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 // The largest byte at each position modulo 16; lanes start at 0, which an

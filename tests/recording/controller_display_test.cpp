@@ -1,6 +1,7 @@
 // What the controller shows: levels, chart points, elapsed time and lamps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/recording/RecordingRig.h"
@@ -30,6 +31,8 @@ TEST(ChannelLevel, LargestSampleCountsOnlyAboveTheMidpoint) {
         {"deep negative swing does not count", {0, 0, 129, 0}, 256},
         {"peak in the tail after two blocks of sixteen", tailPeak(33, 32, 140), 3072},
         {"peak inside the second block", tailPeak(33, 17, 129), 256},
+        {"peak in the tail after two blocks of thirty-two", tailPeak(65, 64, 150), 5632},
+        {"peak in the last sixteen before the tail", tailPeak(50, 40, 133), 1280},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ChannelController::channelLevel(c.samples.data(), c.samples.size()), c.level)
@@ -38,9 +41,13 @@ TEST(ChannelLevel, LargestSampleCountsOnlyAboveTheMidpoint) {
 }
 
 TEST(ChannelLevel, InterleavedFramesGiveEachChannelItsOwnLevel) {
-    // Lengths around the sixteen-byte blocks, with the peak of each channel
-    // at the start, in the middle and in the tail after the last block.
-    for (size_t frames : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 500u, 501u}) {
+    // Lengths around the sixteen- and thirty-two-byte blocks, with the peak
+    // of each channel at the start, in the middle and in the tail after the
+    // last block; the levels also checked against a plain maximum.
+    const auto plainLevel = [](const std::vector<uint8_t>& v) {
+        return v.empty() ? -32768 : (*std::max_element(v.begin(), v.end()) - 128) * 256;
+    };
+    for (size_t frames : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 500u, 501u}) {
         for (size_t at : {size_t{0}, frames / 2, frames > 0 ? frames - 1 : 0}) {
             std::vector<uint8_t> left(frames, 120), right(frames, 90);
             if (frames > 0) {
@@ -58,6 +65,8 @@ TEST(ChannelLevel, InterleavedFramesGiveEachChannelItsOwnLevel) {
                 << frames << " frames, peak at " << at;
             EXPECT_EQ(r, ChannelController::channelLevel(right.data(), frames))
                 << frames << " frames, peak at " << at;
+            EXPECT_EQ(l, plainLevel(left)) << frames << " frames, peak at " << at;
+            EXPECT_EQ(r, plainLevel(right)) << frames << " frames, peak at " << at;
         }
     }
     int32_t l = 1, r = 1;
