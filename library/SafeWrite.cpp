@@ -22,24 +22,37 @@ QString systemError(const char* what) {
 
 namespace {
 
-// Calls `write(data, size, done)` until all of `bytes` is written, retrying
-// on EINTR; false with errno set (ENOSPC where the disk took nothing more).
+// What one write call's result `n` means: call again (EINTR), stop with
+// errno set (ENOSPC where the disk took nothing more), or go on.
+enum class Step { Again, Failed, Wrote };
+Step stepOf(ssize_t n) {
+    if (n < 0 && errno == EINTR) {
+        return Step::Again;
+    }
+    if (n <= 0) {
+        if (n == 0) {
+            errno = ENOSPC;
+        }
+        return Step::Failed;
+    }
+    return Step::Wrote;
+}
+
+// Calls `write(data, size, done)` until all of `bytes` is written; false
+// with errno set.
 template <class Write>
 bool writeLoop(QByteArrayView bytes, Write write) {
     const char* p = bytes.constData();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(p + done, static_cast<size_t>(bytes.size() - done), done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
+        const Step step = stepOf(n);
+        if (step == Step::Failed) {
             return false;
         }
-        done += n;
+        if (step == Step::Wrote) {
+            done += n;
+        }
     }
     return true;
 }
@@ -80,14 +93,12 @@ bool writeParts(int fd, Parts parts) {
     iovec* next = io;
     while (count > 0) {
         const ssize_t n = ::writev(fd, next, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
+        const Step step = stepOf(n);
+        if (step == Step::Failed) {
             return false;
+        }
+        if (step == Step::Again) {
+            continue;
         }
         auto done = static_cast<size_t>(n);
         while (count > 0 && done >= next->iov_len) {

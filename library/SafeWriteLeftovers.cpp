@@ -1,4 +1,5 @@
-// The sweep of temporary files left by interrupted writes (every platform).
+// Listing a folder by name, and the sweep of temporary files left by
+// interrupted writes (every platform).
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>

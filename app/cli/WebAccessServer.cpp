@@ -1,4 +1,3 @@
-#include <QtGlobal>
 #include <string>
 
 #include "app/cli/ModuleFinder.h"
