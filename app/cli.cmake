@@ -1,8 +1,10 @@
 # Program entry, command line, headless modes and the settings store.
 set(MG_CLI_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# The eighteen stored values (QtCore only).
-add_library(mg_settings STATIC ${MG_CLI_DIR}/settings/SettingsStore.cpp
+# The stored values: one table of keys and the store (QtCore only).
+add_library(mg_settings STATIC ${MG_CLI_DIR}/settings/SettingKeys.cpp
+                               ${MG_CLI_DIR}/settings/SettingKeys.h
+                               ${MG_CLI_DIR}/settings/SettingsStore.cpp
                                ${MG_CLI_DIR}/settings/SettingsStore.h)
 target_link_libraries(mg_settings PUBLIC Qt6::Core)
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/settings/SettingKeys.h"
 #include "web/LiveStatus.h"
 
 class Library;
@@ -16,9 +17,9 @@ struct WebPage;
 
 class WebAccess {
 public:
-    static inline const QString kWebToken = QStringLiteral("WebToken");
-    static inline const QString kWebPort = QStringLiteral("WebPort");
-    static inline const QString kWebAddress = QStringLiteral("WebAddress");
+    static inline const QString kWebToken = settings::kWebToken.qname();
+    static inline const QString kWebPort = settings::kWebPort.qname();
+    static inline const QString kWebAddress = settings::kWebAddress.qname();
 
     ~WebAccess();
     WebAccess(const WebAccess&) = delete;

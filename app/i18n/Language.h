@@ -8,13 +8,15 @@
 #include <QStringList>
 #include <optional>
 
+#include "app/settings/SettingKeys.h"
+
 namespace i18n {
 
 enum class Language { Chinese, English };
 
 // The settings value that chooses the language (the command line's
 // --language comes before it).
-inline const QString kSettingName = QStringLiteral("Language");
+inline const QString kSettingName = settings::kLanguage.qname();
 
 // A language code ("zh_CN", "zh-TW", "en", "de_DE", ...): any Chinese code
 // gives Chinese, every other non-empty one English (the only translation).

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "app/settings/SettingKeys.h"
 
 class SettingsStore {
 public:
@@ -19,12 +22,12 @@ public:
     // In the order L, R, M and Start, Stop, Break, Cancel.
     static const std::array<QString, 12>& thresholdNames();
     static const std::array<QString, 5>& textNames();
-    static inline const QString kDeviceID = QStringLiteral("DeviceID");
-    static inline const QString kMixerMode = QStringLiteral("MixerMode");
+    static inline const QString kDeviceID = settings::kDeviceID.qname();
+    static inline const QString kMixerMode = settings::kMixerMode.qname();
     // Optional values, absent unless a user sets them: whole milliseconds of
     // pre-roll (0..10000), and the command run after each kept recording.
-    static inline const QString kPreRollMs = QStringLiteral("PreRollMs");
-    static inline const QString kOnRecording = QStringLiteral("OnRecording");
+    static inline const QString kPreRollMs = settings::kPreRollMs.qname();
+    static inline const QString kOnRecording = settings::kOnRecording.qname();
 
     // The user's settings.
     SettingsStore();
@@ -40,6 +43,21 @@ public:
     // True when the value exists and is exactly "1".
     bool flag(const QString& name) const;
 
+    // A value read through its key in the table: the key's fallback when
+    // missing; a number that is not whole or lies outside the key's range is
+    // refused (the fallback is used) and listed in refusals().
+    int32_t value(const settings::Key& key) const;
+    QString textValue(const settings::Key& key) const;
+    bool flag(const settings::Key& key) const { return flag(key.qname()); }
+    void setValue(const settings::Key& key, int32_t value) { setNumber(key.qname(), value); }
+
+    struct Refusal {
+        const settings::Key* key;
+        QString stored;
+    };
+    // The values refused so far, each once, for the caller to report.
+    std::vector<Refusal> takeRefusals() const;
+
     void setText(const QString& name, const QString& value);
     void setNumber(const QString& name, int32_t value);
     void setFlag(const QString& name, bool on) { setText(name, on ? "1" : "0"); }
@@ -50,4 +68,5 @@ public:
 
 private:
     std::unique_ptr<QSettings> settings_;
+    mutable std::vector<Refusal> refusals_;
 };
