@@ -82,6 +82,25 @@ bool HttpRequest::keepAlive() const {
 }
 
 HttpRequestParser::Result HttpRequestParser::parse(QByteArray& in, const QHostAddress& remote) {
+    if (headEnd_ < 0) {
+        const Result head = readHead(in);
+        if (head != Result::Complete) {
+            return head;
+        }
+    }
+    if (in.size() < headEnd_ + bodyLength_) {
+        return Result::Incomplete;
+    }
+    request_.body_ = in.mid(headEnd_, bodyLength_);
+    request_.remote_ = remote;
+    in.remove(0, headEnd_ + bodyLength_);
+    scanned_ = 0;
+    headEnd_ = -1;
+    bodyLength_ = 0;
+    return Result::Complete;
+}
+
+HttpRequestParser::Result HttpRequestParser::readHead(QByteArray& in) {
     if (scanned_ == 0) {
         // Line ends left after an earlier request are skipped.
         qsizetype skip = 0;
@@ -98,25 +117,13 @@ HttpRequestParser::Result HttpRequestParser::parse(QByteArray& in, const QHostAd
     if (end > maxBytes_) {
         return fail(413);
     }
-    if (!headRead_) {
-        if (!parseHead(in.left(end))) {
-            return fail(error_);
-        }
-        headRead_ = true;
+    if (!parseHead(in.left(end))) {
+        return fail(error_);
     }
     if (end + bodyLength_ > maxBytes_) {
         return fail(413);
     }
-    if (in.size() < end + bodyLength_) {
-        scanned_ = end;  // the head is read; only the body is awaited
-        return Result::Incomplete;
-    }
-    request_.body_ = in.mid(end, bodyLength_);
-    request_.remote_ = remote;
-    in.remove(0, end + bodyLength_);
-    scanned_ = 0;
-    bodyLength_ = 0;
-    headRead_ = false;
+    headEnd_ = end;
     return Result::Complete;
 }
 

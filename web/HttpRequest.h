@@ -58,14 +58,15 @@ public:
 
 private:
     Result fail(int status);
+    Result readHead(QByteArray& in);
     bool parseHead(const QByteArray& head);
     bool parseRequestLine(const QByteArray& line);
     bool parseHeaderLine(const QByteArray& line);
     bool bodyLength();
 
     qint64 maxBytes_;
-    qsizetype scanned_ = 0;  // where the search for the head's end goes on
-    bool headRead_ = false;
+    qsizetype scanned_ = 0;   // where the search for the head's end goes on
+    qsizetype headEnd_ = -1;  // past the head's blank line, once read
     HttpRequest request_;
     qint64 bodyLength_ = 0;
     int error_ = 0;
