@@ -137,7 +137,7 @@ void HttpSocket::readRequests() {
         startAnswer(request.keepAlive(), request.method() == HttpRequest::Method::Head);
         onRequest_(this, request);
     }
-    if (state_ == State::Answering && !replied_) {
+    if (state_ == State::Answering && !replied_ && !deferred_) {
         qWarning("web: a request was left without a reply");
         abort();
     }
@@ -148,6 +148,7 @@ void HttpSocket::startAnswer(bool keepAlive, bool headOnly) {
     closeAfter_ = !keepAlive;
     headOnly_ = headOnly;
     replied_ = false;
+    deferred_ = false;
     body_ = std::make_unique<Body>();
     timer_.start(limits_.idleTimeoutMs);
 }

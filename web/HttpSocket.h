@@ -47,6 +47,9 @@ public:
     // the connection closes. False when nothing more goes (HEAD).
     bool replyStream(const QByteArray& head);
     void push(const QByteArray& bytes);
+    // The reply comes later (built elsewhere); until then the connection
+    // reads nothing more.
+    void replyLater() { deferred_ = true; }
 
     // The connection ends once the reply under way is out.
     void closeAfterReply() { closeAfter_ = true; }
@@ -89,6 +92,7 @@ private:
     bool headOnly_ = false;
     bool replied_ = false;
     bool servedOne_ = false;
+    bool deferred_ = false;
     std::unique_ptr<Body> body_;
     QTimer timer_;
     QElapsedTimer since_;

@@ -1,5 +1,6 @@
 #include "web/WebServer.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,6 +25,9 @@ constexpr char kCsrfHeader[] = "x-csrf-token";
 constexpr int kRetryAfterSeconds = 5;
 // An event reader that falls this far behind is dropped rather than buffered for.
 constexpr qint64 kStreamBacklog = 256 * 1024;
+// How long a built list is handed to further requests of the same revision.
+constexpr int kListKeptMs = 5000;
+constexpr int kListsKept = 4;
 constexpr int kHeartbeatTicks = 40;  // a comment line now and then keeps proxies from closing
 
 const char* reason(int status) {
@@ -194,11 +198,14 @@ WebServer::WebServer(WebLibrary& library, std::function<LiveStatus()> status, We
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
     };
+    builder_.setMaxThreadCount(1);
     ticker_.setInterval(options_.statusIntervalMs);
     connect(&ticker_, &QTimer::timeout, this, [this] { broadcast(); });
 }
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer() {
+    builder_.waitForDone();  // a build reports to this server
+}
 
 bool WebServer::start(QString* error) {
     if (options_.token.size() < 32) {
@@ -372,8 +379,7 @@ void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Clie
                  {{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
                   {"language", options_.language}}));
     } else if (path == QStringLiteral("/api/library")) {
-        const std::unique_ptr<FilterCriteria> criteria = criteriaFrom(request.query());
-        send(socket, Reply::json(library_.list(criteria.get())));
+        serveList(request, socket);
     } else if (path == QStringLiteral("/api/events")) {
         openEventStream(socket, client);
     } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
@@ -442,6 +448,62 @@ void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const
     socket->replyFile(statusAndHeaders(status, headers), file, range.first, length);
 }
 
+// The whole list is built on a worker thread from a copy of the entries, so
+// a large library never holds up the recording on this thread.
+void WebServer::serveList(const HttpRequest& request, HttpSocket* socket) {
+    QUrlQuery query = request.query();
+    query.removeAllQueryItems(QStringLiteral("token"));
+    const uint64_t revision = library_.library().changeCount();
+    // The date counts: the filter's day bounds are read against today.
+    const QByteArray key = QByteArray::number(revision) + ' ' +
+                           QDate::currentDate().toString(Qt::ISODate).toLatin1() + ' ' +
+                           query.toString(QUrl::FullyEncoded).toUtf8();
+    std::erase_if(listsBuilt_, [](const BuiltList& l) { return l.age.elapsed() > kListKeptMs; });
+    for (const BuiltList& built : listsBuilt_) {
+        if (built.key == key) {
+            sendList(socket, built.body);
+            return;
+        }
+    }
+    socket->replyLater();
+    std::vector<ListWaiter>& waiting = listsBuilding_[key];
+    waiting.push_back({socket, logPeer_, logMethod_, logPath_});
+    if (waiting.size() > 1) {
+        return;  // already being built
+    }
+    std::shared_ptr<const FilterCriteria> criteria = criteriaFrom(request.query());
+    builder_.start([this, key, criteria, revision, entries = library_.library().entries()] {
+        const QByteArray body = jsonBytes(WebLibrary::listOf(entries, revision, criteria.get()));
+        QMetaObject::invokeMethod(
+            this, [this, key, body] { listBuilt(key, body); }, Qt::QueuedConnection);
+    });
+}
+
+void WebServer::listBuilt(const QByteArray& key, const QByteArray& body) {
+    if (static_cast<int>(listsBuilt_.size()) >= kListsKept) {
+        listsBuilt_.erase(listsBuilt_.begin());
+    }
+    listsBuilt_.push_back({key, body, {}});
+    listsBuilt_.back().age.start();
+    const std::vector<ListWaiter> waiting = std::move(listsBuilding_[key]);
+    listsBuilding_.erase(key);
+    for (const ListWaiter& w : waiting) {
+        if (w.socket) {
+            logPeer_ = w.peer;
+            logMethod_ = w.method;
+            logPath_ = w.path;
+            sendList(w.socket, body);
+        }
+    }
+}
+
+void WebServer::sendList(HttpSocket* socket, const QByteArray& body) {
+    Reply r;
+    r.type = "application/json";
+    r.body = body;  // shared, not copied, by every reply that sends it
+    send(socket, r);
+}
+
 void WebServer::dropClosedStreams() {
     std::erase_if(streams_, [](const Stream& s) { return !s.socket; });
 }
@@ -469,6 +531,7 @@ void WebServer::openEventStream(HttpSocket* socket, const Client& client) {
 }
 
 void WebServer::broadcast() {
+    std::erase_if(listsBuilt_, [](const BuiltList& l) { return l.age.elapsed() > kListKeptMs; });
     dropClosedStreams();
     if (streams_.empty()) {
         return;

@@ -3,10 +3,13 @@
 // recordings, the page's changes, and the recorder's live state as
 // Server-Sent Events. Runs on the main thread, where the library lives;
 // each connection is an HttpSocket.
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -62,6 +65,16 @@ private:
         QPointer<HttpSocket> socket;
         QByteArray client;
     };
+    // A request waiting for a list being built, with its access line.
+    struct ListWaiter {
+        QPointer<HttpSocket> socket;
+        QString peer, method, path;
+    };
+    struct BuiltList {
+        QByteArray key;
+        QByteArray body;
+        QElapsedTimer age;
+    };
 
     void accept(QTcpServer* server);
     bool makeRoom();
@@ -71,6 +84,9 @@ private:
     void serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
                        const Client& client);
     void serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path);
+    void serveList(const HttpRequest& request, HttpSocket* socket);
+    void listBuilt(const QByteArray& key, const QByteArray& body);
+    void sendList(HttpSocket* socket, const QByteArray& body);
     void openEventStream(HttpSocket* socket, const Client& client);
     void serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path);
     void send(HttpSocket* socket, const Reply& reply);
@@ -85,6 +101,11 @@ private:
     QTimer ticker_;
     std::vector<QPointer<HttpSocket>> connections_;
     std::vector<Stream> streams_;
+    // Lists being built (by query and revision) and those built lately:
+    // pages that refresh together share one build and one copy.
+    std::map<QByteArray, std::vector<ListWaiter>> listsBuilding_;
+    std::vector<BuiltList> listsBuilt_;
+    QThreadPool builder_;
     LiveStatus lastStatus_;
     uint64_t lastRevision_ = 0;
     int quietTicks_ = 0;
