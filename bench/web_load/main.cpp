@@ -4,6 +4,8 @@
 // clients that ask for the list and never read it.
 //
 //   bench_web_load [entries] [stalled clients] [seconds of fetching]
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +41,13 @@ std::pair<double, double> memoryMb() {
         }
     }
     return {rss, peak};
+}
+
+// CPU time of the calling thread in ms.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // The longest time the event loop went without running a 5 ms timer.
@@ -99,6 +108,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const quint16 port = server.port();
+    {
+        const double before = threadCpuMs();
+        const std::vector<LibraryEntry> copy = library.entries();
+        std::printf("one copy of the entries on the main thread: %.1f ms of CPU\n",
+                    threadCpuMs() - before);
+    }
     const QByteArray list = getRequest("/api/library?token=" + options.token);
     QFile load(QStringLiteral("/proc/loadavg"));
     load.open(QIODevice::ReadOnly);
@@ -137,7 +152,9 @@ int main(int argc, char** argv) {
     recordings.start(2000);
     {
         StallMeter meter;
+        const double cpuBefore = threadCpuMs();
         runFor(seconds * 1000);
+        const double mainCpu = threadCpuMs() - cpuBefore;
         stop = true;
         while (finished < 3) {
             runFor(10);
@@ -147,9 +164,10 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "3 pages fetching the list for %d s, a recording every 2 s: %d lists served, %d "
-            "failed; main-thread stall longest %lld ms, %d stalls over 100 ms\n",
+            "failed; main-thread stall longest %lld ms, %d stalls over 100 ms; main thread's CPU "
+            "%.0f ms\n",
             seconds, served.load(), failed.load(), static_cast<long long>(meter.longest()),
-            meter.over100());
+            meter.over100(), mainCpu);
     }
     recordings.stop();
 

@@ -58,7 +58,7 @@ TEST_F(WebConnectionTest, IdleAndHalfSentConnectionsCannotKeepAValidClientOut) {
         Outcome out;
         out.status = rawExchange(port, getRequest("/api/library", l.cookie), 5000).status;
         for (auto& c : held) {
-            out.closed.push_back(c->closedWithin(50));
+            out.closed.push_back(c->closedWithin(20));
         }
         return out;
     });
@@ -362,6 +362,58 @@ TEST_F(WebConnectionTest, AClientThatStopsReadingIsDroppedWithoutHoldingOthersUp
     EXPECT_TRUE(o.closed);
     EXPECT_GT(o.got, 0);
     EXPECT_LT(o.got, wav.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebConnectionTest, ListsAreSharedOnlyWithinOneRevisionAndQuery) {
+    addRecording("l.wav", 100, 0);
+    addRecording("r.wav", 100, 1);
+    startServer();
+    const Login l = login();
+    const quint16 port = server_->port();
+    auto files = [](const RawResponse& r) {
+        QStringList out;
+        for (const QJsonValue& v :
+             QJsonDocument::fromJson(r.body).object().value("entries").toArray()) {
+            out << v.toObject().value("file").toString();
+        }
+        return out.join(',');
+    };
+    // Many at once, by cookie and by token: one list for all of them.
+    const QList<RawResponse> together = whileServing<QList<RawResponse>>([&] {
+        std::vector<std::future<RawResponse>> asked;
+        for (int i = 0; i < 12; ++i) {
+            const QByteArray request = i % 2 ? getRequest("/api/library", l.cookie)
+                                             : getRequest("/api/library?token=" + token_);
+            asked.push_back(
+                std::async(std::launch::async, [=] { return rawExchange(port, request); }));
+        }
+        QList<RawResponse> out;
+        for (auto& f : asked) {
+            out << f.get();
+        }
+        return out;
+    });
+    for (const RawResponse& r : together) {
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, together[0].body);
+    }
+    EXPECT_EQ(files(together[0]), "l.wav,r.wav");
+    // Every change is seen by the next request at once; another query gets its own list.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QString name = QStringLiteral("n%1.wav").arg(i);
+        addRecording(name, 100, 0);
+        const RawResponse all = fetch(getRequest("/api/library", l.cookie));
+        EXPECT_TRUE(files(all).endsWith(name)) << files(all).toStdString();
+        EXPECT_EQ(json(all).value("revision").toString().toULongLong(), library_->changeCount());
+        const RawResponse right =
+            fetch(getRequest("/api/library?filter=1&channel=right", l.cookie));
+        EXPECT_EQ(files(right), "r.wav");
+    }
 }
 
 }  // namespace
