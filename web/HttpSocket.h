@@ -58,6 +58,7 @@ public:
     qint64 pendingBytes() const;
     // A reply is under way (not waiting for or reading a request).
     bool answering() const { return state_ == State::Answering; }
+    bool open() const { return state_ != State::Closed; }
     // Waiting for a request, or reading one.
     bool waiting() const { return state_ == State::Waiting || state_ == State::Reading; }
     // How long it has waited for, or been reading, its current request.

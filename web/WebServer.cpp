@@ -275,7 +275,7 @@ void WebServer::accept(QTcpServer* server) {
 // limit is reached, so that idle or half-sent connections cannot keep a
 // client out; false when every connection is being answered.
 bool WebServer::makeRoom() {
-    std::erase_if(connections_, [](const QPointer<HttpSocket>& c) { return !c; });
+    std::erase_if(connections_, [](const QPointer<HttpSocket>& c) { return !c || !c->open(); });
     if (static_cast<int>(connections_.size()) < options_.maxConnections) {
         return true;
     }
