@@ -50,26 +50,35 @@ double threadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The longest time the event loop went without running a 5 ms timer.
+// The longest time the event loop went without running a 5 ms timer, and
+// the most CPU the thread used between two runs: the stall that our own
+// work causes, apart from waiting for a core on a busy machine.
 class StallMeter {
 public:
     StallMeter() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 gap = clock_.restart();
+            const double cpu = threadCpuMs();
             longest_ = std::max(longest_, gap);
+            busiest_ = std::max(busiest_, cpu - lastCpu_);
+            lastCpu_ = cpu;
             over100_ += gap > 100 ? 1 : 0;
         });
         clock_.start();
+        lastCpu_ = threadCpuMs();
         timer_.start();
     }
     qint64 longest() const { return longest_; }
+    double busiest() const { return busiest_; }
     int over100() const { return over100_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 longest_ = 0;
+    double busiest_ = 0;
+    double lastCpu_ = 0;
     int over100_ = 0;
 };
 
@@ -125,8 +134,8 @@ int main(int argc, char** argv) {
     {
         StallMeter idle;
         runFor(1000);
-        std::printf("main-thread stall without clients: longest %lld ms\n",
-                    static_cast<long long>(idle.longest()));
+        std::printf("main-thread stall without clients: longest %lld ms (%.1f ms of CPU)\n",
+                    static_cast<long long>(idle.longest()), idle.busiest());
     }
     std::atomic<bool> stop{false};
     std::atomic<int> served{0};
@@ -164,10 +173,10 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "3 pages fetching the list for %d s, a recording every 2 s: %d lists served, %d "
-            "failed; main-thread stall longest %lld ms, %d stalls over 100 ms; main thread's CPU "
-            "%.0f ms\n",
+            "failed; main-thread stall longest %lld ms (at most %.1f ms of CPU between two "
+            "timer runs), %d stalls over 100 ms; main thread's CPU %.0f ms\n",
             seconds, served.load(), failed.load(), static_cast<long long>(meter.longest()),
-            meter.over100(), mainCpu);
+            meter.busiest(), meter.over100(), mainCpu);
     }
     recordings.stop();
 
