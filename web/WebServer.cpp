@@ -5,12 +5,14 @@
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <cstdio>
 
 #include "web/ByteRange.h"
+#include "web/Metrics.h"
 
 static void initWebPages() {
     Q_INIT_RESOURCE(web_pages);
@@ -329,6 +331,10 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
             query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toLatin1());
     }
     client.session = sessions_.find(cookieValue(request.value("cookie"), kCookie));
+    if (logPath_ == QStringLiteral("/metrics") || logPath_ == QStringLiteral("/api/health")) {
+        serveMonitoring(request, socket, client.allowed());
+        return true;
+    }
     if (!client.allowed()) {
         Reply r = Reply::text(401);
         send(socket, r);
@@ -479,6 +485,46 @@ void WebServer::openEventStream(QTcpSocket* socket) {
     socket->write("event: library\ndata: " + jsonBytes(first) + "\n\n");
     streams_.emplace_back(socket);
     statusDue_ = true;  // the newcomer gets the state at the next tick
+}
+
+// Monitors send "Authorization: Bearer <token>": the web token or the
+// separate metrics token, which reaches nothing else.
+void WebServer::serveMonitoring(const QHttpServerRequest& request, QTcpSocket* socket,
+                                bool allowed) {
+    const QByteArray authorization = request.value("authorization");
+    if (authorization.startsWith("Bearer ")) {
+        const QByteArray presented = authorization.mid(7).trimmed();
+        allowed =
+            allowed || sameSecret(presented, options_.token) ||
+            (!options_.metricsToken.isEmpty() && sameSecret(presented, options_.metricsToken));
+    }
+    if (!allowed) {
+        Reply r = Reply::text(401);
+        r.headers.emplaceBack("WWW-Authenticate", "Bearer");
+        send(socket, r);
+        return;
+    }
+    if (request.method() != QHttpServerRequest::Method::Get) {
+        Reply r = Reply::text(405);
+        r.headers.emplaceBack("Allow", "GET");
+        send(socket, r);
+        return;
+    }
+    const QStorageInfo disk(library_.library().recordsDir());
+    MonitorFacts facts{options_.counters, static_cast<qint64>(library_.library().entries().size()),
+                       disk.isValid() ? disk.bytesAvailable() : -1, sessions_.count(),
+                       RecorderCounters::monotonicMs()};
+    if (logPath_ == QStringLiteral("/metrics")) {
+        Reply r;
+        r.type = "text/plain; version=0.0.4; charset=utf-8";
+        r.body = metricsText(facts);
+        send(socket, r);
+        return;
+    }
+    bool ok = false;
+    Reply r = Reply::json(health(facts, &ok));
+    r.status = ok ? 200 : 503;
+    send(socket, r);
 }
 
 void WebServer::broadcast() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "recording/RecorderCounters.h"
 #include "web/LiveStatus.h"
 #include "web/WebAuth.h"
 #include "web/WebLibrary.h"
@@ -28,6 +29,10 @@ struct WebOptions {
     int maxConnections = 64;
     int maxEventStreams = 16;
     int statusIntervalMs = 250;
+    // /metrics and /api/health: a second token that reaches only them, and
+    // the recorder's counters (null when no recorder runs behind the page).
+    QByteArray metricsToken;
+    const RecorderCounters* counters = nullptr;
 };
 
 class WebServer : public QAbstractHttpServer {
@@ -60,6 +65,7 @@ private:
                        const Client& client);
     void serveAudio(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
     void openEventStream(QTcpSocket* socket);
+    void serveMonitoring(const QHttpServerRequest& request, QTcpSocket* socket, bool allowed);
     void serveChange(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
     void send(QTcpSocket* socket, const Reply& reply);
     void broadcast();
