@@ -45,6 +45,7 @@ Notifier::~Notifier() {
     }
 }
 
+// Never waits: a manager that does not read must not hold capture up.
 bool Notifier::send(const QByteArray& message) {
     if (fd_ < 0) {
         return false;
@@ -56,8 +57,9 @@ bool Notifier::send(const QByteArray& message) {
         to.sun_path[0] = '\0';
     }
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address_.size());
-    const ssize_t sent = ::sendto(fd_, message.constData(), static_cast<size_t>(message.size()),
-                                  MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), length);
+    const ssize_t sent =
+        ::sendto(fd_, message.constData(), static_cast<size_t>(message.size()),
+                 MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), length);
     return sent == message.size();
 }
 
