@@ -18,3 +18,13 @@ set_tests_properties(app_package PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS package
     TIMEOUT 300)
+
+# The systemd units of an install into a temporary prefix, checked with
+# systemd-analyze verify.
+mg_add_test(app_service_units_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_units_test.cpp
+    LIBS Qt6::Core)
+target_compile_definitions(app_service_units_tests PRIVATE
+    MG_CMAKE_COMMAND="${CMAKE_COMMAND}"
+    MG_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(app_service_units_tests morrigalstane)
