@@ -27,4 +27,4 @@ mg_add_test(app_service_units_tests
 target_compile_definitions(app_service_units_tests PRIVATE
     MG_CMAKE_COMMAND="${CMAKE_COMMAND}"
     MG_BINARY_DIR="${CMAKE_BINARY_DIR}")
-add_dependencies(app_service_units_tests morrigalstane)
+add_dependencies(app_service_units_tests morrigalstane mg_docs)

@@ -43,16 +43,17 @@ public:
     bool ok() const { return ok_; }
     const QByteArray& address() const { return address_; }
 
-    // Every message that arrives within `ms`.
+    // Every message that arrives within `ms`, and all that wait when it ends.
     std::vector<QByteArray> collect(int ms) {
         std::vector<QByteArray> got;
         QDeadlineTimer until(ms);
-        while (!until.hasExpired()) {
-            if (auto m = next(static_cast<int>(until.remainingTime()))) {
+        for (;;) {
+            if (auto m = next(static_cast<int>(std::max<qint64>(until.remainingTime(), 0)))) {
                 got.push_back(*m);
+            } else if (until.hasExpired()) {
+                return got;
             }
         }
-        return got;
     }
 
     // Drops what has arrived so far.
