@@ -9,14 +9,18 @@ add_library(mg_settings STATIC ${MG_CLI_DIR}/settings/SettingKeys.cpp
 target_link_libraries(mg_settings PUBLIC Qt6::Core)
 
 # Running as a service: systemd's notifications (one source per platform),
-# priorities for the journal, reopening a lost capture device.
+# priorities for the journal, reopening a lost capture device, starting
+# with the desktop session.
 if(WIN32)
-    set(MG_SERVICE_PLATFORM_SOURCE ${MG_CLI_DIR}/service/ServiceNotifierNone.cpp)
+    set(MG_SERVICE_PLATFORM_SOURCES ${MG_CLI_DIR}/service/ServiceNotifierNone.cpp
+                                    ${MG_CLI_DIR}/service/AutostartWin.cpp)
 else()
-    set(MG_SERVICE_PLATFORM_SOURCE ${MG_CLI_DIR}/service/ServiceNotifier.cpp)
+    set(MG_SERVICE_PLATFORM_SOURCES ${MG_CLI_DIR}/service/ServiceNotifier.cpp
+                                    ${MG_CLI_DIR}/service/AutostartXdg.cpp)
 endif()
 add_library(mg_service STATIC
-    ${MG_SERVICE_PLATFORM_SOURCE} ${MG_CLI_DIR}/service/ServiceNotifier.h
+    ${MG_SERVICE_PLATFORM_SOURCES} ${MG_CLI_DIR}/service/ServiceNotifier.h
+    ${MG_CLI_DIR}/service/Autostart.h
     ${MG_CLI_DIR}/service/ServiceReporter.cpp ${MG_CLI_DIR}/service/ServiceReporter.h
     ${MG_CLI_DIR}/service/JournalLog.cpp ${MG_CLI_DIR}/service/JournalLog.h
     ${MG_CLI_DIR}/service/Reopener.cpp ${MG_CLI_DIR}/service/Reopener.h)

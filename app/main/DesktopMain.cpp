@@ -143,7 +143,13 @@ int runDesktop(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
                      [&fmMain] { fmMain.endSession(); });
     CentreOnScreen(&fmMain);
-    fmMain.show();
+    // Started with the session: only the notification-area icon shows,
+    // or a minimised window where the desktop has no notification area.
+    if (!options.minimized) {
+        fmMain.show();
+    } else if (!fmMain.trayIcon() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        fmMain.showMinimized();
+    }
     app.exec();
     return 0;
 }

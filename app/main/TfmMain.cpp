@@ -13,6 +13,7 @@
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
+#include "app/service/Autostart.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -30,6 +31,7 @@ const char* const kLoading = QT_TRANSLATE_NOOP("TfmMain", "载入");
 const char* const kNoDevice = QT_TRANSLATE_NOOP("TfmMain", "没找到音频设备");
 const char* const kNoDeviceChosen = QT_TRANSLATE_NOOP("TfmMain", "没有选择音频设备");
 const char* const kStartFailed = QT_TRANSLATE_NOOP("TfmMain", "初始化录音设备失败！");
+const char* const kAutostartFailed = QT_TRANSLATE_NOOP("TfmMain", "无法更改登录时启动：%1");
 const char* const kFirstRun = QT_TRANSLATE_NOOP(
     "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
 const char* const kMonitorUnavailable =
@@ -727,6 +729,19 @@ int TfmMain::preRollMs() const {
 
 void TfmMain::setPreRollMs(int ms) {
     controller_->setPreRollMs(ms);
+}
+
+bool TfmMain::autostart() const {
+    return autostart::isOn();
+}
+
+void TfmMain::setAutostart(bool on) {
+    QString error;
+    if (!autostart::apply(on, QCoreApplication::applicationFilePath(), &error)) {
+        MessageBox::error(this, tr(kAutostartFailed).arg(error));
+        return;
+    }
+    parts_.settings.setFlag(settings::kAutostart.qname(), on);
 }
 
 void TfmMain::setDefaultThresholds() {

@@ -117,6 +117,8 @@ public:
     void recentreHorizontally() override;
     void showStartFailed() override;
     void openSoundSettings() override;
+    bool autostart() const override;
+    void setAutostart(bool on) override;
 
     void ApplyChannelMode();
     bool LoadSettings();

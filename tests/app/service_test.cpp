@@ -8,9 +8,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "app/service/Autostart.h"
 #include "app/service/JournalLog.h"
 #include "app/service/Reopener.h"
 #include "app/service/ServiceNotifier.h"
@@ -292,6 +295,83 @@ TEST(ServiceReopener, TriesEveryIntervalUntilTheDeviceIsBack) {
     EXPECT_EQ(tries, 3) << "no more tries once it is back";
     EXPECT_EQ(back, 1);
     EXPECT_FALSE(reopener.waiting());
+}
+
+// ---- starting with the session ---------------------------------------------------
+
+TEST(Autostart, ExecArgumentsAreQuotedWhereTheyMustBe) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/morrigalstane", "/usr/bin/morrigalstane"},
+        {"/opt/My Apps/morrigalstane", "\"/opt/My Apps/morrigalstane\""},
+        {"/home/a$b/x", "\"/home/a\\$b/x\""},
+        {"/tmp/q\"uote", "\"/tmp/q\\\"uote\""},
+        {"/tmp/back\\slash", "\"/tmp/back\\\\slash\""},
+        {"/tmp/tick`", "\"/tmp/tick\\`\""},
+    };
+    for (const auto& [argument, expected] : cases) {
+        EXPECT_EQ(autostart::execArgument(QString::fromUtf8(argument)),
+                  QString::fromUtf8(expected));
+    }
+}
+
+// A home of its own: the entry goes to its ~/.config/autostart.
+class AutostartEntry : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(false);
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", savedConfig); }
+};
+
+TEST_F(AutostartEntry, WrittenValidForTheProgramAndRemovedAgain) {
+    const QString entry = home.filePath("config/autostart/morrigalstane.desktop");
+    EXPECT_EQ(autostart::entryPath(), entry);
+    EXPECT_FALSE(autostart::isOn()) << "off until asked for";
+
+    for (const QString& program :
+         {QStringLiteral("/usr/bin/morrigalstane"), home.filePath("my apps/100%/morrigalstane")}) {
+        QString error;
+        ASSERT_TRUE(autostart::apply(true, program, &error)) << error.toStdString();
+        EXPECT_TRUE(autostart::isOn());
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nType=Application\n"));
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start("desktop-file-validate", {entry});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+        EXPECT_EQ(validate.readAll(), QByteArray()) << "no warnings";
+        // The Exec line, unescaped as the desktop reads it, runs the
+        // program hidden in the notification area.
+        const QString exec = text.section("\nExec=", 1).section('\n', 0, 0);
+        QString read = exec;
+        read.replace("%%", "%").replace("\\\\", "\\");
+        EXPECT_EQ(read, autostart::execArgument(program) + " --minimized") << exec.toStdString();
+    }
+
+    QString error;
+    ASSERT_TRUE(autostart::apply(false, {}, &error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(autostart::isOn());
+    EXPECT_TRUE(autostart::apply(false, {}, &error)) << "off twice is fine";
+}
+
+TEST_F(AutostartEntry, AFolderThatCannotBeMadeIsReported) {
+    // A file where the config folder should be.
+    QFile blocker(home.filePath("config"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    EXPECT_FALSE(autostart::apply(true, "/usr/bin/morrigalstane", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(autostart::isOn());
 }
 
 }  // namespace
