@@ -28,3 +28,7 @@ target_compile_definitions(app_service_units_tests PRIVATE
     MG_CMAKE_COMMAND="${CMAKE_COMMAND}"
     MG_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(app_service_units_tests morrigalstane mg_docs)
+
+# The README's folder table against the includes (reads the source tree).
+mg_add_test(app_layout_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp)
+target_compile_definitions(app_layout_tests PRIVATE MG_SOURCE_TREE="${CMAKE_SOURCE_DIR}")
