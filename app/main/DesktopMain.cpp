@@ -59,7 +59,8 @@ std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& librar
     QTextStream err(stderr);
     return WebAccess::start(
         address + u':' + QString::number(*port), settings, library,
-        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err);
+        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err,
+        &main.counters());
 }
 
 }  // namespace
