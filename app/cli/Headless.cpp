@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "app/cli/FolderSync.h"
 #include "app/cli/SignalPipe.h"
@@ -399,7 +400,7 @@ public:
         run_.counters.lastBufferMs = RecorderCounters::monotonicMs();
         if (notifier_->active()) {
             reporter_.captureDelivered();
-            reporter_.setStatus(service::statusLine(facts()));
+            report();
         }
     }
 
@@ -411,7 +412,7 @@ public:
         ++run_.counters.deviceLosses;
         run_.counters.deviceLost = true;
         reporter_.setDeviceLost(true);
-        reporter_.setStatus(service::statusLine(facts()));
+        report();
         reopener_.lost();
     }
 
@@ -423,7 +424,16 @@ private:
         ++run_.counters.deviceReopenings;
         run_.counters.deviceLost = false;
         reporter_.setDeviceLost(false);
+        report();
         err_ << journal::info << "device " << device_ << " is back; recording again" << Qt::endl;
+    }
+
+    // The status line, made only when what it says changes.
+    void report() {
+        if (const service::RunFacts now = facts(); !shown_ || !(now == *shown_)) {
+            shown_ = now;
+            reporter_.setStatus(service::statusLine(now));
+        }
     }
 
     service::RunFacts facts() const {
@@ -443,6 +453,7 @@ private:
     std::unique_ptr<service::Notifier> notifier_;
     service::Reporter reporter_;
     service::Reopener reopener_;
+    std::optional<service::RunFacts> shown_;  // in the latest status line
 };
 
 }  // namespace

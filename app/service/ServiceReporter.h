@@ -18,6 +18,11 @@ struct RunFacts {
     bool recording[2] = {false, false};  // left (or the single channel), right
     int kept = 0;
     bool deviceLost = false;
+
+    bool operator==(const RunFacts& o) const {
+        return stereo == o.stereo && recording[0] == o.recording[0] &&
+               recording[1] == o.recording[1] && kept == o.kept && deviceLost == o.deviceLost;
+    }
 };
 // "listening, 2 kept", "recording left and right, 2 kept", ...
 QString statusLine(const RunFacts& facts);

@@ -179,8 +179,7 @@ TEST_F(ServiceRun, ErrorLinesCarryTheirPriorityOnTheJournal) {
     start({"--device", "7"});
     ASSERT_TRUE(program.waitForFinished(kSafetyMs));
     EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_TRUE(err().startsWith("<3>device 7 cannot be used: there "))
-        << err().toStdString();
+    EXPECT_TRUE(err().startsWith("<3>device 7 cannot be used: there ")) << err().toStdString();
     EXPECT_TRUE(notify->collect(100).empty()) << "never ready";
 }
 
@@ -204,6 +203,9 @@ TEST_F(ServiceRun, ARestartedSoundServerPausesTheRecordingOnly) {
 
     ASSERT_TRUE(pulse.restart()) << pulse.error().toStdString();
     ASSERT_TRUE(waitForErr("<6>device 0 is back; recording again\n")) << err().toStdString();
+    EXPECT_TRUE(
+        notify->waitFor([](const QByteArray& m) { return m == "STATUS=listening, 1 kept"; }, 5000))
+        << "the status says so too";
     expectRecordingOf("after the sound server came back", 1);
 
     EXPECT_EQ(stop(), 0) << err().toStdString();
