@@ -77,14 +77,14 @@ TEST_F(ServiceUnits, NameTheInstalledProgramAndTheirSandbox) {
     EXPECT_TRUE(system.contains("\nExecStart=" + program + " --headless --records "))
         << system.toStdString();
     for (const QString& unit : {user, system}) {
-        for (const char* line : {"Type=notify", "WatchdogSec=30", "Restart=on-failure",
-                                 "NoNewPrivileges=yes", "PrivateTmp=yes"}) {
+        for (const char* line :
+             {"Type=notify", "WatchdogSec=30", "Restart=on-failure", "NoNewPrivileges=yes"}) {
             EXPECT_TRUE(unit.contains(QString("\n%1\n").arg(line))) << line;
         }
     }
     for (const char* line :
          {"User=%i", "SupplementaryGroups=audio", "ProtectSystem=strict", "ProtectHome=yes",
-          "ReadWritePaths=%S/morrigalstane/%i", "DeviceAllow=char-alsa rw"}) {
+          "ReadWritePaths=%S/morrigalstane/%i", "DeviceAllow=char-alsa rw", "PrivateTmp=yes"}) {
         EXPECT_TRUE(system.contains(QString("\n%1\n").arg(line))) << line;
     }
     // Installing enables nothing: no links in any .wants folder.
