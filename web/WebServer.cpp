@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -12,6 +13,7 @@
 
 #include "web/ByteRange.h"
 #include "web/HttpSocket.h"
+#include "web/Metrics.h"
 
 static void initWebPages() {
     Q_INIT_RESOURCE(web_pages);
@@ -322,6 +324,10 @@ void WebServer::handleRequest(const HttpRequest& request, HttpSocket* socket) {
             query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toLatin1());
     }
     client.session = sessions_.find(cookieValue(request.value("cookie"), kCookie));
+    if (logPath_ == QStringLiteral("/metrics") || logPath_ == QStringLiteral("/api/health")) {
+        serveMonitoring(request, socket, client.allowed());
+        return;
+    }
     if (!client.allowed()) {
         // Nothing more is read from a client without access.
         socket->closeAfterReply();
@@ -528,6 +534,46 @@ void WebServer::openEventStream(HttpSocket* socket, const Client& client) {
     socket->push("event: library\ndata: " + jsonBytes(first) + "\n\n");
     streams_.push_back({socket, key});
     statusDue_ = true;  // the newcomer gets the state at the next tick
+}
+
+// Monitors send "Authorization: Bearer <token>": the web token or the
+// separate metrics token, which reaches nothing else.
+void WebServer::serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed) {
+    const QByteArray authorization = request.value("authorization");
+    if (authorization.startsWith("Bearer ")) {
+        const QByteArray presented = authorization.mid(7).trimmed();
+        allowed =
+            allowed || sameSecret(presented, options_.token) ||
+            (!options_.metricsToken.isEmpty() && sameSecret(presented, options_.metricsToken));
+    }
+    if (!allowed) {
+        Reply r = Reply::text(401);
+        r.headers.emplaceBack("WWW-Authenticate", "Bearer");
+        send(socket, r);
+        return;
+    }
+    if (request.method() != HttpRequest::Method::Get &&
+        request.method() != HttpRequest::Method::Head) {
+        Reply r = Reply::text(405);
+        r.headers.emplaceBack("Allow", "GET, HEAD");
+        send(socket, r);
+        return;
+    }
+    const QStorageInfo disk(library_.library().recordsDir());
+    MonitorFacts facts{options_.counters, static_cast<qint64>(library_.library().entries().size()),
+                       disk.isValid() ? disk.bytesAvailable() : -1, sessions_.count(),
+                       RecorderCounters::monotonicMs()};
+    if (logPath_ == QStringLiteral("/metrics")) {
+        Reply r;
+        r.type = "text/plain; version=0.0.4; charset=utf-8";
+        r.body = metricsText(facts);
+        send(socket, r);
+        return;
+    }
+    bool ok = false;
+    Reply r = Reply::json(health(facts, &ok));
+    r.status = ok ? 200 : 503;
+    send(socket, r);
 }
 
 void WebServer::broadcast() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "recording/RecorderCounters.h"
 #include "web/HttpRequest.h"
 #include "web/LiveStatus.h"
 #include "web/WebAuth.h"
@@ -37,6 +38,10 @@ struct WebOptions {
     int statusIntervalMs = 250;
     int requestTimeoutMs = 10000;  // to send a whole request
     int idleTimeoutMs = 30000;     // between requests, or without reading a reply
+    // /metrics and /api/health: a second token that reaches only them, and
+    // the recorder's counters (null when no recorder runs behind the page).
+    QByteArray metricsToken;
+    const RecorderCounters* counters = nullptr;
 };
 
 class HttpSocket;
@@ -88,6 +93,7 @@ private:
     void listBuilt(const QByteArray& key, const QByteArray& body);
     void sendList(HttpSocket* socket, const QByteArray& body);
     void openEventStream(HttpSocket* socket, const Client& client);
+    void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);
     void serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path);
     void send(HttpSocket* socket, const Reply& reply);
     void broadcast();
