@@ -49,6 +49,8 @@ public:
         err_ << caption << ": " << text << Qt::endl;
     }
 
+    void showNote(const QString& text) override { err_ << text << Qt::endl; }
+
 private:
     QTextStream& err_;
 };
@@ -165,6 +167,14 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     auto library = std::make_unique<Library>(dir);
     library->onNotice = [&err](Library::Notice notice, const QString& path) {
         reportNotice(err, notice, path);
+    };
+    library->onVolumeClosed = [&err](const QString& path, int entries, const QString& error) {
+        if (path.isEmpty()) {
+            err << "the library is full and cannot be kept as a volume: " << error << Qt::endl;
+        } else {
+            err << "library volume closed: " << entries << " entries kept in " << path
+                << "; a new library starts" << Qt::endl;
+        }
     };
     qint64 holder = 0;
     QString problem;

@@ -40,6 +40,10 @@ const char* const kSavedBeside =
     QT_TRANSLATE_NOOP("TfmMain", "无法读取音频库文件，新的记录保存在 %1。原文件未被改动。");
 const char* const kDamagedCopied =
     QT_TRANSLATE_NOOP("TfmMain", "音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。");
+const char* const kVolumeClosed = QT_TRANSLATE_NOOP(
+    "TfmMain", "音频库已满（%1 条记录），已完整保存为 %2；新的录音列在新的音频库中。");
+const char* const kVolumeFailed =
+    QT_TRANSLATE_NOOP("TfmMain", "音频库已满，无法另存为分卷：%1\n新的录音暂未列入音频库。");
 const char* const kSettingsNotSaved = QT_TRANSLATE_NOOP("TfmMain", "无法保存设置到 %1。");
 const char* const kRecovered = QT_TRANSLATE_NOOP("TfmMain", "已恢复 %1 个在 %2 中断的录音。");
 const char* const kListed =
@@ -80,6 +84,17 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
         const QString text =
             tr(notice == Library::Notice::SavedBeside ? kSavedBeside : kDamagedCopied);
         MessageBox::errorNonBlocking(nullptr, text.arg(QDir::toNativeSeparators(path)));
+    };
+    parts_.library.onVolumeClosed = [](const QString& path, int entries, const QString& error) {
+        MessageBox::Request box;  // blocks no window, as the library notes
+        box.parent = nullptr;
+        box.title = MessageBox::infoTitle();
+        box.text = path.isEmpty()
+                       ? tr(kVolumeFailed).arg(error)
+                       : tr(kVolumeClosed).arg(entries).arg(QDir::toNativeSeparators(path));
+        box.icon = path.isEmpty() ? MessageBox::Icon::Warning : MessageBox::Icon::Information;
+        box.blocking = false;
+        MessageBox::show(box);
     };
     parts_.library.onBackgroundSaveFailed = [this](const QString& error) {
         MessageBox::errorNonBlocking(this, error);
@@ -685,6 +700,16 @@ void TfmMain::setSlotControlsEnabled(Slot slot, bool enabled) {
 
 void TfmMain::showError(const QString& text, const QString& caption) {
     MessageBox::errorNonBlocking(this, text, caption);
+}
+
+void TfmMain::showNote(const QString& text) {
+    MessageBox::Request box;
+    box.parent = this;
+    box.title = MessageBox::infoTitle();
+    box.text = text;
+    box.icon = MessageBox::Icon::Information;
+    box.blocking = false;
+    MessageBox::show(box);
 }
 
 // ---- RecordingSink ----------------------------------------------------------

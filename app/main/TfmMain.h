@@ -92,6 +92,7 @@ public:
     void showRecordButton(Slot slot, bool visible, bool stopPictures) override;
     void setSlotControlsEnabled(Slot slot, bool enabled) override;
     void showError(const QString& text, const QString& caption) override;
+    void showNote(const QString& text) override;
 
     // RecordingSink
     void AddEntry(const QString& fileName, const QString& date, const QString& time,

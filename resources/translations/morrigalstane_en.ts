@@ -4,6 +4,14 @@
 <context>
     <name>ChannelController</name>
     <message>
+        <source>无法写入录音文件夹（磁盘已满？），录音已停止；已写入的部分已保存。可以写入后将自动继续录音。</source>
+        <translation>The records folder cannot be written (is the disk full?). Recording stopped; what was written is kept. Recording goes on by itself once writing works again.</translation>
+    </message>
+    <message>
+        <source>录音文件夹又可以写入了，录音已自动继续。</source>
+        <translation>The records folder can be written again; recording goes on.</translation>
+    </message>
+    <message>
         <source>写入流出错</source>
         <translation>Error writing the stream</translation>
     </message>
@@ -577,6 +585,16 @@ Nothing is recorded until this folder can be used.</translation>
     <message>
         <source>音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。</source>
         <translation>The library file&apos;s size does not match its entry count; the original was copied to %1 before it is replaced.</translation>
+    </message>
+    <message>
+        <source>音频库已满（%1 条记录），已完整保存为 %2；新的录音列在新的音频库中。</source>
+        <translation>The library is full (%1 entries) and was kept whole as %2; new recordings are listed in a new library.</translation>
+    </message>
+    <message>
+        <source>音频库已满，无法另存为分卷：%1
+新的录音暂未列入音频库。</source>
+        <translation>The library is full and could not be kept as a volume: %1
+New recordings are not listed yet.</translation>
     </message>
     <message>
         <source>无法保存设置到 %1。</source>
