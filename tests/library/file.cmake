@@ -10,3 +10,8 @@ mg_add_test(library_file_tests
 mg_add_test(library_volume_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_volumes_test.cpp
     LIBS mg_library_core)
+
+# Retention: a synthetic year over volumes, the plan's order and reasons, free space.
+mg_add_test(library_retention_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/retention_test.cpp
+    LIBS mg_library_core)
