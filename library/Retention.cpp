@@ -230,7 +230,13 @@ void Sweeper::request(const QDateTime& now) {
     }
     {
         std::lock_guard lock(mutex_);
-        waiting_ = Job{library_.entries(), now};  // a newer request replaces one waiting
+        if (busy_ || waiting_) {
+            // One more sweep once this one is applied, with the list as it is
+            // then: no copy of the list for every recording meanwhile.
+            again_ = now;
+            return;
+        }
+        waiting_ = Job{library_.entries(), now};
         if (!worker_.joinable()) {
             worker_ = std::thread([this] { run(); });
         }
@@ -277,14 +283,28 @@ void Sweeper::apply() {
             onSwept(o);
         }
     }
+    QDateTime again;
+    {
+        std::lock_guard lock(mutex_);
+        if (busy_ || waiting_ || !again_.isValid()) {
+            return;
+        }
+        std::swap(again, again_);
+    }
+    request(again);
 }
 
 void Sweeper::waitIdle() {
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !waiting_ && !busy_; });
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !waiting_ && !busy_; });
+            if (done_.empty() && !again_.isValid()) {
+                return;
+            }
+        }
+        apply();
     }
-    apply();
 }
 
 }  // namespace retention

@@ -106,6 +106,7 @@ private:
     std::condition_variable changed_;
     std::optional<Job> waiting_;
     std::vector<Outcome> done_;
+    QDateTime again_;  // asked for while one ran: one more after it
     bool busy_ = false;
     bool stop_ = false;
     std::thread worker_;

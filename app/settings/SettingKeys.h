@@ -62,6 +62,12 @@ inline constexpr Key kLanguage{"Language", Kind::Text};
 inline constexpr Key kWebPort{"WebPort", Kind::Number, 0, 65535, 0};
 inline constexpr Key kWebAddress{"WebAddress", Kind::Text, 0, 0, 0, "127.0.0.1"};
 inline constexpr Key kWebToken{"WebToken", Kind::Text};
+// Retention (0: off): days kept, all recordings' size in GB, free space in MB;
+// recordings with a comment are kept unless KeepCommented is 0.
+inline constexpr Key kKeepDays{"KeepDays", Kind::Number, 0, 36500, 0};
+inline constexpr Key kKeepGB{"KeepGB", Kind::Number, 0, 1000000, 0};
+inline constexpr Key kMinFreeMB{"MinFreeMB", Kind::Number, 0, 100000000, 0};
+inline constexpr Key kKeepCommented{"KeepCommented", Kind::Number, 0, 1, 1};
 
 // Every key above, for listings and checks.
 const std::vector<const Key*>& allKeys();
