@@ -21,6 +21,7 @@ public:
     int showSetup();
     // The preparation alone (steps before the showing).
     void prepare();
+    void showRetention();
 
     // Every way of closing ("应用", title-bar close, Escape) passes here.
     void done(int result) override;
@@ -41,4 +42,5 @@ private:
     // A recording ran when the dialog opened: the mode stays as it is.
     bool modeLocked_ = true;
     double shownPreRoll_ = 0;
+    RetentionValues shownRetention_;
 };

@@ -28,6 +28,10 @@ namespace journal {
 struct Recovery;
 }
 class TfmSetup;
+class QTimer;
+namespace retention {
+class Sweeper;
+}
 class TfmRecords;
 
 // What the main window is built from; tests give simulated parts.
@@ -105,6 +109,8 @@ public:
     TChannels channels() const override;
     void setChannels(TChannels mode) override;
     ThresholdValues& thresholds() override;
+    RetentionValues retention() const override;
+    void setRetention(const RetentionValues& values) override;
     int preRollMs() const override;
     void setPreRollMs(int ms) override;
     void setDefaultThresholds() override;
@@ -153,6 +159,11 @@ private:
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
     std::unique_ptr<RecordingCommand> command_;
+    std::unique_ptr<retention::Sweeper> sweeper_;
+    QTimer* hourlySweep_ = nullptr;
+    bool protectedOnlyShown_ = false;
+    void setUpRetention();
+    void requestSweep();
     std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* PopupMenu1 = nullptr;
