@@ -14,4 +14,5 @@ mg_add_test(library_volume_tests
 # Retention: a synthetic year over volumes, the plan's order and reasons, free space.
 mg_add_test(library_retention_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/retention_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/grid_follow_test.cpp
     LIBS mg_library_core)
