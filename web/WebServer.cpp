@@ -388,9 +388,17 @@ void WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, con
              Reply::json(
                  {{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
                   {"language", options_.language}}));
+    } else if (path == QStringLiteral("/api/volumes")) {
+        send(socket, Reply::json({{"volumes", volumes_.list()}}));
     } else if (path == QStringLiteral("/api/library")) {
+        WebLibrary* lib = volumes_.pick(
+            request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+        if (!lib) {
+            send(socket, Reply::text(404));
+            return;
+        }
         const std::unique_ptr<FilterCriteria> criteria = criteriaFrom(request.query());
-        send(socket, Reply::json(library_.list(criteria.get())));
+        send(socket, Reply::json(lib->list(criteria.get())));
     } else if (path == QStringLiteral("/api/events")) {
         openEventStream(socket);
     } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
@@ -425,7 +433,9 @@ void WebServer::serveAudio(const QHttpServerRequest& request, QTcpSocket* socket
     const int row = parts.size() == 5 ? parts[3].toInt(&rowOk) : -1;
     const QString name =
         parts.size() == 5 ? QUrl::fromPercentEncoding(parts[4].toUtf8()) : QString();
-    const QString file = rowOk ? library_.recordingPath(row, name) : QString();
+    WebLibrary* lib =
+        volumes_.pick(request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+    const QString file = rowOk && lib ? lib->recordingPath(row, name) : QString();
     if (file.isEmpty()) {
         send(socket, Reply::text(404));
         return;
@@ -535,11 +545,17 @@ void WebServer::serveChange(const QHttpServerRequest& request, QTcpSocket* socke
         return;
     }
     const QJsonObject in = doc.object();
+    WebLibrary* lib = volumes_.pick(in.value("volume").toString());
+    if (!lib) {
+        send(socket, Reply::text(404));
+        return;
+    }
+    WebLibrary& library = *lib;
     const int row = in.value("row").toInt(-1);
     const QString name = in.value("file").toString();
     if (path == QStringLiteral("/api/comment")) {
         QString stored;
-        if (!library_.setComment(row, name, in.value("comment").toString(), &stored)) {
+        if (!library.setComment(row, name, in.value("comment").toString(), &stored)) {
             send(socket, Reply::text(404));
             return;
         }
@@ -550,7 +566,7 @@ void WebServer::serveChange(const QHttpServerRequest& request, QTcpSocket* socke
             send(socket, Reply::text(400));
             return;
         }
-        if (!library_.listened(row, name, state == QStringLiteral("ended"))) {
+        if (!library.listened(row, name, state == QStringLiteral("ended"))) {
             send(socket, Reply::text(404));
             return;
         }
@@ -561,7 +577,7 @@ void WebServer::serveChange(const QHttpServerRequest& request, QTcpSocket* socke
             const QJsonObject o = v.toObject();
             items.emplace_back(o.value("row").toInt(-1), o.value("file").toString());
         }
-        send(socket, Reply::json({{"deleted", library_.remove(items)}}));
+        send(socket, Reply::json({{"deleted", library.remove(items)}}));
     } else {
         send(socket, Reply::text(404));
     }

@@ -14,6 +14,7 @@
 #include "web/LiveStatus.h"
 #include "web/WebAuth.h"
 #include "web/WebLibrary.h"
+#include "web/WebVolumes.h"
 
 class QTcpSocket;
 
@@ -67,6 +68,7 @@ private:
     void refuseOversized(QTcpSocket* socket);
 
     WebLibrary& library_;
+    WebVolumes volumes_{library_};  // the library routes' `volume` parameter
     std::function<LiveStatus()> status_;
     WebOptions options_;
     Sessions sessions_;
