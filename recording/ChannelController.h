@@ -55,8 +55,7 @@ public:
         QT_TRANSLATE_NOOP("ChannelController", "保存数据到磁盘出错。");
     static constexpr const char* kWritesStopped =
         QT_TRANSLATE_NOOP("ChannelController",
-                          "无法写入录音文件夹（磁盘已满？），录音已停止；已写入的部分已保存。可以写"
-                          "入后将自动继续录音。");
+                          "磁盘已满或无法写入，录音已停止并保留已写部分；可写入后自动继续录音。");
     static constexpr const char* kWritesResumed =
         QT_TRANSLATE_NOOP("ChannelController", "录音文件夹又可以写入了，录音已自动继续。");
     static constexpr const char* kErrorCaption = QT_TRANSLATE_NOOP("ChannelController", "错误");

@@ -4,7 +4,7 @@
 <context>
     <name>ChannelController</name>
     <message>
-        <source>无法写入录音文件夹（磁盘已满？），录音已停止；已写入的部分已保存。可以写入后将自动继续录音。</source>
+        <source>磁盘已满或无法写入，录音已停止并保留已写部分；可写入后自动继续录音。</source>
         <translation>The records folder cannot be written (is the disk full?). Recording stopped; what was written is kept. Recording goes on by itself once writing works again.</translation>
     </message>
     <message>
