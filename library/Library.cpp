@@ -12,6 +12,7 @@
 
 #include "library/Gb18030.h"
 #include "library/LibrarySaver.h"
+#include "library/LibraryVolumes.h"
 #include "library/SafeWrite.h"
 
 namespace {
@@ -84,8 +85,10 @@ void LibraryEntry::setText(int field, const QString& text) {
     fields[field] = Library::encode(text);
 }
 
-Library::Library(QString recordsDir)
-    : recordsDir_(std::move(recordsDir)), saver_(std::make_unique<LibrarySaver>(*this)) {}
+Library::Library(QString recordsDir, QString fileName)
+    : recordsDir_(std::move(recordsDir)),
+      fileName_(fileName.isEmpty() ? volumes::kCurrentName : std::move(fileName)),
+      saver_(std::make_unique<LibrarySaver>(*this)) {}
 
 Library::~Library() {
     saver_.reset();  // the last save ends before the list goes away
@@ -128,7 +131,11 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
 }
 
 QString Library::databasePath() const {
-    return QDir(recordsDir_).filePath(QStringLiteral("database.dat"));
+    return QDir(recordsDir_).filePath(fileName_);
+}
+
+bool Library::isVolume() const {
+    return fileName_ != volumes::kCurrentName;
 }
 
 bool Library::isPlainFileName(const QString& fileName) {
@@ -151,6 +158,7 @@ bool Library::LoadDatabase(QString* error) {
     entries_.clear();
     noteChanged();
     unreadable_ = damaged_ = false;
+    volumeNames_.reset();
     if (recordsDir_.isEmpty()) {
         return true;  // no records folder: nothing to read, and never the current one
     }
@@ -216,11 +224,8 @@ void Library::PurgeDeleted() {
     }
 }
 
-bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
-                       const QString& length, int channel) {
-    if (entries_.size() >= static_cast<size_t>(kMaxEntries)) {
-        return false;  // the count field cannot express more
-    }
+LibraryEntry Library::makeEntry(const QString& fileName, const QString& date, const QString& time,
+                                const QString& length, int channel) const {
     LibraryEntry e;
     e.setText(LibraryEntry::FileName, fileName);
     e.setText(LibraryEntry::Date, date);
@@ -228,12 +233,95 @@ bool Library::AddEntry(const QString& fileName, const QString& date, const QStri
     e.setText(LibraryEntry::Channel, channelName(channel));
     e.setText(LibraryEntry::Length, length);
     e.setText(LibraryEntry::Listened, QString::fromUtf8(kNotListened));
+    return e;
+}
+
+void Library::pushEntry(LibraryEntry e) {
     entries_.push_back(std::move(e));
     noteChanged();
     if (onEntryAdded) {
         onEntryAdded();
     }
+}
+
+bool Library::full() const {
+    return entries_.size() >= static_cast<size_t>(kMaxEntries);  // the count's 16 bits
+}
+
+bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
+                       const QString& length, int channel) {
+    if (full() && !closeVolume(nullptr)) {
+        return false;
+    }
+    pushEntry(makeEntry(fileName, date, time, length, channel));
     return true;
+}
+
+void Library::volumeStep(int step) const {
+    if (onVolumeStep) {
+        onVolumeStep(step);
+    }
+}
+
+bool Library::closeVolume(const LibraryEntry* incoming) {
+    if (isVolume() || recordsDir_.isEmpty()) {
+        return false;  // a volume stays as it was closed
+    }
+    saver_->cancelWaiting();
+    waitForSaves();
+    // The full list is saved as it stands (its own pending files go once
+    // it is), then its file is renamed: at no moment do two files list an
+    // entry, and the new entry waits in its pending file until the fresh
+    // list is saved.
+    SaveJob job = prepareSave();
+    if (incoming) {
+        writePending(*incoming);
+    }
+    volumeStep(1);
+    performSave(job);
+    finishSave(job);
+    QString error = job.error;
+    QString name;
+    if (job.ok) {
+        volumeStep(2);
+        name =
+            volumes::renameToVolume(QFile::encodeName(safewrite::followLinks(job.target)),
+                                    recordsDir_, volumes::dateRange(entries_, recordsDir_), &error);
+    }
+    if (name.isEmpty()) {
+        if (onVolumeClosed) {
+            onVolumeClosed(QString(), static_cast<int>(entries_.size()), error);
+        }
+        return false;
+    }
+    volumeStep(3);
+    const int count = static_cast<int>(entries_.size());
+    if (volumeNames_) {
+        for (const LibraryEntry& e : entries_) {
+            volumeNames_->insert(e.fields[LibraryEntry::FileName]);
+        }
+    }
+    entries_.clear();
+    damaged_ = false;
+    noteChanged();
+    if (onVolumeClosed) {
+        onVolumeClosed(QDir(recordsDir_).filePath(name), count, QString());
+    }
+    return true;
+}
+
+bool Library::listedInVolume(const QByteArray& fileName) {
+    if (!volumeNames_) {
+        volumeNames_.emplace();
+        for (const volumes::Volume& v : volumes::find(recordsDir_)) {
+            Library volume(recordsDir_, v.fileName);
+            volume.LoadDatabase();
+            for (const LibraryEntry& e : volume.entries()) {
+                volumeNames_->insert(e.fields[LibraryEntry::FileName]);
+            }
+        }
+    }
+    return volumeNames_->contains(fileName);
 }
 
 QByteArray Library::serialize() const {
@@ -257,10 +345,15 @@ void Library::clearMarks() {
 
 bool Library::AddKeptRecording(const QString& fileName, const QString& date, const QString& time,
                                const QString& length, int channel) {
-    if (!AddEntry(fileName, date, time, length, channel)) {
-        return false;
+    LibraryEntry e = makeEntry(fileName, date, time, length, channel);
+    const bool rolled = full();
+    if (rolled && !closeVolume(&e)) {
+        return false;  // its pending file, if written, lists it at the next start
     }
-    writePending(entries_.back());
+    if (!rolled) {
+        writePending(e);
+    }
+    pushEntry(std::move(e));
     return true;
 }
 
@@ -316,7 +409,10 @@ bool Library::takeUnsavedEntry(const char* raw, int& added) {
     const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
         return x.fields[LibraryEntry::FileName] == name;
     });
-    if (!listed && entries_.size() < static_cast<size_t>(kMaxEntries)) {
+    if (listed || listedInVolume(name)) {
+        return true;
+    }
+    if (!full() || closeVolume(nullptr)) {
         entries_.push_back(std::move(e));
         ++added;
     }
@@ -457,7 +553,7 @@ bool Library::SaveDatabase(QString* error) {
     saver_->cancelWaiting();
     waitForSaves();
     if (entries_.empty()) {
-        return true;  // the file on disk stays as it is
+        return dropEmptyVolume(error);  // database.dat on disk stays as it is
     }
     if (recordsDir_.isEmpty()) {
         if (error) {
@@ -474,7 +570,24 @@ bool Library::SaveDatabase(QString* error) {
     return job.ok;
 }
 
+bool Library::dropEmptyVolume(QString* error) {
+    if (!isVolume() || unreadable_ || !QFileInfo::exists(databasePath())) {
+        return true;
+    }
+    if (!QFile::remove(databasePath())) {
+        if (error) {
+            *error = safewrite::systemError("cannot remove file");
+        }
+        return false;
+    }
+    return true;
+}
+
 void Library::SaveDatabaseInBackground() {
+    if (entries_.empty() && isVolume()) {
+        dropEmptyVolume(nullptr);
+        return;
+    }
     if (entries_.empty() || recordsDir_.isEmpty()) {
         return;
     }

@@ -204,7 +204,10 @@ void ChannelController::Audio1RecordFrames(const uint8_t* frames, uint16_t frame
 void ChannelController::step(int32_t levelL, int32_t levelR, bool stereo, Samples left,
                              Samples right, uint16_t size) {
     showDisplays(levelL, levelR, stereo);  // 4
-    if (slots_[0].recording) {             // 5
+    if (writeHealth_.probe(ctx_.recordsDir, currentTick_)) {
+        resumeWrites();
+    }
+    if (slots_[0].recording) {  // 5
         refreshRecordingSlot(Slot::Left);
     }
     if (slots_[1].recording) {  // 6
@@ -342,6 +345,39 @@ void ChannelController::appendSamples(Slot s, Samples data, size_t size) {
     if (!st.samples.append(samples, size)) {
         appendFailed(s);
     }
+    if (st.samples.writeFailed()) {
+        writeFailed(s);
+    }
+}
+
+// The disk took no more: the recording ends at what reached it, and the
+// slot goes on once writes succeed again (listening never stops).
+void ChannelController::writeFailed(Slot s) {
+    SlotState& st = state(s);
+    st.samples.keepWritten();
+    st.interrupted = true;
+    st.resume = true;
+    st.elapsed = elapsedText(static_cast<uint32_t>(st.samples.size() / kSampleRate));
+    if (writeHealth_.failed(currentTick_)) {
+        ctx_.view.showError(shown(kWritesStopped), shown(kErrorCaption));
+    }
+    finishSlot(s);
+}
+
+void ChannelController::resumeWrites() {
+    ctx_.view.showNote(shown(kWritesResumed));
+    ctx_.sink.SaveDatabase();  // entries kept while the list could not be saved
+    for (const Slot s : {Slot::Left, Slot::Right}) {
+        SlotState& st = state(s);
+        const bool wanted = st.resume && !st.disabled && (s == Slot::Left || ctx_.stereo());
+        st.resume = false;
+        if (wanted && !st.recording) {
+            st.startTick = currentTick_;
+            st.lastLoudTick = currentTick_;
+            st.nextDisplayTick = 0;
+            startSlot(s);
+        }
+    }
 }
 
 void ChannelController::appendFailed(Slot s) {
@@ -362,11 +398,12 @@ void ChannelController::StartRecording(bool Right) {
 
 void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     SlotState& st = state(s);
-    if (st.disabled || ctx_.recordsDir.isEmpty()) {
+    if (st.disabled || ctx_.recordsDir.isEmpty() || writeHealth_.blocked()) {
         return;  // without a records folder nothing is recorded anywhere
     }
     setLamp(s, Lamp::Dark);  // 1
     st.streamErrorShown = false;
+    st.interrupted = false;
     st.recording = true;  // 3
     // The texts describe the recording as kept: from its first sample.
     st.preRollMs = static_cast<uint32_t>(uint64_t{preRollSamples} * 1000 / kSampleRate);
@@ -440,9 +477,13 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     const Slot s = channel == 1 ? Slot::Right : Slot::Left;
     SlotState& st = state(s);
     currentTick_ = ctx_.clock.tick();
-    const uint32_t duration = currentTick_ - st.startTick;
+    // An interrupted recording is as long as what reached the disk.
+    const uint32_t duration =
+        st.interrupted ? static_cast<uint32_t>(uint64_t(st.samples.size()) * 1000 / kSampleRate)
+                       : currentTick_ - st.startTick;
     const int32_t minimum = cancelSeconds(channel);
-    if (static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000) {
+    if (static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000 ||
+        (st.interrupted && st.samples.isEmpty())) {
         st.samples.abandon();
         countDrop(channel, RecorderCounters::Drop::TooShort);
         return false;
@@ -451,6 +492,8 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
         countDrop(channel, RecorderCounters::Drop::WriteFailed);
         ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+        writeHealth_.failed(currentTick_);  // nothing new starts until writes succeed
+        st.resume = st.resume || st.buttonTag == 1;
         return false;
     }
     return true;
@@ -471,7 +514,8 @@ void ChannelController::bRRecordClick() {
 
 void ChannelController::recordClick(Slot s) {
     SlotState& st = state(s);
-    if (st.disabled || st.finishing || (st.buttonTag == 0 && ctx_.recordsDir.isEmpty())) {
+    if (st.disabled || st.finishing ||
+        (st.buttonTag == 0 && (ctx_.recordsDir.isEmpty() || writeHealth_.blocked()))) {
         return;
     }
     if (st.buttonTag == 0) {
@@ -488,6 +532,7 @@ void ChannelController::recordClick(Slot s) {
     } else {
         finishSlot(s);
         st.buttonTag = 0;
+        st.resume = false;  // stopped by hand: it stays stopped
     }
     showButton(s);
 }

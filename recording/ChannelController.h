@@ -17,6 +17,7 @@
 #include "recording/RecordingView.h"
 #include "recording/SampleRing.h"
 #include "recording/Thresholds.h"
+#include "recording/WriteHealth.h"
 
 class Clock;
 
@@ -54,6 +55,11 @@ public:
         QT_TRANSLATE_NOOP("ChannelController", "写入流出错");
     static constexpr const char* kSaveError =
         QT_TRANSLATE_NOOP("ChannelController", "保存数据到磁盘出错。");
+    static constexpr const char* kWritesStopped =
+        QT_TRANSLATE_NOOP("ChannelController",
+                          "磁盘已满或无法写入，录音已停止并保留已写部分；可写入后自动继续录音。");
+    static constexpr const char* kWritesResumed =
+        QT_TRANSLATE_NOOP("ChannelController", "录音文件夹又可以写入了，录音已自动继续。");
     static constexpr const char* kErrorCaption = QT_TRANSLATE_NOOP("ChannelController", "错误");
     static QString shown(const char* text);
 
@@ -76,6 +82,8 @@ public:
         SampleRing preRoll;      // the channel's newest samples while not recording
         uint32_t preRollMs = 0;  // sound before the trigger in the running recording
         QDateTime startAt;
+        bool interrupted = false;  // a failed write ended it; judged by what was kept
+        bool resume = false;       // goes on once writes succeed again
     };
 
     explicit ChannelController(ControllerContext context);
@@ -99,6 +107,8 @@ public:
     uint32_t CurrentTick() const { return currentTick_; }
     int ChartPoint() const { return chartPoint_; }
     const QString& recordsDir() const { return ctx_.recordsDir; }
+    // After a failed write nothing starts until a probe can write again.
+    bool writesBlocked() const { return writeHealth_.blocked(); }
     void setRecordsDir(const QString& dir) { ctx_.recordsDir = dir; }
 
     // One capture buffer: LP the left (or single) channel, RP the right
@@ -160,6 +170,8 @@ private:
     const uint8_t* contiguous(Samples data, uint16_t size);
     void prependPreRoll(Slot s);
     void appendFailed(Slot s);
+    void writeFailed(Slot s);
+    void resumeWrites();
     int cancelSeconds(int channel) const;
     void countDrop(int channel, RecorderCounters::Drop why);
 
@@ -180,4 +192,5 @@ private:
     int preRollMs_ = 0;
     std::vector<uint8_t> scratch_;  // one channel of interleaved frames, for the pre-roll
     bool inRecord_ = false;
+    WriteHealth writeHealth_;
 };

@@ -232,6 +232,16 @@ bool SampleStore::finish(QString& fileName, const RandomSource& random, QString*
     return true;
 }
 
+void SampleStore::keepWritten() {
+    if (fd_ < 0) {
+        return;
+    }
+    memory_.resize(0);
+    count_ = journalCount_;
+    // A write cut short may have left a piece past the kept samples.
+    safewrite::truncateFile(fd_, kHeaderSize + journalCount_);
+}
+
 void SampleStore::close() {
     if (finished_ && !infoPath_.isEmpty()) {
         QFile::remove(infoPath_);

@@ -50,6 +50,11 @@ public:
     qsizetype size() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
     bool journalled() const { return fd_ >= 0; }
+    // A write to the disk failed (a full disk): what follows is not kept.
+    bool writeFailed() const { return failed_; }
+    // After a failed write: the recording ends at what its journal holds;
+    // the samples kept in memory since are dropped.
+    void keepWritten();
 
     // Becomes the WAV file `fileName` in the folder; another free name made
     // from the date and time (and `fileName` updated) when it is taken.

@@ -25,6 +25,9 @@ public:
     // Must not block or run a nested event loop: it is called from the
     // record path.
     virtual void showError(const QString& /*text*/, const QString& /*caption*/) {}
+    // A note that needs no answer (recording went on by itself); the same
+    // rule: it must not block.
+    virtual void showNote(const QString& /*text*/) {}
 };
 
 // Where kept recordings go (the library, adapted by the program).

@@ -384,8 +384,16 @@ void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Clie
              Reply::json(
                  {{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
                   {"language", options_.language}}));
+    } else if (path == QStringLiteral("/api/volumes")) {
+        send(socket, Reply::json({{"volumes", volumes_.list()}}));
     } else if (path == QStringLiteral("/api/library")) {
-        serveList(request, socket);
+        WebLibrary* lib = volumes_.pick(
+            request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+        if (!lib) {
+            send(socket, Reply::text(404));
+            return;
+        }
+        serveList(*lib, request, socket);
     } else if (path == QStringLiteral("/api/events")) {
         openEventStream(socket, client);
     } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
@@ -419,7 +427,9 @@ void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const
     const int row = parts.size() == 5 ? parts[3].toInt(&rowOk) : -1;
     const QString name =
         parts.size() == 5 ? QUrl::fromPercentEncoding(parts[4].toUtf8()) : QString();
-    const QString file = rowOk ? library_.recordingPath(row, name) : QString();
+    WebLibrary* lib =
+        volumes_.pick(request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+    const QString file = rowOk && lib ? lib->recordingPath(row, name) : QString();
     if (file.isEmpty()) {
         send(socket, Reply::text(404));
         return;
@@ -456,10 +466,10 @@ void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const
 
 // The whole list is built on a worker thread from a copy of the entries, so
 // a large library never holds up the recording on this thread.
-void WebServer::serveList(const HttpRequest& request, HttpSocket* socket) {
+void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket) {
     QUrlQuery query = request.query();
     query.removeAllQueryItems(QStringLiteral("token"));
-    const uint64_t revision = library_.library().changeCount();
+    const uint64_t revision = lib.library().changeCount();
     // The date counts: the filter's day bounds are read against today.
     const QByteArray key = QByteArray::number(revision) + ' ' +
                            QDate::currentDate().toString(Qt::ISODate).toLatin1() + ' ' +
@@ -478,7 +488,7 @@ void WebServer::serveList(const HttpRequest& request, HttpSocket* socket) {
         return;  // already being built
     }
     std::shared_ptr<const FilterCriteria> criteria = criteriaFrom(request.query());
-    builder_.start([this, key, criteria, revision, entries = library_.library().entries()] {
+    builder_.start([this, key, criteria, revision, entries = lib.library().entries()] {
         const QByteArray body = jsonBytes(WebLibrary::listOf(entries, revision, criteria.get()));
         QMetaObject::invokeMethod(
             this, [this, key, body] { listBuilt(key, body); }, Qt::QueuedConnection);
@@ -627,11 +637,17 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
         return;
     }
     const QJsonObject in = doc.object();
+    WebLibrary* lib = volumes_.pick(in.value("volume").toString());
+    if (!lib) {
+        send(socket, Reply::text(404));
+        return;
+    }
+    WebLibrary& library = *lib;
     const int row = in.value("row").toInt(-1);
     const QString name = in.value("file").toString();
     if (path == QStringLiteral("/api/comment")) {
         QString stored;
-        if (!library_.setComment(row, name, in.value("comment").toString(), &stored)) {
+        if (!library.setComment(row, name, in.value("comment").toString(), &stored)) {
             send(socket, Reply::text(404));
             return;
         }
@@ -642,7 +658,7 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
             send(socket, Reply::text(400));
             return;
         }
-        if (!library_.listened(row, name, state == QStringLiteral("ended"))) {
+        if (!library.listened(row, name, state == QStringLiteral("ended"))) {
             send(socket, Reply::text(404));
             return;
         }
@@ -653,7 +669,7 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
             const QJsonObject o = v.toObject();
             items.emplace_back(o.value("row").toInt(-1), o.value("file").toString());
         }
-        send(socket, Reply::json({{"deleted", library_.remove(items)}}));
+        send(socket, Reply::json({{"deleted", library.remove(items)}}));
     } else {
         send(socket, Reply::text(404));
     }

@@ -18,6 +18,7 @@
 #include "web/LiveStatus.h"
 #include "web/WebAuth.h"
 #include "web/WebLibrary.h"
+#include "web/WebVolumes.h"
 
 class QTcpServer;
 
@@ -89,7 +90,7 @@ private:
     void serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
                        const Client& client);
     void serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path);
-    void serveList(const HttpRequest& request, HttpSocket* socket);
+    void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
     void listBuilt(const QByteArray& key, const QByteArray& body);
     void sendList(HttpSocket* socket, const QByteArray& body);
     void openEventStream(HttpSocket* socket, const Client& client);
@@ -100,6 +101,7 @@ private:
     void dropClosedStreams();
 
     WebLibrary& library_;
+    WebVolumes volumes_{library_};  // the library routes' `volume` parameter
     std::function<LiveStatus()> status_;
     WebOptions options_;
     Sessions sessions_;

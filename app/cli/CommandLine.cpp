@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/settings/SettingKeys.h"
 #include "web/ListenText.h"
 
 namespace {
@@ -51,6 +52,22 @@ struct Option {
 
 QString none(CommandLine&, const QString&) {
     return {};
+}
+
+// A whole number from the range of its setting's key.
+Store wholeNumber(std::optional<int> CommandLine::*field, const settings::Key& key,
+                  const char* option) {
+    return [field, &key, option](CommandLine& c, const QString& v) {
+        bool ok = false;
+        const int n = v.trimmed().toInt(&ok);
+        c.*field = n;
+        return ok && n >= key.min && n <= key.max
+                   ? QString()
+                   : QStringLiteral("--%1 \"%2\" is not a whole number from %3 to %4")
+                         .arg(QLatin1String(option), v)
+                         .arg(key.min)
+                         .arg(key.max);
+    };
 }
 
 // Every option of the program. Adding an option is one row here (and its
@@ -180,6 +197,34 @@ const std::vector<Option>& options() {
              c.minimized = true;
              return QString();
          }},
+        {{"keep-days"},
+         "DAYS",
+         "remove recordings that started more than DAYS days ago, oldest first\n"
+         "(0: never; default: the stored KeepDays)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::keepDays, settings::kKeepDays, "keep-days")},
+        {{"keep-gb"},
+         "GB",
+         "remove the oldest recordings while all of them take more than GB\n"
+         "gigabytes (0: never; default: the stored KeepGB)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::keepGB, settings::kKeepGB, "keep-gb")},
+        {{"min-free-mb"},
+         "MB",
+         "remove the oldest recordings while the records folder's disk has less\n"
+         "than MB megabytes free (0: never; default: the stored MinFreeMB)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::minFreeMB, settings::kMinFreeMB, "min-free-mb")},
+        {{"keep-commented"},
+         "0|1",
+         "1: recordings with a comment are never removed (default: the stored\n"
+         "KeepCommented, else 1)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::keepCommented, settings::kKeepCommented, "keep-commented")},
         {{"language"},
          "zh_CN|en",
          "the interface language (default: the Language setting, else the\n"

@@ -18,6 +18,10 @@ struct CommandLine {
     std::optional<int> device;           // --device
     std::optional<int> preRollMs;        // --pre-roll, given in seconds
     std::optional<QString> onRecording;  // --on-recording
+    std::optional<int> keepDays;         // --keep-days
+    std::optional<int> keepGB;           // --keep-gb
+    std::optional<int> minFreeMB;        // --min-free-mb
+    std::optional<int> keepCommented;    // --keep-commented (0 or 1)
     QString web;                         // --web [ADDRESS:]PORT, with --headless
     QString language;                    // --language (any mode)
     bool minimized = false;              // --minimized (the desktop program)

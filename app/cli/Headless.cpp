@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "audio/platform/sim/SimWave.h"
 #include "audio/platform/sim/SoundFileSource.h"
 #include "library/Library.h"
+#include "library/Retention.h"
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/LibrarySink.h"
@@ -54,6 +56,8 @@ public:
         err_ << journal::error << caption << ": " << text << Qt::endl;
     }
 
+    void showNote(const QString& text) override { err_ << text << Qt::endl; }
+
 private:
     QTextStream& err_;
 };
@@ -78,7 +82,8 @@ public:
     // Off: the lines go out in large writes (file input read as fast as it goes).
     bool flushEachLine = true;
 
-    QStringList unsaved;  // kept, listed, but not saved in the library file yet
+    QStringList unsaved;              // kept, listed, but not saved in the library file yet
+    std::function<void()> afterKept;  // a listed recording was added
 
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel) override {
@@ -87,6 +92,9 @@ public:
             err_ << journal::error << "library full: " << fileName << " is not listed" << Qt::endl;
         } else {
             unsaved << fileName;
+            if (afterKept) {
+                afterKept();
+            }
         }
         out_ << fileName << '\t' << RecordingCommand::channelWord(channel) << '\t' << date << ' '
              << time << '\t' << length << '\n';
@@ -176,6 +184,14 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     library->onNotice = [&err](Library::Notice notice, const QString& path) {
         reportNotice(err, notice, path);
     };
+    library->onVolumeClosed = [&err](const QString& path, int entries, const QString& error) {
+        if (path.isEmpty()) {
+            err << "the library is full and cannot be kept as a volume: " << error << Qt::endl;
+        } else {
+            err << "library volume closed: " << entries << " entries kept in " << path
+                << "; a new library starts" << Qt::endl;
+        }
+    };
     qint64 holder = 0;
     QString problem;
     if (!library->lockFolder(&holder, &problem)) {
@@ -261,6 +277,31 @@ void applyExtras(const CommandLine& options, const SettingsStore& settings, Chan
     };
 }
 
+// The retention rules: each option, else its setting.
+retention::Rules retentionRules(const CommandLine& o, const SettingsStore& s) {
+    return retention::Rules::fromSettings(
+        o.keepDays.value_or(s.value(settings::kKeepDays)),
+        o.keepGB.value_or(s.value(settings::kKeepGB)),
+        o.minFreeMB.value_or(s.value(settings::kMinFreeMB)),
+        o.keepCommented.value_or(s.value(settings::kKeepCommented)) != 0);
+}
+
+void reportSweep(const retention::Outcome& o, QTextStream& out, QTextStream& err) {
+    if (o.removed > 0) {
+        out << "retention: removed " << o.removed << (o.removed == 1 ? " recording" : " recordings")
+            << ", " << QString::number(o.freed / 1e6, 'f', 1) << " MB freed (see "
+            << retention::logFileName() << ")" << Qt::endl;
+    }
+    if (o.onlyProtectedLeft) {
+        err << "retention: space is still short and only protected (commented) recordings are "
+               "left; recording goes on until the disk is full"
+            << Qt::endl;
+    }
+    for (const QString& problem : o.problems) {
+        err << "retention: " << problem << Qt::endl;
+    }
+}
+
 // How a run records: live, or from a file (a batch that saves the library
 // and flushes the files once, at its end), at the sound's own pace or as
 // fast as the file can be read.
@@ -302,6 +343,31 @@ struct Run {
     ConsoleSink sink;
     ChannelController controller;
     std::unique_ptr<RecordingCommand> command;
+    std::unique_ptr<retention::Sweeper> sweeper;
+
+    // Sweeps at start, after each kept recording and (see sweepHourly) at
+    // least once an hour, by the run's clock.
+    void startRetention(const retention::Rules& rules, DateTimeSource& dateTime, QTextStream& out,
+                        QTextStream& err) {
+        if (!rules.enabled()) {
+            return;
+        }
+        sweeper = std::make_unique<retention::Sweeper>(*library);
+        sweeper->setRules(rules);
+        sweeper->onSwept = [&out, &err](const retention::Outcome& o) { reportSweep(o, out, err); };
+        sink.afterKept = [this, &dateTime] { sweeper->request(dateTime.now()); };
+        sweeper->request(dateTime.now());
+    }
+    void sweepHourly(DateTimeSource& dateTime) {
+        if (sweeper) {
+            sweeper->request(dateTime.now());
+        }
+    }
+    void finishRetention() {
+        if (sweeper) {
+            sweeper->waitIdle();
+        }
+    }
 
     bool commandsPending() const { return command && command->pending() != 0; }
     void finishCommands() {
@@ -504,16 +570,27 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    run.startRetention(retentionRules(options, settings), dateTime, out, err);
+    constexpr uint64_t kHourMs = 3600 * 1000;
+    uint64_t nextSweepMs = kHourMs;
+    auto hourly = [&] {
+        if (clock.elapsedMs() >= nextSweepMs) {
+            nextSweepMs += kHourMs;
+            run.sweepHourly(dateTime);
+        }
+    };
 
     // The sample clock advances before each buffer is handled, so the buffer's
     // tick is the time of its last frame.
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         clock.advance(n);
         run.controller.Audio1Record(lp, rp, n);
+        hourly();
     };
     audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
         clock.advance(n);
         run.controller.Audio1RecordFrames(frames, n);
+        hourly();
     };
     // Read as fast as it goes, each buffer is handed on as soon as it is
     // filled, not through the event queue.
@@ -546,6 +623,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     const bool interrupted = SignalPipe::requested();
     audio.Recorder().Stop();
     run.controller.FinishAllRecordings();  // as at program exit
+    run.finishRetention();
 
     // The recordings reach the disk before the library that lists them.
     if (!syncFolder(run.library->recordsDir())) {
@@ -612,6 +690,10 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
     LiveService service(run, audio, device, err);
+    run.startRetention(retentionRules(options, settings), dateTime, out, err);
+    QTimer hourly;
+    hourly.callOnTimeout([&run, &dateTime] { run.sweepHourly(dateTime); });
+    hourly.start(std::chrono::hours(1));
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
         service.delivered();
@@ -648,6 +730,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     service.stopping();
     audio.Recorder().Stop();
     run.controller.FinishAllRecordings();
+    run.finishRetention();
     run.sink.finishSaving();
     run.finishCommands();
     run.summary(out);

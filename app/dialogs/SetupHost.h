@@ -9,6 +9,15 @@
 
 class QWidget;
 
+// Retention as the settings dialog shows it (0: off).
+struct RetentionValues {
+    int keepDays = 0;
+    int keepGB = 0;
+    int minFreeMB = 0;
+    bool keepCommented = true;
+    bool operator==(const RetentionValues&) const = default;
+};
+
 class SetupHost {
 public:
     virtual ~SetupHost() = default;
@@ -33,6 +42,10 @@ public:
     // Sound kept from before each automatic start, in milliseconds (0..10000).
     virtual int preRollMs() const = 0;
     virtual void setPreRollMs(int ms) = 0;
+
+    // What retention removes; a change is stored and applied at once.
+    virtual RetentionValues retention() const = 0;
+    virtual void setRetention(const RetentionValues& values) = 0;
 
     // Wave-in device in use (-1: none chosen) and the devices present.
     virtual int deviceId() const = 0;

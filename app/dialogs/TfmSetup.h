@@ -21,6 +21,7 @@ public:
     int showSetup();
     // The preparation alone (steps before the showing).
     void prepare();
+    void showRetention();
 
     // Every way of closing ("应用", title-bar close, Escape) passes here.
     void done(int result) override;
@@ -42,4 +43,5 @@ private:
     bool modeLocked_ = true;
     double shownPreRoll_ = 0;
     bool shownAutostart_ = false;
+    RetentionValues shownRetention_;
 };

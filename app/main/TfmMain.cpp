@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <cstdio>
 
@@ -17,6 +18,7 @@
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
+#include "library/Retention.h"
 #include "library/TfmRecords.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
@@ -42,6 +44,12 @@ const char* const kSavedBeside =
     QT_TRANSLATE_NOOP("TfmMain", "无法读取音频库文件，新的记录保存在 %1。原文件未被改动。");
 const char* const kDamagedCopied =
     QT_TRANSLATE_NOOP("TfmMain", "音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。");
+const char* const kVolumeClosed = QT_TRANSLATE_NOOP(
+    "TfmMain", "音频库已满（%1 条记录），已完整保存为 %2；新的录音列在新的音频库中。");
+const char* const kVolumeFailed =
+    QT_TRANSLATE_NOOP("TfmMain", "音频库已满，无法另存为分卷：%1\n新的录音暂未列入音频库。");
+const char* const kOnlyProtected = QT_TRANSLATE_NOOP(
+    "TfmMain", "只剩下受保护（有注释）的录音，磁盘空间仍然不足；录音将继续，直到磁盘写满。");
 const char* const kSettingsNotSaved = QT_TRANSLATE_NOOP("TfmMain", "无法保存设置到 %1。");
 const char* const kRecovered = QT_TRANSLATE_NOOP("TfmMain", "已恢复 %1 个在 %2 中断的录音。");
 const char* const kListed =
@@ -83,6 +91,17 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
         const QString text =
             tr(notice == Library::Notice::SavedBeside ? kSavedBeside : kDamagedCopied);
         MessageBox::errorNonBlocking(nullptr, text.arg(QDir::toNativeSeparators(path)));
+    };
+    parts_.library.onVolumeClosed = [](const QString& path, int entries, const QString& error) {
+        MessageBox::Request box;  // blocks no window, as the library notes
+        box.parent = nullptr;
+        box.title = MessageBox::infoTitle();
+        box.text = path.isEmpty()
+                       ? tr(kVolumeFailed).arg(error)
+                       : tr(kVolumeClosed).arg(entries).arg(QDir::toNativeSeparators(path));
+        box.icon = path.isEmpty() ? MessageBox::Icon::Warning : MessageBox::Icon::Information;
+        box.blocking = false;
+        MessageBox::show(box);
     };
     parts_.library.onBackgroundSaveFailed = [this](const QString& error) {
         ++counters_.librarySaveFailures;
@@ -239,8 +258,55 @@ bool TfmMain::LoadSettings() {
     loadFlags();
     controller_->setPreRollMs(s.number(SettingsStore::kPreRollMs).value_or(0));
     setUpCommand();
+    setUpRetention();
     ApplyChannelMode();
     return true;
+}
+
+// Retention's sweeps: at start, after each kept recording and hourly; the
+// library window follows the removals.
+void TfmMain::setUpRetention() {
+    if (!sweeper_) {
+        sweeper_ = std::make_unique<retention::Sweeper>(parts_.library);
+        sweeper_->onSwept = [this](const retention::Outcome& o) {
+            if (o.removed > 0) {
+                std::fprintf(stderr, "retention: removed %d recordings, %.1f MB freed\n", o.removed,
+                             o.freed / 1e6);
+            }
+            if (o.onlyProtectedLeft && !protectedOnlyShown_) {
+                MessageBox::errorNonBlocking(this, tr(kOnlyProtected));
+            }
+            protectedOnlyShown_ = o.onlyProtectedLeft;
+        };
+        hourlySweep_ = new QTimer(this);
+        connect(hourlySweep_, &QTimer::timeout, this, [this] { requestSweep(); });
+        hourlySweep_->start(std::chrono::hours(1));
+    }
+    const RetentionValues v = retention();
+    sweeper_->setRules(
+        retention::Rules::fromSettings(v.keepDays, v.keepGB, v.minFreeMB, v.keepCommented));
+    requestSweep();
+}
+
+void TfmMain::requestSweep() {
+    if (!parts_.recordsDir.isEmpty() && parts_.library.recordsDir() == parts_.recordsDir) {
+        sweeper_->request(parts_.dateTime.now());
+    }
+}
+
+RetentionValues TfmMain::retention() const {
+    const SettingsStore& s = parts_.settings;
+    return {s.value(settings::kKeepDays), s.value(settings::kKeepGB), s.value(settings::kMinFreeMB),
+            s.value(settings::kKeepCommented) != 0};
+}
+
+void TfmMain::setRetention(const RetentionValues& values) {
+    SettingsStore& s = parts_.settings;
+    s.setValue(settings::kKeepDays, values.keepDays);
+    s.setValue(settings::kKeepGB, values.keepGB);
+    s.setValue(settings::kMinFreeMB, values.minFreeMB);
+    s.setValue(settings::kKeepCommented, values.keepCommented ? 1 : 0);
+    setUpRetention();
 }
 
 void TfmMain::setUpCommand() {
@@ -555,6 +621,9 @@ void TfmMain::FormClose() {
     }
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
+    if (sweeper_) {
+        sweeper_->waitIdle();  // a sweep's removals reach the list before its last save
+    }
     parts_.library.waitForSaves();  // the last recordings are listed before the end
     if (command_) {
         command_->finish();
@@ -700,11 +769,23 @@ void TfmMain::showError(const QString& text, const QString& caption) {
     MessageBox::errorNonBlocking(this, text, caption);
 }
 
+void TfmMain::showNote(const QString& text) {
+    MessageBox::Request box;
+    box.parent = this;
+    box.title = MessageBox::infoTitle();
+    box.text = text;
+    box.icon = MessageBox::Icon::Information;
+    box.blocking = false;
+    MessageBox::show(box);
+}
+
 // ---- RecordingSink ----------------------------------------------------------
 
 void TfmMain::AddEntry(const QString& fileName, const QString& date, const QString& time,
                        const QString& length, int channel) {
-    parts_.library.AddKeptRecording(fileName, date, time, length, channel);
+    if (parts_.library.AddKeptRecording(fileName, date, time, length, channel) && sweeper_) {
+        requestSweep();
+    }
 }
 
 // On the library's worker: a large library never holds capture up.

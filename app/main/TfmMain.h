@@ -29,6 +29,10 @@ namespace journal {
 struct Recovery;
 }
 class TfmSetup;
+class QTimer;
+namespace retention {
+class Sweeper;
+}
 class TfmRecords;
 
 // What the main window is built from; tests give simulated parts.
@@ -95,6 +99,7 @@ public:
     void showRecordButton(Slot slot, bool visible, bool stopPictures) override;
     void setSlotControlsEnabled(Slot slot, bool enabled) override;
     void showError(const QString& text, const QString& caption) override;
+    void showNote(const QString& text) override;
 
     // RecordingSink
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
@@ -107,6 +112,8 @@ public:
     TChannels channels() const override;
     void setChannels(TChannels mode) override;
     ThresholdValues& thresholds() override;
+    RetentionValues retention() const override;
+    void setRetention(const RetentionValues& values) override;
     int preRollMs() const override;
     void setPreRollMs(int ms) override;
     void setDefaultThresholds() override;
@@ -158,6 +165,11 @@ private:
     std::unique_ptr<ChannelController> controller_;
     RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
+    std::unique_ptr<retention::Sweeper> sweeper_;
+    QTimer* hourlySweep_ = nullptr;
+    bool protectedOnlyShown_ = false;
+    void setUpRetention();
+    void requestSweep();
     std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* PopupMenu1 = nullptr;

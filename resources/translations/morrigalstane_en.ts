@@ -4,6 +4,14 @@
 <context>
     <name>ChannelController</name>
     <message>
+        <source>磁盘已满或无法写入，录音已停止并保留已写部分；可写入后自动继续录音。</source>
+        <translation>The records folder cannot be written (is the disk full?). Recording stopped; what was written is kept. Recording goes on by itself once writing works again.</translation>
+    </message>
+    <message>
+        <source>录音文件夹又可以写入了，录音已自动继续。</source>
+        <translation>The records folder can be written again; recording goes on.</translation>
+    </message>
+    <message>
         <source>写入流出错</source>
         <translation>Error writing the stream</translation>
     </message>
@@ -583,6 +591,20 @@ Nothing is recorded until this folder can be used.</translation>
         <translation>The library file&apos;s size does not match its entry count; the original was copied to %1 before it is replaced.</translation>
     </message>
     <message>
+        <source>音频库已满（%1 条记录），已完整保存为 %2；新的录音列在新的音频库中。</source>
+        <translation>The library is full (%1 entries) and was kept whole as %2; new recordings are listed in a new library.</translation>
+    </message>
+    <message>
+        <source>音频库已满，无法另存为分卷：%1
+新的录音暂未列入音频库。</source>
+        <translation>The library is full and could not be kept as a volume: %1
+New recordings are not listed yet.</translation>
+    </message>
+    <message>
+        <source>只剩下受保护（有注释）的录音，磁盘空间仍然不足；录音将继续，直到磁盘写满。</source>
+        <translation>Only protected (commented) recordings are left and space is still short; recording goes on until the disk is full.</translation>
+    </message>
+    <message>
         <source>无法保存设置到 %1。</source>
         <translation>Cannot save the settings to %1.</translation>
     </message>
@@ -733,6 +755,42 @@ shorter than:</translation>
 </context>
 <context>
     <name>TfmSetup</name>
+    <message>
+        <source> 自动删除旧录音 </source>
+        <translation> Remove old recordings </translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>保留天数</source>
+        <translation>Keep days</translation>
+    </message>
+    <message>
+        <source>全部录音最多（GB）</source>
+        <translation>All recordings at most (GB)</translation>
+    </message>
+    <message>
+        <source>磁盘至少留空（MB）</source>
+        <translation>Keep free on the disk (MB)</translation>
+    </message>
+    <message>
+        <source>保留有注释的录音</source>
+        <translation>Keep recordings with a comment</translation>
+    </message>
+    <message>
+        <source>删除开始时间早于这么多天的录音（0：不删除）</source>
+        <translation>Remove recordings that started more than this many days ago (0: never)</translation>
+    </message>
+    <message>
+        <source>全部录音超过这么多 GB 时删除最旧的录音（0：不删除）</source>
+        <translation>Remove the oldest recordings while all of them take more than this many GB (0: never)</translation>
+    </message>
+    <message>
+        <source>磁盘空闲空间少于这么多 MB 时删除最旧的录音（0：不删除）</source>
+        <translation>Remove the oldest recordings while the disk has less than this many MB free (0: never)</translation>
+    </message>
     <message>
         <source>设置</source>
         <translation>Settings</translation>

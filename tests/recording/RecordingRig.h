@@ -46,6 +46,7 @@ public:
     Button button[2];
     bool controlsEnabled[2] = {true, true};
     std::vector<std::pair<QString, QString>> errors;
+    std::vector<QString> notes;
     std::function<void()> onError;  // lets a test misbehave inside the record path
 
     void showLevels(int32_t l, int32_t r, bool present) override {
@@ -76,6 +77,7 @@ public:
             onError();
         }
     }
+    void showNote(const QString& text) override { notes.push_back(text); }
 };
 
 class MemorySink : public RecordingSink {
