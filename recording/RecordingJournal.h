@@ -88,6 +88,15 @@ private:
 
 namespace journal {
 
+// The steps of ending a journalled recording, in order, at its end and at
+// recovery: header written and flushed; the name it will take written into
+// its .info; the file renamed; its entry written beside the library; its
+// .info removed. A kill between any two leaves it listed after the next
+// start.
+enum class Step { Sealed, NameChosen, Renamed, EntryPending, InfoRemoved };
+// Called at each step (tests stop the process there); null for none.
+void setStepHook(void (*hook)(Step));
+
 // Every journal of `dir`.
 QStringList findJournals(const QString& dir);
 
@@ -97,7 +106,8 @@ struct Recovery {
     int listed = 0;         // finished recordings whose entry was not saved yet
     int discarded = 0;      // journals shorter than their Cancel seconds
     QDateTime interrupted;  // the last write to a recovered journal
-    QStringList problems;   // journals that could not be recovered (left as they are)
+    QStringList problems;   // journals that could not be recovered (left as they are),
+                            // each with the reason
 };
 
 // Makes the journals left in the library's folder into recordings and lists

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 #include <cstdio>
 
+#include "library/SafeWrite.h"
 #include "web/ByteRange.h"
 
 static void initWebPages() {
@@ -72,7 +73,12 @@ class FileSender : public QObject {
 public:
     FileSender(QTcpSocket* socket, const QString& path, qint64 first, qint64 length)
         : QObject(socket), socket_(socket), file_(path), left_(length) {
-        if (!file_.open(QIODevice::ReadOnly) || !file_.seek(first)) {
+        // The folder's own file only, opened without following a link.
+        qint64 size = 0;
+        QString problem;
+        if (safewrite::openRegularFile(path, file_, &size, &problem, safewrite::Links::Refuse) !=
+                safewrite::Opened::Yes ||
+            !file_.seek(first)) {
             socket_->abort();
             return;
         }
@@ -561,7 +567,12 @@ void WebServer::serveChange(const QHttpServerRequest& request, QTcpSocket* socke
             const QJsonObject o = v.toObject();
             items.emplace_back(o.value("row").toInt(-1), o.value("file").toString());
         }
-        send(socket, Reply::json({{"deleted", library_.remove(items)}}));
+        QJsonArray failed;
+        QJsonObject answer{{"deleted", library_.remove(items, &failed)}};
+        if (!failed.isEmpty()) {
+            answer.insert("failed", failed);
+        }
+        send(socket, Reply::json(answer));
     } else {
         send(socket, Reply::text(404));
     }
