@@ -112,23 +112,37 @@ bool claimIsStale(QLockFile& lock, qint64* holder) {
 
 }  // namespace
 
-bool Library::takeOverClaim(QLockFile& lock, const QString& lockPath) {
+void Library::takeOverStaleClaim(const QString& lockPath) {
+    if (!safewrite::isRegularFile(lockPath)) {
+        return;  // none (or not a file: refused by the caller)
+    }
     // Under a lock of the folder, so two starts never both remove a claim
     // and each take a new one.
     const int guard = safewrite::lockFolderBriefly(recordsDir_);
+    QLockFile reader(lockPath);
     qint64 former = 0;
-    bool taken = false;
-    if (claimIsStale(lock, &former)) {
+    if (safewrite::isRegularFile(lockPath) && claimIsStale(reader, &former)) {
         QFile::remove(lockPath);
         // Qt's own guard for removing a stale claim, left by a kill.
         QFile::remove(lockPath + QStringLiteral(".rmlock"));
-        taken = lock.tryLock(0);
-    }
-    safewrite::unlockFolder(guard);
-    if (taken) {
         takenOver_ = TakenOver{true, former};
     }
-    return taken;
+    safewrite::unlockFolder(guard);
+}
+
+QString Library::claimTakenOverLine() const {
+    if (!takenOver_.taken) {
+        return {};
+    }
+    const QString lockPath = QDir(recordsDir_).filePath(".morrigalstane.lock");
+    return takenOver_.formerHolder > 0
+               ? QStringLiteral(
+                     "took over the records folder's claim %1 of process %2, which has "
+                     "ended")
+                     .arg(lockPath)
+                     .arg(takenOver_.formerHolder)
+               : QStringLiteral("took over the records folder's claim %1, which could not be read")
+                     .arg(lockPath);
 }
 
 bool Library::lockFolder(qint64* holderPid, QString* problem) {
@@ -145,8 +159,10 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
     }
     auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);  // only a dead holder's claim is stale, never an old one
-    if (!lock->tryLock(0) &&
-        (lock->error() != QLockFile::LockFailedError || !takeOverClaim(*lock, lockPath))) {
+    // Taken over here, not by Qt, so the user hears of it.
+    takeOverStaleClaim(lockPath);
+    if (!lock->tryLock(0)) {
+        takenOver_ = {};
         if (lock->error() != QLockFile::LockFailedError && problem) {
             // Not another program: the claim could not be written at all.
             *problem = safewrite::writeProblem(recordsDir_);

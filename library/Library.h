@@ -128,6 +128,8 @@ public:
         qint64 formerHolder = 0;
     };
     TakenOver claimTakenOver() const { return takenOver_; }
+    // A line for the user about that take-over ("" when there was none).
+    QString claimTakenOverLine() const;
 
     static QByteArray encode(
         const QString& text);  // GB18030, cut to 128 bytes at a whole character
@@ -140,7 +142,7 @@ private:
     friend class LibrarySaver;
     std::unique_ptr<QLockFile> lock_;
     TakenOver takenOver_;
-    bool takeOverClaim(QLockFile& lock, const QString& lockPath);
+    void takeOverStaleClaim(const QString& lockPath);
     QByteArray serialize() const;  // the whole file, the marks left out
     SaveJob prepareSave();
     static bool performSave(SaveJob& job);

@@ -439,7 +439,8 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
-        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+        // Which file, and the system's reason (a full disk, no permission).
+        ctx_.view.showError(shown(kSaveError) + u'\n' + error, shown(kErrorCaption));
         return false;
     }
     return true;

@@ -174,9 +174,9 @@ void SampleStore::openJournal() {
         return;  // kept in memory
     }
     infoPath_ = QFile::decodeName(path) + kInfoSuffix;
-    const auto sync = sync_ ? safewrite::Sync::Yes : safewrite::Sync::No;
+    // Flushed in every mode: without its .info no journal is recovered.
     if (!safewrite::writeAll(fd, wavHeader(0)) ||
-        safewrite::replaceFile(infoPath_, {infoText(info_)}, nullptr, sync,
+        safewrite::replaceFile(infoPath_, {infoText(info_)}, nullptr, safewrite::Sync::Yes,
                                safewrite::Links::Refuse) != safewrite::Result::Written) {
         ::close(fd);
         ::unlink(path.constData());
@@ -245,6 +245,18 @@ void SampleStore::flushEachSecond() {
 }
 
 bool SampleStore::finish(QString& fileName, const RandomSource& random, QString* error) {
+    QString why;
+    if (!finishFile(fileName, random, &why)) {
+        // The file it was to become, and the system's reason.
+        if (error) {
+            *error = QDir(dir_).filePath(fileName) + QStringLiteral(": ") + why;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool SampleStore::finishFile(QString& fileName, const RandomSource& random, QString* error) {
     if (fd_ < 0) {
         return writeRecordingFile(dir_, fileName, info_.date, info_.time, memory_, random, error,
                                   sync_);
@@ -253,17 +265,15 @@ bool SampleStore::finish(QString& fileName, const RandomSource& random, QString*
                     putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
                     (!sync_ || safewrite::syncData(fd_));
     if (!ok) {
-        if (error) {
-            *error = safewrite::systemError("cannot write file");
-        }
+        *error = safewrite::systemError("cannot write file");
         reset();  // the journal stays for the next start
         return false;
     }
     ::close(fd_);
     fd_ = -1;
     reached(journal::Step::Sealed);
-    const auto sync = sync_ ? safewrite::Sync::Yes : safewrite::Sync::No;
-    if (!renameToRecording(dataPath_, dir_, fileName, info_, infoPath_, sync, random, error)) {
+    if (!renameToRecording(dataPath_, dir_, fileName, info_, infoPath_, safewrite::Sync::Yes,
+                           random, error)) {
         reset();
         return false;
     }

@@ -53,8 +53,8 @@ public:
 
     // Becomes the WAV file `fileName` in the folder; another free name made
     // from the date and time (and `fileName` updated) when it is taken.
-    // False with a reason when it cannot be written; a journal then stays
-    // on the disk for the next start.
+    // False with the file's name and the system's reason when it cannot be
+    // written; a journal then stays on the disk for the next start.
     bool finish(QString& fileName, const RandomSource& random, QString* error);
     // Ends a finished recording once it is listed; forgets a failed one.
     void close();
@@ -63,6 +63,7 @@ public:
 
 private:
     void reset();
+    bool finishFile(QString& fileName, const RandomSource& random, QString* error);
     void openJournal();
     bool writeJournal(const char* data, size_t n);
     void spill();

@@ -177,6 +177,9 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
         }
         return nullptr;
     }
+    if (const QString line = library->claimTakenOverLine(); !line.isEmpty()) {
+        err << line << Qt::endl;
+    }
     if (!library->LoadDatabase(&error)) {
         // Saving over a library that could not be read would lose it.
         err << "cannot read " << library->databasePath() << ": " << error << Qt::endl;
@@ -200,35 +203,36 @@ void configureRecorder(TAudio& audio, bool stereo, int device) {
 // Thresholds and the disable and manual flags, as the desktop program
 // restores them at start; nothing is written back.
 void applySettings(const SettingsStore& settings, ChannelController& c, QTextStream& err) {
-    const auto& names = SettingsStore::thresholdNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (const auto value = settings.number(names[i])) {
-            c.thresholds.at(static_cast<int>(i)) = *value;
-        }
-    }
-    if (settings.flag("LeftChannelDisable")) {
+    settings.readThresholds(c.thresholds);
+    if (settings.flag(settings::kLeftChannelDisable)) {
         c.rbLeftDisableClick(true);
     }
-    if (settings.flag("RightChannelDisable")) {
+    if (settings.flag(settings::kRightChannelDisable)) {
         c.rbRightDisableClick(true);
     }
-    if (settings.flag("LeftManual")) {
+    if (settings.flag(settings::kLeftManual)) {
         c.rbLeftManualClick();
         err << "note: the left channel is set to manual recording; nothing is recorded on it"
             << Qt::endl;
     }
-    if (settings.flag("RightManual")) {
+    if (settings.flag(settings::kRightManual)) {
         c.rbRightManualClick();
         err << "note: the right channel is set to manual recording; nothing is recorded on it"
             << Qt::endl;
     }
 }
 
+// Stored numbers outside their ranges, each with the value used instead.
+void reportRefusals(const SettingsStore& settings, QTextStream& err) {
+    for (const QString& line : settings.takeRefusalLines()) {
+        err << line << Qt::endl;
+    }
+}
+
 // Pre-roll and the command after each recording: the option, else the setting.
 void applyExtras(const CommandLine& options, const SettingsStore& settings, ChannelController& c,
                  std::unique_ptr<RecordingCommand>& command, QTextStream& err) {
-    c.setPreRollMs(options.preRollMs ? *options.preRollMs
-                                     : settings.number(SettingsStore::kPreRollMs).value_or(0));
+    c.setPreRollMs(options.preRollMs ? *options.preRollMs : settings.value(settings::kPreRollMs));
     const QString line = options.onRecording
                              ? *options.onRecording
                              : settings.text(SettingsStore::kOnRecording).value_or(QString());
@@ -405,6 +409,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, err);
+    reportRefusals(settings, err);
 
     // The sample clock advances before each buffer is handled, so the buffer's
     // tick is the time of its last frame.
@@ -509,6 +514,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, err);
+    reportRefusals(settings, err);
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
     };
