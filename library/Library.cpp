@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>
+#include <QSysInfo>
 #include <algorithm>
 
 #include "library/Gb18030.h"
@@ -97,6 +98,56 @@ Library::~Library() {
     }
 }
 
+namespace {
+
+// A claim nobody holds: unreadable (empty, garbage: a kill while it was
+// written) or made on this machine by a process that has ended.
+bool claimIsStale(QLockFile& lock, qint64* holder) {
+    QString host, app;
+    *holder = 0;
+    if (!lock.getLockInfo(holder, &host, &app) || *holder <= 0) {
+        *holder = 0;
+        return true;
+    }
+    return (host.isEmpty() || host == QSysInfo::machineHostName()) &&
+           safewrite::processGone(*holder);
+}
+
+}  // namespace
+
+void Library::takeOverStaleClaim(const QString& lockPath) {
+    if (!safewrite::isRegularFile(lockPath)) {
+        return;  // none (or not a file: refused by the caller)
+    }
+    // Under a lock of the folder, so two starts never both remove a claim
+    // and each take a new one.
+    const int guard = safewrite::lockFolderBriefly(recordsDir_);
+    QLockFile reader(lockPath);
+    qint64 former = 0;
+    if (safewrite::isRegularFile(lockPath) && claimIsStale(reader, &former)) {
+        QFile::remove(lockPath);
+        // Qt's own guard for removing a stale claim, left by a kill.
+        QFile::remove(lockPath + QStringLiteral(".rmlock"));
+        takenOver_ = TakenOver{true, former};
+    }
+    safewrite::unlockFolder(guard);
+}
+
+QString Library::claimTakenOverLine() const {
+    if (!takenOver_.taken) {
+        return {};
+    }
+    const QString lockPath = QDir(recordsDir_).filePath(".morrigalstane.lock");
+    return takenOver_.formerHolder > 0
+               ? QStringLiteral(
+                     "took over the records folder's claim %1 of process %2, which has "
+                     "ended")
+                     .arg(lockPath)
+                     .arg(takenOver_.formerHolder)
+               : QStringLiteral("took over the records folder's claim %1, which could not be read")
+                     .arg(lockPath);
+}
+
 bool Library::lockFolder(qint64* holderPid, QString* problem) {
     if (lock_) {
         return true;
@@ -111,7 +162,10 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
     }
     auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);  // only a dead holder's claim is stale, never an old one
+    // Taken over here, not by Qt, so the user hears of it.
+    takeOverStaleClaim(lockPath);
     if (!lock->tryLock(0)) {
+        takenOver_ = {};
         if (lock->error() != QLockFile::LockFailedError && problem) {
             // Not another program: the claim could not be written at all.
             *problem = safewrite::writeProblem(recordsDir_);
@@ -127,6 +181,8 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
         return false;
     }
     lock_ = std::move(lock);
+    // Nothing else writes here now: what an interrupted write left goes.
+    safewrite::removeLeftovers(recordsDir_, 0);
     return true;
 }
 
@@ -148,6 +204,11 @@ QString Library::recordingPath(const QString& fileName) const {
         return {};
     }
     return QDir(recordsDir_).filePath(fileName);
+}
+
+QString Library::recordingFile(const QString& fileName) const {
+    const QString path = recordingPath(fileName);
+    return !path.isEmpty() && safewrite::isRegularFile(path) ? path : QString();
 }
 
 QString Library::savedBesidePath() const {
@@ -372,7 +433,8 @@ void Library::writePending(const LibraryEntry& e) {
     }
     const QString path = pendingPath(e.fields[LibraryEntry::FileName]);
     const auto sync = syncPending_ ? safewrite::Sync::Yes : safewrite::Sync::No;
-    if (safewrite::replaceFile(path, {bytes}, nullptr, sync) == safewrite::Result::Written) {
+    if (safewrite::replaceFile(path, {bytes}, nullptr, sync, safewrite::Links::Refuse) ==
+        safewrite::Result::Written) {
         pending_.push_back(path);
     }
 }
@@ -403,7 +465,7 @@ bool Library::takeUnsavedEntry(const char* raw, int& added) {
     LibraryEntry e = entryFromBytes(raw);
     const QByteArray& name = e.fields[LibraryEntry::FileName];
     const QString wav = recordingPath(decode(name));
-    if (wav.isEmpty() || !QFileInfo::exists(wav)) {
+    if (wav.isEmpty() || !safewrite::isRegularFile(wav)) {
         return false;
     }
     const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
@@ -436,9 +498,14 @@ int Library::listUnsavedEntries() {
             continue;  // a write that did not finish
         }
         const bool ownFile = info.fileName().startsWith(QStringLiteral(".unsaved-"));
-        QFile f(info.filePath());
+        // Without blocking, and never through a link: a pipe or a link
+        // named like these files is not ours and is removed.
+        QFile f;
+        qint64 size = 0;
+        QString problem;
         QByteArray raw;
-        if (f.open(QIODevice::ReadOnly)) {
+        if (safewrite::openRegularFile(info.filePath(), f, &size, &problem,
+                                       safewrite::Links::Refuse) == safewrite::Opened::Yes) {
             raw = ownFile ? f.read(kEntrySize) : f.readAll();
         }
         if (raw.size() < kEntrySize ||

@@ -42,6 +42,9 @@ public:
     // Full path of a recording, or "" when the name is not a plain file name
     // inside the records folder (holds a separator, "..", or is empty).
     QString recordingPath(const QString& fileName) const;
+    // The same, only when that name is a regular file itself (not a link,
+    // a pipe or a folder): what playback and export may open.
+    QString recordingFile(const QString& fileName) const;
     static bool isPlainFileName(const QString& fileName);
 
     // Returns false with a message when the file exists but cannot be read
@@ -133,6 +136,15 @@ public:
     // When the claim cannot be made for another reason (no space, no
     // permission, a read-only file system), `problem` says why.
     bool lockFolder(qint64* holderPid = nullptr, QString* problem = nullptr);
+    // A claim that nobody held (unreadable, or its process gone) was taken
+    // over by lockFolder; `formerHolder` is 0 when it could not be read.
+    struct TakenOver {
+        bool taken = false;
+        qint64 formerHolder = 0;
+    };
+    TakenOver claimTakenOver() const { return takenOver_; }
+    // A line for the user about that take-over ("" when there was none).
+    QString claimTakenOverLine() const;
 
     static QByteArray encode(
         const QString& text);  // GB18030, cut to 128 bytes at a whole character
@@ -144,6 +156,8 @@ public:
 private:
     friend class LibrarySaver;
     std::unique_ptr<QLockFile> lock_;
+    TakenOver takenOver_;
+    void takeOverStaleClaim(const QString& lockPath);
     QByteArray serialize() const;  // the whole file, the marks left out
     LibraryEntry makeEntry(const QString& fileName, const QString& date, const QString& time,
                            const QString& length, int channel) const;

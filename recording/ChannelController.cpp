@@ -491,7 +491,8 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
         countDrop(channel, RecorderCounters::Drop::WriteFailed);
-        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+        // Which file, and the system's reason (a full disk, no permission).
+        ctx_.view.showError(shown(kSaveError) + u'\n' + error, shown(kErrorCaption));
         writeHealth_.failed(currentTick_);  // nothing new starts until writes succeed
         st.resume = st.resume || st.buttonTag == 1;
         return false;

@@ -58,8 +58,8 @@ public:
 
     // Becomes the WAV file `fileName` in the folder; another free name made
     // from the date and time (and `fileName` updated) when it is taken.
-    // False with a reason when it cannot be written; a journal then stays
-    // on the disk for the next start.
+    // False with the file's name and the system's reason when it cannot be
+    // written; a journal then stays on the disk for the next start.
     bool finish(QString& fileName, const RandomSource& random, QString* error);
     // Ends a finished recording once it is listed; forgets a failed one.
     void close();
@@ -68,6 +68,7 @@ public:
 
 private:
     void reset();
+    bool finishFile(QString& fileName, const RandomSource& random, QString* error);
     void openJournal();
     bool writeJournal(const char* data, size_t n);
     void spill();
@@ -93,6 +94,15 @@ private:
 
 namespace journal {
 
+// The steps of ending a journalled recording, in order, at its end and at
+// recovery: header written and flushed; the name it will take written into
+// its .info; the file renamed; its entry written beside the library; its
+// .info removed. A kill between any two leaves it listed after the next
+// start.
+enum class Step { Sealed, NameChosen, Renamed, EntryPending, InfoRemoved };
+// Called at each step (tests stop the process there); null for none.
+void setStepHook(void (*hook)(Step));
+
 // Every journal of `dir`.
 QStringList findJournals(const QString& dir);
 
@@ -102,7 +112,8 @@ struct Recovery {
     int listed = 0;         // finished recordings whose entry was not saved yet
     int discarded = 0;      // journals shorter than their Cancel seconds
     QDateTime interrupted;  // the last write to a recovered journal
-    QStringList problems;   // journals that could not be recovered (left as they are)
+    QStringList problems;   // journals that could not be recovered (left as they are),
+                            // each with the reason
 };
 
 // Makes the journals left in the library's folder into recordings and lists

@@ -81,8 +81,7 @@ QString WebLibrary::recordingPath(int row, const QString& name) const {
     if (!entryAt(row, name)) {
         return {};
     }
-    const QString path = library_.recordingPath(name);
-    return QFileInfo(path).isFile() ? path : QString();
+    return library_.recordingFile(name);
 }
 
 bool WebLibrary::setComment(int row, const QString& name, const QString& text, QString* stored) {
@@ -112,7 +111,7 @@ bool WebLibrary::listened(int row, const QString& name, bool toEnd) {
     return true;
 }
 
-int WebLibrary::remove(const std::vector<std::pair<int, QString>>& items) {
+int WebLibrary::remove(const std::vector<std::pair<int, QString>>& items, QJsonArray* failed) {
     // All rows are checked before any entry goes: removing shifts the rows.
     std::vector<QByteArray> names;
     for (const auto& [row, name] : items) {
@@ -120,18 +119,20 @@ int WebLibrary::remove(const std::vector<std::pair<int, QString>>& items) {
             names.push_back(e->fields[LibraryEntry::FileName]);
         }
     }
+    int removed = 0;
     for (const QByteArray& name : names) {
-        const QString path = library_.recordingPath(Library::decode(name));
-        if (!path.isEmpty()) {
-            QFile::remove(path);  // a file that cannot go is ignored, as in the window
+        QString reason;
+        if (entry_edits::removeRecording(library_, name, &reason)) {
+            ++removed;
+        } else if (failed) {
+            failed->append(QJsonObject{{"file", Library::decode(name)}, {"reason", reason}});
         }
-        entry_edits::clearNames(library_, name);
     }
     if (!names.empty()) {
         library_.PurgeDeleted();
         changed();
     }
-    return static_cast<int>(names.size());
+    return removed;
 }
 
 void WebLibrary::changed() {

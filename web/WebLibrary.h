@@ -3,6 +3,7 @@
 // narrowed by the filter's criteria, and the page's changes. An entry is
 // reached only by its row in the library together with its plain file name;
 // nothing from a request ever becomes a path.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -31,7 +32,8 @@ public:
                               const FilterCriteria* criteria);
 
     // The recording's full path, or "" when `row` does not hold an entry
-    // named `name`, the name is not a plain file name or the file is gone.
+    // named `name`, the name is not a plain file name or no regular file of
+    // the folder has it (gone, or a link).
     QString recordingPath(int row, const QString& name) const;
 
     // False when `row` does not hold `name`. `stored` gets the comment as
@@ -39,8 +41,10 @@ public:
     bool setComment(int row, const QString& name, const QString& text, QString* stored = nullptr);
     // Playback in the page started (`toEnd` false) or reached the end.
     bool listened(int row, const QString& name, bool toEnd);
-    // Deletes the recordings (file and entry); returns how many went.
-    int remove(const std::vector<std::pair<int, QString>>& items);
+    // Deletes the recordings (file and entry); returns how many went. A
+    // file that cannot be removed keeps its entry and goes into `failed` as
+    // {"file", "reason"}.
+    int remove(const std::vector<std::pair<int, QString>>& items, QJsonArray* failed = nullptr);
 
 private:
     const LibraryEntry* entryAt(int row, const QString& name) const;

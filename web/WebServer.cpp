@@ -669,7 +669,12 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
             const QJsonObject o = v.toObject();
             items.emplace_back(o.value("row").toInt(-1), o.value("file").toString());
         }
-        send(socket, Reply::json({{"deleted", library.remove(items)}}));
+        QJsonArray failed;
+        QJsonObject answer{{"deleted", library.remove(items, &failed)}};
+        if (!failed.isEmpty()) {
+            answer.insert("failed", failed);
+        }
+        send(socket, Reply::json(answer));
     } else {
         send(socket, Reply::text(404));
     }

@@ -204,6 +204,9 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
         }
         return nullptr;
     }
+    if (const QString line = library->claimTakenOverLine(); !line.isEmpty()) {
+        err << line << Qt::endl;
+    }
     if (!library->LoadDatabase(&error)) {
         // Saving over a library that could not be read would lose it.
         err << journal::error << "cannot read " << library->databasePath() << ": " << error
@@ -228,25 +231,20 @@ void configureRecorder(TAudio& audio, bool stereo, int device) {
 // Thresholds and the disable and manual flags, as the desktop program
 // restores them at start; nothing is written back.
 void applySettings(const SettingsStore& settings, ChannelController& c, QTextStream& err) {
-    const auto& names = SettingsStore::thresholdNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (const auto value = settings.number(names[i])) {
-            c.thresholds.at(static_cast<int>(i)) = *value;
-        }
-    }
-    if (settings.flag("LeftChannelDisable")) {
+    settings.readThresholds(c.thresholds);
+    if (settings.flag(settings::kLeftChannelDisable)) {
         c.rbLeftDisableClick(true);
     }
-    if (settings.flag("RightChannelDisable")) {
+    if (settings.flag(settings::kRightChannelDisable)) {
         c.rbRightDisableClick(true);
     }
-    if (settings.flag("LeftManual")) {
+    if (settings.flag(settings::kLeftManual)) {
         c.rbLeftManualClick();
         err << journal::warning
             << "note: the left channel is set to manual recording; nothing is recorded on it"
             << Qt::endl;
     }
-    if (settings.flag("RightManual")) {
+    if (settings.flag(settings::kRightManual)) {
         c.rbRightManualClick();
         err << journal::warning
             << "note: the right channel is set to manual recording; nothing is recorded on it"
@@ -254,12 +252,18 @@ void applySettings(const SettingsStore& settings, ChannelController& c, QTextStr
     }
 }
 
+// Stored numbers outside their ranges, each with the value used instead.
+void reportRefusals(const SettingsStore& settings, QTextStream& err) {
+    for (const QString& line : settings.takeRefusalLines()) {
+        err << line << Qt::endl;
+    }
+}
+
 // Pre-roll and the command after each recording: the option, else the setting.
 void applyExtras(const CommandLine& options, const SettingsStore& settings, ChannelController& c,
                  std::unique_ptr<RecordingCommand>& command, RecorderCounters& counters,
                  QTextStream& err) {
-    c.setPreRollMs(options.preRollMs ? *options.preRollMs
-                                     : settings.number(SettingsStore::kPreRollMs).value_or(0));
+    c.setPreRollMs(options.preRollMs ? *options.preRollMs : settings.value(settings::kPreRollMs));
     const QString line = options.onRecording
                              ? *options.onRecording
                              : settings.text(SettingsStore::kOnRecording).value_or(QString());
@@ -570,6 +574,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    reportRefusals(settings, err);
     run.startRetention(retentionRules(options, settings), dateTime, out, err);
     constexpr uint64_t kHourMs = 3600 * 1000;
     uint64_t nextSweepMs = kHourMs;
@@ -689,6 +694,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    reportRefusals(settings, err);
     LiveService service(run, audio, device, err);
     run.startRetention(retentionRules(options, settings), dateTime, out, err);
     QTimer hourly;

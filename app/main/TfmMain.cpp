@@ -248,15 +248,9 @@ bool TfmMain::LoadSettings() {
     if (!resolveDevice()) {
         return false;
     }
-    for (int i = 0; i < 12; ++i) {
-        // Read in the order L, R, M for each of Start, Stop, Break, Cancel.
-        const int index = (i % 3) * 4 + i / 3;
-        if (auto v = s.number(ThresholdValues::kNames[index])) {
-            controller_->thresholds.at(index) = *v;
-        }
-    }
+    s.readThresholds(controller_->thresholds);
     loadFlags();
-    controller_->setPreRollMs(s.number(SettingsStore::kPreRollMs).value_or(0));
+    controller_->setPreRollMs(s.value(settings::kPreRollMs));
     setUpCommand();
     setUpRetention();
     ApplyChannelMode();

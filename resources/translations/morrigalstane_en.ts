@@ -126,6 +126,10 @@
         <source>删除标记的音频文件 (%1)？</source>
         <translation>Delete the marked recordings (%1)?</translation>
     </message>
+    <message>
+        <source>无法删除 %1</source>
+        <translation>Cannot delete %1</translation>
+    </message>
 </context>
 <context>
     <name>RecordsModel</name>
@@ -190,6 +194,13 @@
         <source>是</source>
         <comment>listened</comment>
         <translation>Yes</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>设置 %1 的值 %2 超出范围，改用 %3</source>
+        <translation>setting %1: %2 is out of range; %3 is used instead</translation>
     </message>
 </context>
 <context>

@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PreRollSource{"optionOverSetting", "[General]\nPreRollMs=900\n", 0, 0, 0},
                       PreRollSource{"none", "", {}, 0, 0},
                       // Each channel has only what came since the input began.
-                      PreRollSource{"sinceStart", "[General]\nPreRollMs=99999\n", {}, 2000, 5000}),
+                      PreRollSource{"sinceStart", "[General]\nPreRollMs=10000\n", {}, 2000, 5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A program that appends its arguments, one per line, to the file it is given,

@@ -21,11 +21,12 @@ namespace {
 constexpr int kSafetyMs = 60000;  // only stops a broken run from hanging
 
 // The right channel records speech (one recording per phrase: a pause of
-// more than a second ends it); the left one starts on silence and never ends
-// by itself, so it is running whenever the stop signal comes.
+// more than a second ends it); the left one starts on silence and runs for
+// the longest Break the settings allow (10 s of silence), so it is running
+// whenever the stop signal comes.
 constexpr char kSettings[] =
     "[General]\nMixerMode=1\n"
-    "LStart=0\nLStop=32767\nLBreak=100000\nLCancel=0\n"
+    "LStart=0\nLStop=0\nLBreak=10\nLCancel=1\n"
     "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n";
 
 class LiveRun : public ::testing::Test {

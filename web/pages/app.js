@@ -13,6 +13,7 @@ const TEXTS = {
     askDelete: (file, comment) => '删除' + file + ' ?' + (comment ? '\n(' + comment + ')' : ''),
     askDeleteMarked: (n) => '删除标记的音频文件 (' + n + ')？',
     noneMarked: '没有找到标记的音频文件！', lost: '与录音机的连接已断开，正在重新连接…',
+    notDeleted: (lines) => '无法删除：\n' + lines,
   },
   en: {
     title: 'Library', play: 'Play', stop: 'Stop', comment: 'Comment', mark: 'Mark',
@@ -25,6 +26,7 @@ const TEXTS = {
     askDelete: (file, comment) => 'Delete ' + file + '?' + (comment ? '\n(' + comment + ')' : ''),
     askDeleteMarked: (n) => 'Delete the marked recordings (' + n + ')?',
     noneMarked: 'No marked recordings found!', lost: 'Connection to the recorder lost, reconnecting…',
+    notDeleted: (lines) => 'Could not delete:\n' + lines,
   },
 };
 
@@ -185,8 +187,12 @@ function mark() {
 }
 
 async function removeEntries(list) {
-  await post('/api/delete', { items: list.map((e) => ({ row: e.row, file: e.file })) });
+  const r = await post('/api/delete', { items: list.map((e) => ({ row: e.row, file: e.file })) });
   await loadLibrary();
+  // A file that could not go keeps its entry; the server says why.
+  if (r.failed && r.failed.length) {
+    window.alert(t('notDeleted')(r.failed.map((f) => f.reason).join('\n')));
+  }
 }
 
 async function del() {
