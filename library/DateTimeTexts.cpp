@@ -1,15 +1,11 @@
 #include "library/DateTimeTexts.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
+#include <QHash>
+#include <map>
+#include <mutex>
 
 namespace {
-
-// The time zone does not belong in a library time text.
-QString withoutTimeZone(QString format) {
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
-    return format.replace(zone, QStringLiteral(" ")).trimmed();
-}
 
 bool twoDigitYear(const QString& format) {
     return format.contains(QStringLiteral("yy")) && !format.contains(QStringLiteral("yyyy"));
@@ -55,10 +51,53 @@ std::optional<QDate> DateTimeTexts::toDate(const QString& text) const {
 
 std::optional<QTime> DateTimeTexts::toTime(const QString& text) const {
     const QTime time = locale_.toTime(text.trimmed(), timeFormat_);
-    if (!time.isValid()) {
+    if (time.isValid()) {
+        return time;
+    }
+    if (text.size() == kMaxLength) {
+        return cutTime(text);
+    }
+    return std::nullopt;
+}
+
+// A recording's time text cut to ten characters ("12:30:59 P" of
+// "12:30:59 PM") no longer parses: it is looked up among the cut texts of
+// every second of the day, made once per locale and format. Where the cut
+// left several seconds alike, the earliest is taken.
+std::optional<QTime> DateTimeTexts::cutTime(const QString& text) const {
+    static std::mutex mutex;
+    static std::map<QString, QHash<QString, QTime>> tables;
+    const std::lock_guard lock(mutex);
+    QHash<QString, QTime>& table = tables[locale_.name() + u'|' + timeFormat_];
+    if (table.isEmpty()) {
+        for (int s = 86399; s >= 0; --s) {
+            const QTime t = QTime::fromMSecsSinceStartOfDay(s * 1000);
+            const QString cut = recordTimeText(t);
+            if (cut.size() == kMaxLength) {
+                table.insert(cut, t);
+            }
+        }
+        table.insert(QString(), QTime());  // built, also when no text is cut
+    }
+    const auto it = table.constFind(text);
+    if (it == table.constEnd() || !it->isValid()) {
         return std::nullopt;
     }
-    return time;
+    return *it;
+}
+
+QString DateTimeTexts::withoutTimeZone(const QString& format) {
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && c == u't') {
+            continue;
+        }
+        out.append(c);
+    }
+    return out.simplified();
 }
 
 QString DateTimeTexts::conversionError(const QString& text) {
