@@ -42,6 +42,8 @@ struct ControllerContext {
     // (0: every buffer goes to the journal as it comes). File input read
     // as fast as it goes writes most recordings once, at their end.
     uint32_t journalAfter = 0;
+    // Files named yyyyMMdd-HHmmss.wav whatever the locale's formats.
+    bool sortableNames = false;
 };
 
 class ChannelController {
@@ -67,6 +69,7 @@ public:
         uint32_t lastLoudTick = 0;
         QString startDate;
         QString startTime;
+        JournalInfo info;             // what names the recording and lists it
         QString elapsed = kZeroTime;  // what LCDLeftTime / LCDRightTime shows
         Lamp lamp = Lamp::Hidden;
         bool streamErrorShown = false;
@@ -97,6 +100,7 @@ public:
     uint32_t CurrentTick() const { return currentTick_; }
     int ChartPoint() const { return chartPoint_; }
     const QString& recordsDir() const { return ctx_.recordsDir; }
+    void setSortableNames(bool on) { ctx_.sortableNames = on; }
     void setRecordsDir(const QString& dir) { ctx_.recordsDir = dir; }
 
     // One capture buffer: LP the left (or single) channel, RP the right
@@ -177,4 +181,6 @@ private:
     int preRollMs_ = 0;
     std::vector<uint8_t> scratch_;  // one channel of interleaved frames, for the pre-roll
     bool inRecord_ = false;
+    bool droppedShort_ = false;  // the last SaveRecording dropped a short recording
+    uint32_t droppedMs_ = 0;
 };

@@ -36,6 +36,10 @@ QByteArray infoText(const JournalInfo& info) {
     text += "time=" + info.time.toUtf8() + '\n';
     text += "channel=" + QByteArray::number(info.channel) + '\n';
     text += "cancel=" + QByteArray::number(info.cancelSeconds) + '\n';
+    if (!info.nameDate.isEmpty()) {
+        text += "namedate=" + info.nameDate.toUtf8() + '\n';
+        text += "nametime=" + info.nameTime.toUtf8() + '\n';
+    }
     return text;
 }
 
@@ -63,6 +67,10 @@ bool readInfo(const QString& path, JournalInfo& info) {
             info.channel = std::clamp(value.toInt(), 0, 2);
         } else if (key == "cancel") {
             info.cancelSeconds = value.toInt();
+        } else if (key == "namedate") {
+            info.nameDate = value;
+        } else if (key == "nametime") {
+            info.nameTime = value;
         }
     }
     return found == 4;
@@ -73,9 +81,10 @@ bool readInfo(const QString& path, JournalInfo& info) {
 bool renameToRecording(const QByteArray& from, const QString& dir, QString& fileName,
                        const JournalInfo& info, const RandomSource& random, QString* error) {
     if (!Library::isPlainFileName(fileName)) {
-        fileName = MakeRecordFileName(info.date, info.time, dir, random);
+        fileName = MakeRecordFileName(info.nameDateText(), info.nameTimeText(), dir, random);
     }
-    return renameToFreeName(from, dir, fileName, info.date, info.time, random, error);
+    return renameToFreeName(from, dir, fileName, info.nameDateText(), info.nameTimeText(), random,
+                            error);
 }
 
 }  // namespace
@@ -209,8 +218,8 @@ void SampleStore::flushEachSecond() {
 
 bool SampleStore::finish(QString& fileName, const RandomSource& random, QString* error) {
     if (fd_ < 0) {
-        return writeRecordingFile(dir_, fileName, info_.date, info_.time, memory_, random, error,
-                                  sync_);
+        return writeRecordingFile(dir_, fileName, info_.nameDateText(), info_.nameTimeText(),
+                                  memory_, random, error, sync_);
     }
     const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
                     putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
