@@ -12,6 +12,7 @@
 #include <regex>
 #include <utility>
 
+#include "audio/platform/alsa/AlsaMessages.h"
 #include "audio/platform/alsa/AlsaWave.h"
 
 namespace mixer {
@@ -675,7 +676,9 @@ bool AlsaLines::elementOf(uint32_t lineId, size_t& element, bool& captureSide) c
 
 // ---- system ----------------------------------------------------------------
 
-AlsaMixerSystem::AlsaMixerSystem(std::string defaultDevice) : default_(std::move(defaultDevice)) {}
+AlsaMixerSystem::AlsaMixerSystem(std::string defaultDevice) : default_(std::move(defaultDevice)) {
+    wave::alsa::messages::keep();  // its failures are reported by result, not on stderr
+}
 
 std::string AlsaMixerSystem::deviceName(unsigned id) const {
     if (id == 0) {
