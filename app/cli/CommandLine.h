@@ -18,6 +18,7 @@ struct CommandLine {
     std::optional<int> device;           // --device
     std::optional<int> preRollMs;        // --pre-roll, given in seconds
     std::optional<QString> onRecording;  // --on-recording
+    std::optional<QString> fileNames;    // --file-names: "iso" or "locale"
     QString web;                         // --web [ADDRESS:]PORT, with --headless
     QString language;                    // --language (any mode)
     QString error;                       // Mode::Invalid: what is wrong
