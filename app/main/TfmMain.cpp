@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/dialogs/DialogLook.h"
@@ -183,6 +184,23 @@ bool TfmMain::FormCreate() {
     return true;
 }
 
+// The record button stands right of its "manual" radio; a longer caption
+// (English) moves the button right, up to a gap before the boxes beside
+// it, then the radio left, but never onto the group's frame.
+void TfmMain::keepApart(QAbstractButton* radio, QWidget* button, int limit) {
+    constexpr int kGap = 4;
+    constexpr int kFrame = 6;
+    const int need = radio->x() + radio->sizeHint().width() + kGap;
+    if (button->x() >= need) {
+        return;
+    }
+    button->move(std::min(need, limit - kGap - button->width()), button->y());
+    const int over = need - button->x();
+    if (over > 0) {
+        radio->move(std::max(kFrame, radio->x() - over), radio->y());
+    }
+}
+
 void TfmMain::setCaptionsAndHints() {
     auto& u = *ui_;
     const QString group = tr(" 录音模式 ");
@@ -212,6 +230,8 @@ void TfmMain::setCaptionsAndHints() {
         b->setText(tr("关闭声道"));
         b->setToolTip(disableHint);
     }
+    keepApart(u.rbLeftManual, u.bLRecord, u.rbLeftListen->x());
+    keepApart(u.rbRightManual, u.bRRecord, u.rbRightListen->x());
     u.Img_AudioLib->setToolTip(tr("全部的录制保存在这里"));
     u.Img_Settings->setToolTip(tr("常规程序设置"));
     u.Img_about->setToolTip(tr("关于窗口"));

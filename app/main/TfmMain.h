@@ -2,6 +2,7 @@
 // The main window: wires the channel controller, the audio component and the
 // settings to the widgets of the form, and runs the start-up and close
 // sequences.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -133,6 +134,7 @@ private:
     void setUpAudio();
     void connectControls();
     void setCaptionsAndHints();
+    static void keepApart(QAbstractButton* radio, QWidget* button, int limit);
     void setUpCharts();
     void findMicrophone();
     void applyMixerDevice();

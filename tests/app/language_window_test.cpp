@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
+#include <tuple>
 
 #include "app/i18n/Language.h"
 #include "app/main/TfmMain.h"
@@ -239,6 +240,17 @@ TEST_P(MainWindowTexts, CaptionsHintsAndMenu) {
     EXPECT_EQ(hint("Img_AudioLib"), expected("TfmMain", "全部的录制保存在这里"));
     EXPECT_EQ(hint("LCDLeftTime"), expected("TfmMain", "左声道录音时间"));
     EXPECT_EQ(hint("LCDRightTime"), expected("TfmMain", "右声道录音时间"));
+    // The record button keeps clear of its radio's caption and of the boxes.
+    for (const auto& [radio, button, box] :
+         {std::tuple{"rbLeftManual", "bLRecord", "rbLeftListen"},
+          std::tuple{"rbRightManual", "bRRecord", "rbRightListen"}}) {
+        auto* r = w.findChild<QAbstractButton*>(radio);
+        auto* b = w.findChild<QWidget*>(button);
+        ASSERT_TRUE(r && b) << radio;
+        EXPECT_GE(b->x() - (r->x() + r->sizeHint().width()), 2) << radio;
+        EXPECT_LT(b->geometry().right(), w.findChild<QWidget*>(box)->x()) << button;
+        EXPECT_GE(r->x(), 6) << radio;
+    }
 
     auto* menu = w.findChild<QMenu*>("PopupMenu1");
     ASSERT_NE(menu, nullptr);
