@@ -430,8 +430,17 @@ void ChannelController::finishSlot(Slot s) {
         ctx_.view.showDropped(s, {channel, st.startAt, droppedMs_, cancelSeconds(channel)});
     }
     ctx_.sink.SaveDatabase();  // 8
+    if (kept && ctx_.counters) {
+        ctx_.counters->kept(channel, st.startAt, lengthMs);
+    }
     if (kept && OnKept) {
         OnKept({QDir(ctx_.recordsDir).absoluteFilePath(fileName), channel, st.startAt, lengthMs});
+    }
+}
+
+void ChannelController::countDrop(int channel, RecorderCounters::Drop why) {
+    if (ctx_.counters) {
+        ctx_.counters->dropped(channel, why);
     }
 }
 
@@ -445,10 +454,12 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     if (droppedShort_) {
         droppedMs_ = duration;
         st.samples.abandon();
+        countDrop(channel, RecorderCounters::Drop::TooShort);
         return false;
     }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
+        countDrop(channel, RecorderCounters::Drop::WriteFailed);
         ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
         return false;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recording/DateTimeText.h"
+#include "recording/RecorderCounters.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingView.h"
@@ -44,6 +45,7 @@ struct ControllerContext {
     uint32_t journalAfter = 0;
     // Files named yyyyMMdd-HHmmss.wav whatever the locale's formats.
     bool sortableNames = false;
+    RecorderCounters* counters = nullptr;  // kept and dropped recordings, when set
 };
 
 class ChannelController {
@@ -163,6 +165,7 @@ private:
     void prependPreRoll(Slot s);
     void appendFailed(Slot s);
     int cancelSeconds(int channel) const;
+    void countDrop(int channel, RecorderCounters::Drop why);
 
     void startSlot(Slot s, uint32_t preRollSamples = 0);
     void finishSlot(Slot s);

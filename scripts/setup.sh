@@ -13,10 +13,12 @@ PKGS_RUN=(build-essential cmake pkg-config ninja-build qt6-base-dev qt6-base-dev
           qt6-l10n-tools libasound2-dev libsndfile1-dev libsoxr-dev qt6-httpserver-dev
           qt6-websockets-dev libasound2-plugins qt6-translations-l10n fonts-wqy-microhei)
 # The tests: a private sound server, spoken words, Xvfb and a window manager,
-# a browser for the web page, the package checks.
+# a browser for the web page, the package checks, systemd and Prometheus for
+# the service units and metrics.
 PKGS_TEST=(alsa-utils libgtest-dev googletest pulseaudio pulseaudio-utils espeak-ng sox xvfb xauth
            x11-utils imagemagick xdotool openbox wmctrl trayer time desktop-file-utils appstream
-           chromium pipewire pipewire-pulse wireplumber dbus-daemon)
+           chromium pipewire pipewire-pulse wireplumber dbus-daemon systemd
+           prometheus)
 PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip)
 SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"

@@ -184,6 +184,16 @@ const std::vector<Option>& options() {
                         ? QString()
                         : QStringLiteral("--file-names \"%1\" is neither iso nor locale").arg(v);
          }},
+        {{"minimized"},
+         {},
+         "start hidden in the notification area, where the desktop has one\n"
+         "(as the session's autostart does)",
+         std::nullopt,
+         kDesktop,
+         [](CommandLine& c, const QString&) {
+             c.minimized = true;
+             return QString();
+         }},
         {{"language"},
          "zh_CN|en",
          "the interface language (default: the Language setting, else the\n"

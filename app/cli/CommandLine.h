@@ -21,6 +21,7 @@ struct CommandLine {
     std::optional<QString> fileNames;    // --file-names: "iso" or "locale"
     QString web;                         // --web [ADDRESS:]PORT, with --headless
     QString language;                    // --language (any mode)
+    bool minimized = false;              // --minimized (the desktop program)
     QString error;                       // Mode::Invalid: what is wrong
 
     // `args` without the program name.

@@ -8,7 +8,8 @@ const std::vector<const Key*>& allKeys() {
         all.push_back(&kMixerMode);
         all.insert(all.end(), kFlags.begin(), kFlags.end());
         for (const Key* k : {&kDeviceID, &kPreRollMs, &kOnRecording, &kLanguage, &kWebPort,
-                             &kWebAddress, &kWebToken, &kFileNames}) {
+                             &kWebAddress, &kWebToken, &kMetricsToken, &kAutostart,
+                             &kFileNames}) {
             all.push_back(k);
         }
         return all;

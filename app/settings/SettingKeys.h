@@ -66,6 +66,10 @@ inline constexpr Key kWebToken{"WebToken", Kind::Text};
 // missing) from the digits of the locale's date and time texts.
 inline constexpr Key kFileNames{"FileNames", Kind::Text};
 inline constexpr const char* kIsoFileNames = "iso";
+// A token that reaches only /metrics and /api/health (at least 16 characters).
+inline constexpr Key kMetricsToken{"MetricsToken", Kind::Text};
+// The desktop program starts with the session (off by default).
+inline constexpr Key kAutostart{"Autostart", Kind::Flag};
 
 // Every key above, for listings and checks.
 const std::vector<const Key*>& allKeys();
