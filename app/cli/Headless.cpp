@@ -66,8 +66,10 @@ const char* const kProcessed = QT_TRANSLATE_NOOP("Headless", "已处理 %1 的%2
 const char* const kTwoChannel = QT_TRANSLATE_NOOP("Headless", "双声道");
 const char* const kOneChannel = QT_TRANSLATE_NOOP("Headless", "单声道");
 const char* const kNoCaptureDevice = QT_TRANSLATE_NOOP("Headless", "没有录音设备");
-const char* const kDeviceOutOfRange =
-    QT_TRANSLATE_NOOP("Headless", "无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）");
+const TextWithComment kDeviceOutOfRangeOne = QT_TRANSLATE_NOOP3(
+    "Headless", "无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）", "one");
+const TextWithComment kDeviceOutOfRangeMany = QT_TRANSLATE_NOOP3(
+    "Headless", "无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）", "many");
 const char* const kCannotRecordDevice =
     QT_TRANSLATE_NOOP("Headless", "无法从设备 %1（%2）录音：%3");
 // clang-format off
@@ -648,7 +650,12 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     if (options.device) {
         device = *options.device;
         if (device >= count || device > kHighestDeviceNumber) {
-            err << journal::error << shown(kDeviceOutOfRange).arg(device).arg(count) << Qt::endl;
+            err << journal::error
+                << (count == 1 ? shown(kDeviceOutOfRangeOne.source, kDeviceOutOfRangeOne.comment)
+                               : shown(kDeviceOutOfRangeMany.source, kDeviceOutOfRangeMany.comment))
+                       .arg(device)
+                       .arg(count)
+                << Qt::endl;
             return kExitRefused;
         }
     } else if (const auto stored = settings.number(SettingsStore::kDeviceID);

@@ -99,10 +99,6 @@
         <translation>there is no capture device</translation>
     </message>
     <message>
-        <source>无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）</source>
-        <translation>device %1 cannot be used: the number of capture devices is %2 (see --list-devices)</translation>
-    </message>
-    <message>
         <source>无法从设备 %1（%2）录音：%3</source>
         <translation>cannot record from device %1 (%2): %3</translation>
     </message>
@@ -113,6 +109,16 @@
     <message>
         <source>正在从设备 %1（%2）%3录音，保存到 %4；按 Ctrl+C 停止</source>
         <translation>recording from device %1 (%2), %3, into %4; stop with Ctrl+C</translation>
+    </message>
+    <message>
+        <source>无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）</source>
+        <comment>one</comment>
+        <translation>device %1 cannot be used: there is %2 capture device (see --list-devices)</translation>
+    </message>
+    <message>
+        <source>无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）</source>
+        <comment>many</comment>
+        <translation>device %1 cannot be used: there are %2 capture devices (see --list-devices)</translation>
     </message>
 </context>
 <context>
