@@ -412,10 +412,14 @@ void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     st.startTime = ctx_.texts.timeText(st.startAt);  // 5
     // 2: an empty recording, on the disk from its first sample.
     const int channel = channelCode(s);
-    const JournalInfo info{plainRecordFileName(st.startDate, st.startTime), st.startDate,
-                           st.startTime, channel, cancelSeconds(channel)};
+    st.info = JournalInfo{{}, st.startDate, st.startTime, channel, cancelSeconds(channel), {}, {}};
+    if (ctx_.sortableNames) {
+        st.info.nameDate = st.startAt.toString(QStringLiteral("yyyyMMdd"));
+        st.info.nameTime = st.startAt.toString(QStringLiteral("HHmmss"));
+    }
+    st.info.fileName = plainRecordFileName(st.info.nameDateText(), st.info.nameTimeText());
     st.samples.begin(ctx_.recordsDir,
-                     s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), info,
+                     s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), st.info,
                      ctx_.maxSamples, ctx_.syncEachFile, ctx_.journalAfter);
 }
 
@@ -445,7 +449,7 @@ void ChannelController::finishSlot(Slot s) {
     }
     st.finishing = true;
     // 1: the plain name; the file takes a free one when that is taken.
-    QString fileName = plainRecordFileName(st.startDate, st.startTime);
+    QString fileName = st.info.fileName;
     const int channel = channelCode(s);                  // 2
     const bool kept = SaveRecording(fileName, channel);  // 3
     if (kept) {
@@ -458,6 +462,10 @@ void ChannelController::finishSlot(Slot s) {
     st.preRoll.clear();
     setElapsed(s, kZeroTime);  // 7
     st.finishing = false;
+    if (droppedShort_) {
+        // Still not written, but said: a user otherwise sees REC and no file.
+        ctx_.view.showDropped(s, {channel, st.startAt, droppedMs_, cancelSeconds(channel)});
+    }
     ctx_.sink.SaveDatabase();  // 8
     if (kept && ctx_.counters) {
         ctx_.counters->kept(channel, st.startAt, lengthMs);
@@ -482,8 +490,9 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
         st.interrupted ? static_cast<uint32_t>(uint64_t(st.samples.size()) * 1000 / kSampleRate)
                        : currentTick_ - st.startTick;
     const int32_t minimum = cancelSeconds(channel);
-    if (static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000 ||
-        (st.interrupted && st.samples.isEmpty())) {
+    droppedShort_ = static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000;
+    droppedMs_ = duration;
+    if (droppedShort_ || (st.interrupted && st.samples.isEmpty())) {
         st.samples.abandon();
         countDrop(channel, RecorderCounters::Drop::TooShort);
         return false;

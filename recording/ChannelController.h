@@ -44,6 +44,8 @@ struct ControllerContext {
     // (0: every buffer goes to the journal as it comes). File input read
     // as fast as it goes writes most recordings once, at their end.
     uint32_t journalAfter = 0;
+    // Files named yyyyMMdd-HHmmss.wav whatever the locale's formats.
+    bool sortableNames = false;
     RecorderCounters* counters = nullptr;  // kept and dropped recordings, when set
 };
 
@@ -75,6 +77,7 @@ public:
         uint32_t lastLoudTick = 0;
         QString startDate;
         QString startTime;
+        JournalInfo info;             // what names the recording and lists it
         QString elapsed = kZeroTime;  // what LCDLeftTime / LCDRightTime shows
         Lamp lamp = Lamp::Hidden;
         bool streamErrorShown = false;
@@ -109,6 +112,7 @@ public:
     const QString& recordsDir() const { return ctx_.recordsDir; }
     // After a failed write nothing starts until a probe can write again.
     bool writesBlocked() const { return writeHealth_.blocked(); }
+    void setSortableNames(bool on) { ctx_.sortableNames = on; }
     void setRecordsDir(const QString& dir) { ctx_.recordsDir = dir; }
 
     // One capture buffer: LP the left (or single) channel, RP the right
@@ -193,4 +197,6 @@ private:
     std::vector<uint8_t> scratch_;  // one channel of interleaved frames, for the pre-roll
     bool inRecord_ = false;
     WriteHealth writeHealth_;
+    bool droppedShort_ = false;  // the last SaveRecording dropped a short recording
+    uint32_t droppedMs_ = 0;
 };

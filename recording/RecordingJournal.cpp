@@ -44,6 +44,10 @@ QByteArray infoText(const JournalInfo& info) {
     text += "time=" + info.time.toUtf8() + '\n';
     text += "channel=" + QByteArray::number(info.channel) + '\n';
     text += "cancel=" + QByteArray::number(info.cancelSeconds) + '\n';
+    if (!info.nameDate.isEmpty()) {
+        text += "namedate=" + info.nameDate.toUtf8() + '\n';
+        text += "nametime=" + info.nameTime.toUtf8() + '\n';
+    }
     return text;
 }
 
@@ -80,6 +84,10 @@ bool readInfo(const QString& path, JournalInfo& info, QString* problem = nullptr
             info.channel = std::clamp(value.toInt(), 0, 2);
         } else if (key == "cancel") {
             info.cancelSeconds = value.toInt();
+        } else if (key == "namedate") {
+            info.nameDate = value;
+        } else if (key == "nametime") {
+            info.nameTime = value;
         }
     }
     if (found != 4 && problem) {
@@ -95,7 +103,7 @@ bool renameToRecording(const QByteArray& from, const QString& dir, QString& file
                        JournalInfo info, const QString& infoPath, safewrite::Sync sync,
                        const RandomSource& random, QString* error) {
     if (!Library::isPlainFileName(fileName)) {
-        fileName = MakeRecordFileName(info.date, info.time, dir, random);
+        fileName = MakeRecordFileName(info.nameDateText(), info.nameTimeText(), dir, random);
     }
     const auto noteName = [&](const QString& name, QString* why) {
         if (name != info.fileName) {
@@ -108,7 +116,8 @@ bool renameToRecording(const QByteArray& from, const QString& dir, QString& file
         reached(journal::Step::NameChosen);
         return true;
     };
-    if (!renameToFreeName(from, dir, fileName, info.date, info.time, random, error, noteName)) {
+    if (!renameToFreeName(from, dir, fileName, info.nameDateText(), info.nameTimeText(), random,
+                          error, noteName)) {
         return false;
     }
     reached(journal::Step::Renamed);
@@ -258,8 +267,8 @@ bool SampleStore::finish(QString& fileName, const RandomSource& random, QString*
 
 bool SampleStore::finishFile(QString& fileName, const RandomSource& random, QString* error) {
     if (fd_ < 0) {
-        return writeRecordingFile(dir_, fileName, info_.date, info_.time, memory_, random, error,
-                                  sync_);
+        return writeRecordingFile(dir_, fileName, info_.nameDateText(), info_.nameTimeText(),
+                                  memory_, random, error, sync_);
     }
     const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
                     putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&

@@ -24,6 +24,13 @@ struct JournalInfo {
     QString time;
     int channel = 0;        // 0 left, 1 right, 2 single
     int cancelSeconds = 0;  // a shorter recording is not kept
+    // The texts whose digits name the file, when not the date and time
+    // (sortable names): "20240517" and "140327".
+    QString nameDate;
+    QString nameTime;
+
+    const QString& nameDateText() const { return nameDate.isEmpty() ? date : nameDate; }
+    const QString& nameTimeText() const { return nameTime.isEmpty() ? time : nameTime; }
 };
 
 // The samples of one recording: appended buffer by buffer, then made into

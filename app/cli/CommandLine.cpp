@@ -101,8 +101,9 @@ const std::vector<Option>& options() {
         {{"version"}, {}, "the program's version", Mode::Version, 0, none},
         {{"records"},
          "DIR",
-         "recordings and database.dat go to DIR (default: the records folder\n"
-         "beside the program, or the user's data folder when it is installed)",
+         "recordings and database.dat go to DIR (default: the user's data\n"
+         "folder, or a records folder with a library beside a program that is\n"
+         "not installed)",
          std::nullopt,
          kDesktop | kInput | kHeadless,
          [](CommandLine& c, const QString& v) {
@@ -186,6 +187,19 @@ const std::vector<Option>& options() {
          [](CommandLine& c, const QString& v) {
              c.onRecording = v;
              return QString();
+         }},
+        {{"file-names"},
+         "iso|locale",
+         "iso: name recordings YYYYMMDD-HHMMSS.wav in every locale; locale: from\n"
+         "the digits of the locale's date and time (default: the stored\n"
+         "FileNames, else locale)",
+         std::nullopt,
+         kInput | kHeadless,
+         [](CommandLine& c, const QString& v) {
+             c.fileNames = v;
+             return v == QStringLiteral("iso") || v == QStringLiteral("locale")
+                        ? QString()
+                        : QStringLiteral("--file-names \"%1\" is neither iso nor locale").arg(v);
          }},
         {{"minimized"},
          {},

@@ -22,6 +22,7 @@ struct CommandLine {
     std::optional<int> keepGB;           // --keep-gb
     std::optional<int> minFreeMB;        // --min-free-mb
     std::optional<int> keepCommented;    // --keep-commented (0 or 1)
+    std::optional<QString> fileNames;    // --file-names: "iso" or "locale"
     QString web;                         // --web [ADDRESS:]PORT, with --headless
     QString language;                    // --language (any mode)
     bool minimized = false;              // --minimized (the desktop program)

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,7 @@
 #include "app/service/ServiceReporter.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
+#include "audio/DeviceNames.h"
 #include "audio/platform/sim/SimMixer.h"
 #include "audio/platform/sim/SimWave.h"
 #include "audio/platform/sim/SoundFileSource.h"
@@ -39,12 +42,74 @@ constexpr int kExitRefused = 2;
 constexpr uint16_t kFramesPerBuffer = 500;
 constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
 
+QString shown(const char* text, const char* which = nullptr) {
+    return QCoreApplication::translate("Headless", text, which);
+}
+
+const char* const kChannelNames[] = {QT_TRANSLATE_NOOP("Headless", "左声道"),
+                                     QT_TRANSLATE_NOOP("Headless", "右声道"),
+                                     QT_TRANSLATE_NOOP("Headless", "单声道")};
+const char* const kDroppedLine =
+    QT_TRANSLATE_NOOP("Headless", "未保存%1从 %2 开始的录音：长 %3，短于最短长度 %4");
+const char* const kDroppedCount = QT_TRANSLATE_NOOP("Headless", "%1 个录音短于 %2，未保存");
+struct TextWithComment {
+    const char* source;
+    const char* comment;
+};
+const TextWithComment kKeptOne = QT_TRANSLATE_NOOP3("Headless", "%1 个录音保存在 %2", "one");
+const TextWithComment kKeptMany = QT_TRANSLATE_NOOP3("Headless", "%1 个录音保存在 %2", "many");
+const char* const kNotListed =
+    QT_TRANSLATE_NOOP("Headless", "其中 %1 个未列入 %2（下次启动时列入）：%3");
+const char* const kManualNote[] = {
+    QT_TRANSLATE_NOOP("Headless", "注意：左声道设为手动录音，不会录制该声道"),
+    QT_TRANSLATE_NOOP("Headless", "注意：右声道设为手动录音，不会录制该声道")};
+const char* const kCannotRecordFrom = QT_TRANSLATE_NOOP("Headless", "无法从 %1 录音：%2");
+const char* const kProcessed = QT_TRANSLATE_NOOP("Headless", "已处理 %1 的%2声音；");
+const char* const kTwoChannel = QT_TRANSLATE_NOOP("Headless", "双声道");
+const char* const kOneChannel = QT_TRANSLATE_NOOP("Headless", "单声道");
+const char* const kNoCaptureDevice = QT_TRANSLATE_NOOP("Headless", "没有录音设备");
+const TextWithComment kDeviceOutOfRangeOne = QT_TRANSLATE_NOOP3(
+    "Headless", "无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）", "one");
+const TextWithComment kDeviceOutOfRangeMany = QT_TRANSLATE_NOOP3(
+    "Headless", "无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）", "many");
+const char* const kCannotRecordDevice =
+    QT_TRANSLATE_NOOP("Headless", "无法从设备 %1（%2）录音：%3");
+// clang-format off
+const char* const kNoSoundHint = QT_TRANSLATE_NOOP("Headless", "声音服务器（PulseAudio 或 PipeWire）是否在运行？“morrigalstane --list-devices”列出录音设备，可用 --device N 选择其一。");
+// clang-format on
+const char* const kRecordingFrom =
+    QT_TRANSLATE_NOOP("Headless", "正在从设备 %1（%2）%3录音，保存到 %4；按 Ctrl+C 停止");
+
+QString secondsText(int64_t ms) {
+    return ChannelController::elapsedText(static_cast<uint32_t>(ms / 1000));
+}
+
 // Errors of the record path go to stderr; nothing waits for an answer.
 class ConsoleView : public RecordingView {
 public:
     explicit ConsoleView(QTextStream& err) : err_(err) {}
     int errors = 0;
     int32_t levels[2] = {0, 0};  // the latest, for the web page
+    bool lineForEachDrop = false;
+    std::map<int, int> droppedByMinimum;  // Cancel seconds -> recordings dropped
+
+    void showDropped(Slot, const DroppedRecording& d) override {
+        ++droppedByMinimum[d.minimumSeconds];
+        if (lineForEachDrop) {
+            err_ << shown(kDroppedLine)
+                        .arg(shown(kChannelNames[std::clamp(d.channel, 0, 2)]),
+                             d.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             secondsText(d.lengthMs), secondsText(int64_t{d.minimumSeconds} * 1000))
+                 << Qt::endl;
+        }
+    }
+
+    void summary(QTextStream& out) const {
+        for (const auto& [minimum, count] : droppedByMinimum) {
+            out << shown(kDroppedCount).arg(count).arg(secondsText(int64_t{minimum} * 1000))
+                << Qt::endl;
+        }
+    }
 
     void showLevels(int32_t left, int32_t right, bool rightPresent) override {
         levels[0] = left;
@@ -240,15 +305,11 @@ void applySettings(const SettingsStore& settings, ChannelController& c, QTextStr
     }
     if (settings.flag(settings::kLeftManual)) {
         c.rbLeftManualClick();
-        err << journal::warning
-            << "note: the left channel is set to manual recording; nothing is recorded on it"
-            << Qt::endl;
+        err << journal::warning << shown(kManualNote[0]) << Qt::endl;
     }
     if (settings.flag(settings::kRightManual)) {
         c.rbRightManualClick();
-        err << journal::warning
-            << "note: the right channel is set to manual recording; nothing is recorded on it"
-            << Qt::endl;
+        err << journal::warning << shown(kManualNote[1]) << Qt::endl;
     }
 }
 
@@ -267,6 +328,9 @@ void applyExtras(const CommandLine& options, const SettingsStore& settings, Chan
     const QString line = options.onRecording
                              ? *options.onRecording
                              : settings.text(SettingsStore::kOnRecording).value_or(QString());
+    const QString names =
+        options.fileNames ? *options.fileNames : settings.textValue(settings::kFileNames);
+    c.setSortableNames(names == QLatin1String(settings::kIsoFileNames));
     command = std::make_unique<RecordingCommand>(line);
     if (!command->enabled()) {
         return;
@@ -329,6 +393,7 @@ struct Run {
         library->setSyncPending(!batch);
         library->setPendingInOneFile(kind == RunKind::FileFast);
         sink.flushEachLine = kind != RunKind::FileFast;
+        view.lineForEachDrop = kind == RunKind::Live;
     }
 
     ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
@@ -382,11 +447,16 @@ struct Run {
 
     int exitCode() const { return view.errors || sink.saveFailures ? kExitFailed : kExitOk; }
     void summary(QTextStream& out) const {
-        out << sink.kept << (sink.kept == 1 ? " recording" : " recordings") << " kept in "
-            << library->recordsDir() << Qt::endl;
+        out << (sink.kept == 1 ? shown(kKeptOne.source, kKeptOne.comment)
+                               : shown(kKeptMany.source, kKeptMany.comment))
+                   .arg(sink.kept)
+                   .arg(library->recordsDir())
+            << Qt::endl;
+        view.summary(out);
         if (!sink.unsaved.isEmpty()) {
-            out << sink.unsaved.size() << " of them not listed in " << library->databasePath()
-                << " (the next start lists them): " << sink.unsaved.join(QStringLiteral(", "))
+            out << shown(kNotListed)
+                       .arg(QString::number(sink.unsaved.size()), library->databasePath(),
+                            sink.unsaved.join(QStringLiteral(", ")))
                 << Qt::endl;
         }
     }
@@ -542,8 +612,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     QString error;
     const std::optional<InputFile> input = openInput(options.inputFile, error);
     if (!input) {
-        err << journal::error << "cannot record from " << options.inputFile << ": " << error
-            << Qt::endl;
+        err << journal::error << shown(kCannotRecordFrom).arg(options.inputFile, error) << Qt::endl;
         return kExitRefused;
     }
     if (input->truncatedTo) {
@@ -605,8 +674,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     };
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
-        err << journal::error << "cannot record from " << options.inputFile << ": "
-            << audio.ErrorText() << Qt::endl;
+        err << journal::error << shown(kCannotRecordFrom).arg(options.inputFile, audio.ErrorText())
+            << Qt::endl;
         return kExitRefused;
     }
     if (options.realtime) {
@@ -644,8 +713,10 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         err << "stopped after " << ChannelController::elapsedText(static_cast<uint32_t>(seconds))
             << " of " << options.inputFile << Qt::endl;
     }
-    out << "processed " << ChannelController::elapsedText(static_cast<uint32_t>(seconds)) << " of "
-        << (stereo ? "two-channel" : "one-channel") << " sound; ";
+    out << shown(kProcessed)
+               .arg(ChannelController::elapsedText(static_cast<uint32_t>(seconds)),
+                    shown(stereo ? kTwoChannel : kOneChannel))
+        << ' ';
     run.summary(out);
     return interrupted ? kExitFailed : run.exitCode();
 }
@@ -654,17 +725,20 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
             QTextStream& out, QTextStream& err) {
     const int count = static_cast<int>(waves.waveInCount());
     if (count == 0) {
-        err << journal::error << "there is no capture device" << Qt::endl;
+        err << journal::error << shown(kNoCaptureDevice) << Qt::endl
+            << journal::info << shown(kNoSoundHint) << Qt::endl;
         return kExitRefused;
     }
     int device = 0;
     if (options.device) {
         device = *options.device;
         if (device >= count || device > kHighestDeviceNumber) {
-            err << journal::error << "device " << device << " cannot be used: there "
-                << (count == 1 ? "is 1 capture device"
-                               : QStringLiteral("are %1 capture devices").arg(count))
-                << " (see --list-devices)" << Qt::endl;
+            err << journal::error
+                << (count == 1 ? shown(kDeviceOutOfRangeOne.source, kDeviceOutOfRangeOne.comment)
+                               : shown(kDeviceOutOfRangeMany.source, kDeviceOutOfRangeMany.comment))
+                       .arg(device)
+                       .arg(count)
+                << Qt::endl;
             return kExitRefused;
         }
     } else if (const auto stored = settings.number(SettingsStore::kDeviceID);
@@ -678,9 +752,13 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     TAudio audio(waves, mixers);
     configureRecorder(audio, stereo, device);
     audio.OnRecord = nullptr;
+    const QStringList names = WaveInDeviceNames(waves);
     if (!audio.Recorder().Start()) {
-        err << journal::error << "cannot record from device " << device << ": " << audio.ErrorText()
-            << Qt::endl;
+        err << journal::error
+            << shown(kCannotRecordDevice)
+                   .arg(QString::number(device), names.value(device), audio.ErrorText())
+            << Qt::endl
+            << journal::info << shown(kNoSoundHint) << Qt::endl;
         return kExitRefused;
     }
     std::unique_ptr<Library> library = openLibrary(options.recordsDir, err);
@@ -727,11 +805,10 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         err << journal::warning << overrunText(note, total) << Qt::endl;
     };
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
-    std::string name;
-    waves.waveInCaps(static_cast<unsigned>(device), name);
-    out << "recording from device " << device << " (" << QString::fromStdString(name) << "), "
-        << (stereo ? "two-channel" : "one-channel") << ", into " << run.library->recordsDir()
-        << "; stop with Ctrl+C" << Qt::endl;
+    out << shown(kRecordingFrom)
+               .arg(QString::number(device), names.value(device),
+                    shown(stereo ? kTwoChannel : kOneChannel), run.library->recordsDir())
+        << Qt::endl;
     loop.exec();
     service.stopping();
     audio.Recorder().Stop();
@@ -745,15 +822,13 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
 }
 
 int listDevices(wave::WaveSystem& waves, QTextStream& out, QTextStream& err) {
-    const unsigned count = waves.waveInCount();
-    if (count == 0) {
-        err << journal::error << "there is no capture device" << Qt::endl;
+    const QStringList names = WaveInDeviceNames(waves);
+    if (names.isEmpty()) {
+        err << journal::error << shown(kNoCaptureDevice) << Qt::endl
+            << journal::info << shown(kNoSoundHint) << Qt::endl;
     }
-    for (unsigned i = 0; i < count; ++i) {
-        std::string name;
-        const bool known = waves.waveInCaps(i, name) == 0;
-        out << i << '\t' << (known ? QString::fromStdString(name) : QStringLiteral("?"))
-            << Qt::endl;
+    for (int i = 0; i < names.size(); ++i) {
+        out << i << '\t' << names[i] << Qt::endl;
     }
     return kExitOk;
 }

@@ -74,4 +74,5 @@ public:
 };
 
 // The error box for a recorder that cannot be started again.
-void ShowStartFailed(QWidget* parent);
+// `detail` (what failed and what to try) goes on the lines below.
+void ShowStartFailed(QWidget* parent, const QString& detail = {});

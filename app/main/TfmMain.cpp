@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cstdio>
 
-#include "app/dialogs/DeviceNames.h"
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/GoWebsite.h"
 #include "app/dialogs/SoundSettings.h"
@@ -15,6 +15,7 @@
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/service/Autostart.h"
+#include "audio/DeviceNames.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -32,7 +33,6 @@ namespace {
 const char* const kLoading = QT_TRANSLATE_NOOP("TfmMain", "载入");
 const char* const kNoDevice = QT_TRANSLATE_NOOP("TfmMain", "没找到音频设备");
 const char* const kNoDeviceChosen = QT_TRANSLATE_NOOP("TfmMain", "没有选择音频设备");
-const char* const kStartFailed = QT_TRANSLATE_NOOP("TfmMain", "初始化录音设备失败！");
 const char* const kAutostartFailed = QT_TRANSLATE_NOOP("TfmMain", "无法更改登录时启动：%1");
 const char* const kFirstRun = QT_TRANSLATE_NOOP(
     "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
@@ -56,6 +56,18 @@ const char* const kListed =
     QT_TRANSLATE_NOOP("TfmMain", "已将 %1 个未列入音频库的录音加入音频库。");
 const char* const kCommandNotStarted = QT_TRANSLATE_NOOP("TfmMain", "录音后的命令无法启动：\n%1");
 const char* const kCommandFailed = QT_TRANSLATE_NOOP("TfmMain", "录音后的命令出错：\n%1");
+// clang-format off
+const char* const kStartFailedDetail = QT_TRANSLATE_NOOP("TfmMain", "设备 %1（%2）：%3\n声音服务器（PulseAudio 或 PipeWire）是否在运行？可在设置中选择其他设备；“morrigalstane --list-devices”列出程序看到的录音设备。");
+// clang-format on
+const char* const kNotCapturing = QT_TRANSLATE_NOOP("TfmMain", "没有录音输入");
+// clang-format off
+const char* const kMixerFailed = QT_TRANSLATE_NOOP("TfmMain", "混音器 %1 出错（代码 %2）：找不到麦克风线路，监听不可用。\n声音服务器（PulseAudio 或 PipeWire）是否在运行？");
+// clang-format on
+const char* const kDroppedNote = QT_TRANSLATE_NOOP("TfmMain", "太短，未保存");
+// clang-format off
+const char* const kDroppedHint = QT_TRANSLATE_NOOP("TfmMain", "录音长 %1，短于最短长度 %2，所以没有保存。可在设置的门限中降低“如小于此值则不保存录音”。");
+// clang-format on
+constexpr int kDropNoteMs = 6000;
 constexpr int kStereoWidth = 625;
 constexpr int kMonoWidth = 311;
 constexpr int kClientHeight = 280;
@@ -85,6 +97,7 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
     context.counters = &counters_;
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
+    makeDropNotes();
     // Notes about the library file have no parent: they block no window,
     // not even the main window's close.
     parts_.library.onNotice = [](Library::Notice notice, const QString& path) {
@@ -180,7 +193,7 @@ bool TfmMain::FormCreate() {
     muteMicrophone();
     controller_->captureStarted();
     if (!Audio1->Recorder().Start()) {
-        MessageBox::error(this, tr(kStartFailed));
+        showStartFailed();
     }
     started_ = true;
     setWindowTitle(kCaption);
@@ -195,6 +208,23 @@ bool TfmMain::FormCreate() {
     setRecordButtonPictures(Slot::Left, ui_->bLRecord->tag() == 1);
     setRecordButtonPictures(Slot::Right, ui_->bRRecord->tag() == 1);
     return true;
+}
+
+// The record button stands right of its "manual" radio; a longer caption
+// (English) moves the button right, up to a gap before the boxes beside
+// it, then the radio left, but never onto the group's frame.
+void TfmMain::keepApart(QAbstractButton* radio, QWidget* button, int limit) {
+    constexpr int kGap = 4;
+    constexpr int kFrame = 6;
+    const int need = radio->x() + radio->sizeHint().width() + kGap;
+    if (button->x() >= need) {
+        return;
+    }
+    button->move(std::min(need, limit - kGap - button->width()), button->y());
+    const int over = need - button->x();
+    if (over > 0) {
+        radio->move(std::max(kFrame, radio->x() - over), radio->y());
+    }
 }
 
 void TfmMain::setCaptionsAndHints() {
@@ -226,6 +256,8 @@ void TfmMain::setCaptionsAndHints() {
         b->setText(tr("关闭声道"));
         b->setToolTip(disableHint);
     }
+    keepApart(u.rbLeftManual, u.bLRecord, u.rbLeftListen->x());
+    keepApart(u.rbRightManual, u.bRRecord, u.rbRightListen->x());
     u.Img_AudioLib->setToolTip(tr("全部的录制保存在这里"));
     u.Img_Settings->setToolTip(tr("常规程序设置"));
     u.Img_about->setToolTip(tr("关于窗口"));
@@ -251,6 +283,8 @@ bool TfmMain::LoadSettings() {
     s.readThresholds(controller_->thresholds);
     loadFlags();
     controller_->setPreRollMs(s.value(settings::kPreRollMs));
+    controller_->setSortableNames(s.textValue(settings::kFileNames) ==
+                                  QLatin1String(settings::kIsoFileNames));
     setUpCommand();
     setUpRetention();
     ApplyChannelMode();
@@ -450,9 +484,10 @@ void TfmMain::applyMixerDevice() {
 // ---- start-up helpers -----------------------------------------------------
 
 void TfmMain::findMicrophone() {
-    MicSource =
-        FindMicrophoneSource(parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()),
-                             [this](const QString& text) { MessageBox::plain(this, text); });
+    MicSource = FindMicrophoneSource(
+        parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()), [this](const QString& code) {
+            MessageBox::plain(this, tr(kMixerFailed).arg(Audio1->MixerDeviceID()).arg(code));
+        });
     const QString hint = tr(kMonitorUnavailable);
     for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
         if (MicSource == 0) {
@@ -635,6 +670,7 @@ void TfmMain::endSession() {
 void TfmMain::deviceLost(const QString& text) {
     // Capture has stopped: keep what was recorded so far.
     controller_->FinishAllRecordings();
+    showCapturing(false);
     ++counters_.deviceLosses;
     counters_.deviceLost = true;
     MessageBox::errorNonBlocking(this, text);
@@ -737,6 +773,9 @@ void TfmMain::showElapsed(Slot slot, const QString& text) {
 
 void TfmMain::showLamp(Slot slot, Lamp lamp) {
     const bool left = slot == Slot::Left;
+    if (lamp != Lamp::Hidden) {
+        dropNote_[left ? 0 : 1]->hide();  // a new recording runs
+    }
     (left ? ui_->imgLeftChannel : ui_->imgRightChannel)->setVisible(lamp == Lamp::Bright);
     (left ? ui_->imgLeftChannel2 : ui_->imgRightChannel2)->setVisible(lamp == Lamp::Dark);
 }
@@ -757,6 +796,51 @@ void TfmMain::setSlotControlsEnabled(Slot slot, bool enabled) {
     if (MicSource != 0) {
         (left ? u.rbLeftListen : u.rbRightListen)->setEnabled(enabled);
     }
+}
+
+// Beside the time of each channel, over the window's bottom picture.
+void TfmMain::makeDropNotes() {
+    const QRect places[] = {{83, 196, 75, 42}, {394, 196, 75, 42}};
+    for (int i = 0; i < 2; ++i) {
+        auto* note = new QLabel(this);
+        note->setObjectName(i == 0 ? QStringLiteral("lblLeftDropped")
+                                   : QStringLiteral("lblRightDropped"));
+        note->setGeometry(places[i]);
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignCenter);
+        note->setStyleSheet(QStringLiteral("color: #ffd070;"));
+        note->hide();
+        note->raise();
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(kDropNoteMs);
+        connect(timer, &QTimer::timeout, note, &QLabel::hide);
+        dropNote_[i] = note;
+        dropNoteTimer_[i] = timer;
+    }
+    TChart* charts[] = {ui_->LChart, ui_->RChart};
+    for (int i = 0; i < 2; ++i) {
+        auto* note = new QLabel(charts[i]);
+        note->setObjectName(i == 0 ? QStringLiteral("lblLeftNotCapturing")
+                                   : QStringLiteral("lblRightNotCapturing"));
+        note->setGeometry(charts[i]->rect());
+        note->setAlignment(Qt::AlignCenter);
+        note->setStyleSheet(QStringLiteral("color: #ff8060; font-weight: bold;"));
+        note->setText(tr(kNotCapturing));
+        note->hide();
+        notCapturing_[i] = note;
+    }
+}
+
+void TfmMain::showDropped(Slot slot, const DroppedRecording& dropped) {
+    const int i = slot == Slot::Right ? 1 : 0;
+    dropNote_[i]->setText(tr(kDroppedNote));
+    dropNote_[i]->setToolTip(
+        tr(kDroppedHint)
+            .arg(ChannelController::elapsedText(dropped.lengthMs / 1000),
+                 ChannelController::elapsedText(static_cast<uint32_t>(dropped.minimumSeconds))));
+    dropNote_[i]->show();
+    dropNoteTimer_[i]->start();
 }
 
 void TfmMain::showError(const QString& text, const QString& caption) {
@@ -849,6 +933,7 @@ void TfmMain::stopRecorder() {
 bool TfmMain::startRecorder() {
     controller_->captureStarted();
     const bool started = Audio1->Recorder().Start();
+    showCapturing(started);
     counters_.deviceLost = counters_.deviceLost && !started;
     return started;
 }
@@ -857,8 +942,23 @@ void TfmMain::recentreHorizontally() {
     CentreHorizontally(this);
 }
 
+// The box keeps its first line and adds what failed and what to try; the
+// charts say that nothing is captured until a start succeeds.
 void TfmMain::showStartFailed() {
-    MessageBox::error(this, tr(kStartFailed));
+    showCapturing(false);
+    const int device = Audio1->AudioDeviceID();
+    const QString detail =
+        tr(kStartFailedDetail)
+            .arg(QString::number(device), WaveInDeviceNames(parts_.waves).value(device),
+                 Audio1->ErrorText());
+    std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
+    ShowStartFailed(this, detail);
+}
+
+void TfmMain::showCapturing(bool capturing) {
+    for (QLabel* note : notCapturing_) {
+        note->setVisible(!capturing);
+    }
 }
 
 void TfmMain::openSoundSettings() {

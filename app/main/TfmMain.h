@@ -2,9 +2,12 @@
 // The main window: wires the channel controller, the audio component and the
 // settings to the widgets of the form, and runs the start-up and close
 // sequences.
+#include <QAbstractButton>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -98,6 +101,7 @@ public:
     void showLamp(Slot slot, Lamp lamp) override;
     void showRecordButton(Slot slot, bool visible, bool stopPictures) override;
     void setSlotControlsEnabled(Slot slot, bool enabled) override;
+    void showDropped(Slot slot, const DroppedRecording& dropped) override;
     void showError(const QString& text, const QString& caption) override;
     void showNote(const QString& text) override;
 
@@ -142,6 +146,7 @@ private:
     void setUpAudio();
     void connectControls();
     void setCaptionsAndHints();
+    static void keepApart(QAbstractButton* radio, QWidget* button, int limit);
     void setUpCharts();
     void findMicrophone();
     void applyMixerDevice();
@@ -157,6 +162,8 @@ private:
     void FormClose();
     void deviceLost(const QString& text);
     void setUpCommand();
+    void makeDropNotes();
+    void showCapturing(bool capturing);
     void commandFailed(RecordingCommand::Failure kind, const QString& text);
 
     MainParts parts_;
@@ -178,4 +185,9 @@ private:
     bool started_ = false;
     bool closed_ = false;
     int32_t shownLevels_[2] = {0, 0};
+    // Under each channel: the last recording was too short to keep.
+    QLabel* dropNote_[2] = {nullptr, nullptr};
+    QTimer* dropNoteTimer_[2] = {nullptr, nullptr};
+    // Over each chart while no capture runs.
+    QLabel* notCapturing_[2] = {nullptr, nullptr};
 };

@@ -47,6 +47,89 @@
     </message>
 </context>
 <context>
+    <name>Headless</name>
+    <message>
+        <source>左声道</source>
+        <translation>left channel</translation>
+    </message>
+    <message>
+        <source>右声道</source>
+        <translation>right channel</translation>
+    </message>
+    <message>
+        <source>单声道</source>
+        <translation>one-channel</translation>
+    </message>
+    <message>
+        <source>未保存%1从 %2 开始的录音：长 %3，短于最短长度 %4</source>
+        <translation>not kept: the %1 recording started at %2 lasted %3, shorter than the minimum %4</translation>
+    </message>
+    <message>
+        <source>%1 个录音短于 %2，未保存</source>
+        <translation>%1 dropped as shorter than %2</translation>
+    </message>
+    <message>
+        <source>%1 个录音保存在 %2</source>
+        <comment>one</comment>
+        <translation>%1 recording kept in %2</translation>
+    </message>
+    <message>
+        <source>%1 个录音保存在 %2</source>
+        <comment>many</comment>
+        <translation>%1 recordings kept in %2</translation>
+    </message>
+    <message>
+        <source>其中 %1 个未列入 %2（下次启动时列入）：%3</source>
+        <translation>%1 of them not listed in %2 (the next start lists them): %3</translation>
+    </message>
+    <message>
+        <source>注意：左声道设为手动录音，不会录制该声道</source>
+        <translation>note: the left channel is set to manual recording; nothing is recorded on it</translation>
+    </message>
+    <message>
+        <source>注意：右声道设为手动录音，不会录制该声道</source>
+        <translation>note: the right channel is set to manual recording; nothing is recorded on it</translation>
+    </message>
+    <message>
+        <source>无法从 %1 录音：%2</source>
+        <translation>cannot record from %1: %2</translation>
+    </message>
+    <message>
+        <source>已处理 %1 的%2声音；</source>
+        <translation>processed %1 of %2 sound;</translation>
+    </message>
+    <message>
+        <source>双声道</source>
+        <translation>two-channel</translation>
+    </message>
+    <message>
+        <source>没有录音设备</source>
+        <translation>there is no capture device</translation>
+    </message>
+    <message>
+        <source>无法从设备 %1（%2）录音：%3</source>
+        <translation>cannot record from device %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>声音服务器（PulseAudio 或 PipeWire）是否在运行？“morrigalstane --list-devices”列出录音设备，可用 --device N 选择其一。</source>
+        <translation>Is a sound server (PulseAudio or PipeWire) running? &quot;morrigalstane --list-devices&quot; lists the capture devices; choose one with --device N.</translation>
+    </message>
+    <message>
+        <source>正在从设备 %1（%2）%3录音，保存到 %4；按 Ctrl+C 停止</source>
+        <translation>recording from device %1 (%2), %3, into %4; stop with Ctrl+C</translation>
+    </message>
+    <message>
+        <source>无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）</source>
+        <comment>one</comment>
+        <translation>device %1 cannot be used: there is %2 capture device (see --list-devices)</translation>
+    </message>
+    <message>
+        <source>无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）</source>
+        <comment>many</comment>
+        <translation>device %1 cannot be used: there are %2 capture devices (see --list-devices)</translation>
+    </message>
+</context>
+<context>
     <name>MessageBox</name>
     <message>
         <source>确认</source>
@@ -94,6 +177,29 @@
     <message>
         <source>关于</source>
         <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingCommand</name>
+    <message>
+        <source>无法为 %2 启动 %1：%3</source>
+        <translation>cannot start %1 for %2: %3</translation>
+    </message>
+    <message>
+        <source>%1 处理 %2 时崩溃</source>
+        <translation>%1 crashed for %2</translation>
+    </message>
+    <message>
+        <source>%1 处理 %3 时以代码 %2 退出</source>
+        <translation>%1 exited with code %2 for %3</translation>
+    </message>
+    <message>
+        <source>退出时 %1 没有为 %2 个录音运行</source>
+        <translation>%1 not run for %2 recording(s) at exit</translation>
+    </message>
+    <message>
+        <source>退出时 %1 仍在运行，已被停止（%2）</source>
+        <translation>%1 still ran at exit and was stopped (%2)</translation>
     </message>
 </context>
 <context>
@@ -544,10 +650,6 @@ channel</translation>
         <translation>No audio device selected</translation>
     </message>
     <message>
-        <source>初始化录音设备失败！</source>
-        <translation>Could not start the recording device!</translation>
-    </message>
-    <message>
         <source>首次使用 Morrigalstane
 你要使用双声道录音？
 （如果你不确定，请按否）</source>
@@ -638,6 +740,30 @@ New recordings are not listed yet.</translation>
 %1</source>
         <translation>The command run after each recording failed:
 %1</translation>
+    </message>
+    <message>
+        <source>太短，未保存</source>
+        <translation>Too short, not kept</translation>
+    </message>
+    <message>
+        <source>录音长 %1，短于最短长度 %2，所以没有保存。可在设置的门限中降低“如小于此值则不保存录音”。</source>
+        <translation>The recording lasted %1, shorter than the minimum %2, so it was not kept. Lower &quot;Discard if shorter than&quot; in the thresholds of the settings.</translation>
+    </message>
+    <message>
+        <source>设备 %1（%2）：%3
+声音服务器（PulseAudio 或 PipeWire）是否在运行？可在设置中选择其他设备；“morrigalstane --list-devices”列出程序看到的录音设备。</source>
+        <translation>Device %1 (%2): %3
+Is a sound server (PulseAudio or PipeWire) running? Choose another device in Settings; &quot;morrigalstane --list-devices&quot; lists the capture devices the program sees.</translation>
+    </message>
+    <message>
+        <source>没有录音输入</source>
+        <translation>Nothing is being captured</translation>
+    </message>
+    <message>
+        <source>混音器 %1 出错（代码 %2）：找不到麦克风线路，监听不可用。
+声音服务器（PulseAudio 或 PipeWire）是否在运行？</source>
+        <translation>Mixer %1 failed (code %2): the microphone line cannot be found, so listening is not available.
+Is a sound server (PulseAudio or PipeWire) running?</translation>
     </message>
 </context>
 <context>
@@ -828,19 +954,19 @@ shorter than:</translation>
     </message>
     <message>
         <source> 自动录音设置 </source>
-        <translation> Auto recording </translation>
+        <translation> Thresholds </translation>
     </message>
     <message>
         <source>左</source>
-        <translation>Left</translation>
+        <translation>Left…</translation>
     </message>
     <message>
         <source>右</source>
-        <translation>Right</translation>
+        <translation>Right…</translation>
     </message>
     <message>
         <source>重置为默认</source>
-        <translation>Defaults</translation>
+        <translation>Reset all</translation>
     </message>
     <message>
         <source>应用</source>
@@ -848,11 +974,11 @@ shorter than:</translation>
     </message>
     <message>
         <source>单声</source>
-        <translation>Mono</translation>
+        <translation>Mono…</translation>
     </message>
     <message>
         <source>自动录音 (左)</source>
-        <translation>Automatic recording (left)</translation>
+        <translation>Thresholds (left)</translation>
     </message>
     <message>
         <source> 左声道 </source>
@@ -860,11 +986,11 @@ shorter than:</translation>
     </message>
     <message>
         <source>自动录音 (单声道)</source>
-        <translation>Automatic recording (mono)</translation>
+        <translation>Thresholds (mono)</translation>
     </message>
     <message>
         <source>自动录音 (右)</source>
-        <translation>Automatic recording (right)</translation>
+        <translation>Thresholds (right)</translation>
     </message>
     <message>
         <source> 右声道 </source>
@@ -891,7 +1017,7 @@ shorter than:</translation>
     </message>
     <message>
         <source>默认录音设备 (default)</source>
-        <translation>Default input device (default)</translation>
+        <translation>Default input (ALSA default)</translation>
     </message>
 </context>
 </TS>

@@ -47,6 +47,7 @@ public:
     bool controlsEnabled[2] = {true, true};
     std::vector<std::pair<QString, QString>> errors;
     std::vector<QString> notes;
+    std::vector<std::pair<Slot, DroppedRecording>> dropped;
     std::function<void()> onError;  // lets a test misbehave inside the record path
 
     void showLevels(int32_t l, int32_t r, bool present) override {
@@ -71,6 +72,7 @@ public:
     void setSlotControlsEnabled(Slot s, bool enabled) override {
         controlsEnabled[int(s)] = enabled;
     }
+    void showDropped(Slot s, const DroppedRecording& d) override { dropped.emplace_back(s, d); }
     void showError(const QString& text, const QString& caption) override {
         errors.emplace_back(text, caption);
         if (onError) {
@@ -106,10 +108,11 @@ struct RecordingRig {
     int randomValue = 0;
     ChannelController c;
 
-    explicit RecordingRig(uint32_t maxSamples = kMaxWavSamples, uint32_t journalAfter = 0)
+    explicit RecordingRig(uint32_t maxSamples = kMaxWavSamples, uint32_t journalAfter = 0,
+                          const QLocale& locale = QLocale::c())
         : c(ControllerContext{[this] { return stereo; }, clock, dateTime, view, sink, dir.path(),
-                              [this](int) { return randomValue; }, DateTimeText(QLocale::c()),
-                              maxSamples, true, journalAfter}) {}
+                              [this](int) { return randomValue; }, DateTimeText(locale), maxSamples,
+                              true, journalAfter}) {}
     uint32_t sequence = 0;
     // Samples handed over so far, per channel, for checking file contents.
     std::vector<QByteArray> sentL, sentR;

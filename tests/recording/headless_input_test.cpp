@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/cli/Headless.h"
+#include "app/i18n/Language.h"
 #include "app/settings/SettingsStore.h"
 #include "library/Library.h"
 #include "recording/DateTimeText.h"
@@ -34,6 +35,10 @@ QString digits(const QString& text) {
 
 class InputRun : public ::testing::Test {
 protected:
+    // The program's lines in English, as under LC_ALL=C.
+    void SetUp() override { ASSERT_TRUE(i18n::install(i18n::Language::English)); }
+    void TearDown() override { i18n::install(i18n::Language::Chinese); }
+
     QTemporaryDir dir;
     QString out, err;
     int exitCode = -1;

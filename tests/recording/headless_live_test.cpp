@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -41,8 +42,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
         ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        ASSERT_TRUE(
-            wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), kSettings));
+        ASSERT_TRUE(wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
+                                       settingsText()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
         env.insert("LC_ALL", "C");
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
@@ -57,6 +58,7 @@ protected:
     }
 
     virtual QStringList extraArguments() { return {}; }
+    virtual QByteArray settingsText() { return kSettings; }
 
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
@@ -162,6 +164,38 @@ TEST_F(LiveRun, SigintFinishesTheRecordingsInProgress) {
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());
     EXPECT_EQ(library.entries().size(), 2u);
+}
+
+// The right channel's minimum is 100 s: every phrase is dropped, and said.
+class LiveRunLongMinimum : public LiveRun {
+protected:
+    QByteArray settingsText() override {
+        return QByteArray(kSettings).replace("RCancel=1\n", "RCancel=100\n");
+    }
+};
+
+TEST_F(LiveRunLongMinimum, EachDroppedRecordingIsSaidAndCounted) {
+    ASSERT_TRUE(pulse.play(speech("<speak>one short phrase</speak>")));
+    QString err;
+    QDeadlineTimer safety(kSafetyMs);
+    while (!err.contains("not kept") && !safety.hasExpired() &&
+           program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    stopWith(SIGTERM);
+    err += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    const QRegularExpression line(
+        "^not kept: the right channel recording started at \\d{4}-\\d\\d-\\d\\d "
+        "\\d\\d:\\d\\d:\\d\\d lasted 00:00:0\\d, shorter than the minimum 00:01:40$",
+        QRegularExpression::MultilineOption);
+    EXPECT_EQ(err.count(line), 1) << err.toStdString();
+    EXPECT_EQ(count(lines, "\tright\t"), 0) << lines.join('\n').toStdString();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("1 recording kept in "))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last(), "1 dropped as shorter than 00:01:40");
 }
 
 // A lost SSH session (SIGHUP) or Ctrl+\\ (SIGQUIT) ends the run as SIGTERM
