@@ -1,5 +1,6 @@
 #include "library/RecordsFilter.h"
 
+#include <QHash>
 #include <optional>
 
 #include "library/AnsiText.h"
@@ -88,21 +89,33 @@ private:
         if (!c_.time) {
             return true;
         }
-        const QString text = e.text(LibraryEntry::Time);
-        const std::optional<QTime> t = texts_.toTime(text);
-        if (!t) {
-            throw ConversionFailed{text};
-        }
-        const int ms = t->msecsSinceStartOfDay();
+        const int ms = time(e.text(LibraryEntry::Time)).msecsSinceStartOfDay();
         return ms >= c_.timeFrom.msecsSinceStartOfDay() && ms <= c_.timeTo.msecsSinceStartOfDay();
     }
 
+    // Libraries hold many entries a day: each text is converted once.
     QDate date(const QString& text) const {
+        if (const auto known = dates_.constFind(text); known != dates_.constEnd()) {
+            return known.value();
+        }
         const std::optional<QDate> d = texts_.toDate(text);
         if (!d) {
             throw ConversionFailed{text};
         }
+        dates_.insert(text, *d);
         return *d;
+    }
+
+    QTime time(const QString& text) const {
+        if (const auto known = times_.constFind(text); known != times_.constEnd()) {
+            return known.value();
+        }
+        const std::optional<QTime> t = texts_.toTime(text);
+        if (!t) {
+            throw ConversionFailed{text};
+        }
+        times_.insert(text, *t);
+        return *t;
     }
 
     // An edit without digits is empty and stands for today.
@@ -115,28 +128,44 @@ private:
     QDate today_;
     QByteArray prefix_;
     std::optional<QDate> from_, to_;
+    mutable QHash<QString, QDate> dates_;
+    mutable QHash<QString, QTime> times_;
 };
 
 }  // namespace
 
-FilterOutcome ApplyFilter(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
-                          RecordsGrid& grid, const DateTimeTexts& texts, QDate today) {
+FilterOutcome FilterRows(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
+                         const DateTimeTexts& texts, QDate today, std::vector<int>& rows) {
     FilterOutcome outcome;
+    rows.clear();
     if (entries.empty()) {
         return outcome;
     }
     outcome.applied = true;
-    RecordsGrid::Batch batch(grid);
-    grid.ClearGrid();
     Tester tester(criteria, texts, today);
     try {
-        for (const LibraryEntry& e : entries) {
-            if (tester.passes(e)) {
-                grid.AddGridRow(e.fields);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (tester.passes(entries[i])) {
+                rows.push_back(static_cast<int>(i));
             }
         }
     } catch (const ConversionFailed& failed) {
         outcome.error = DateTimeTexts::conversionError(failed.text);
+    }
+    return outcome;
+}
+
+FilterOutcome ApplyFilter(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
+                          RecordsGrid& grid, const DateTimeTexts& texts, QDate today) {
+    std::vector<int> rows;
+    const FilterOutcome outcome = FilterRows(entries, criteria, texts, today, rows);
+    if (!outcome.applied) {
+        return outcome;
+    }
+    RecordsGrid::Batch batch(grid);
+    grid.ClearGrid();
+    for (int r : rows) {
+        grid.AddGridRow(entries[r].fields);
     }
     return outcome;
 }

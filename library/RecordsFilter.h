@@ -37,6 +37,10 @@ struct FilterOutcome {
     QString error;         // a text that is not a date or time; rows added so far stay
 };
 
+// The rows of `entries` that pass every ticked criterion, in list order. On
+// a text that is not a date or time the rows found before it stay.
+FilterOutcome FilterRows(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
+                         const DateTimeTexts& texts, QDate today, std::vector<int>& rows);
 // Rebuilds `grid` from `entries` with the entries that pass every ticked
 // criterion, tested in the order channel, comment, listened, date, time.
 FilterOutcome ApplyFilter(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,

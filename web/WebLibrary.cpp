@@ -5,60 +5,51 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <algorithm>
 
 #include "library/DateTimeTexts.h"
 #include "library/EntryEdits.h"
 #include "library/RecordsGrid.h"
 
 namespace web {
-namespace {
-
-QJsonObject entryJson(int row, const LibraryEntry& e) {
-    return QJsonObject{{"row", row},
-                       {"file", e.text(LibraryEntry::FileName)},
-                       {"date", e.text(LibraryEntry::Date)},
-                       {"time", e.text(LibraryEntry::Time)},
-                       {"channel", e.text(LibraryEntry::Channel)},
-                       {"length", e.text(LibraryEntry::Length)},
-                       {"listened", e.text(LibraryEntry::Listened)},
-                       {"comment", e.text(LibraryEntry::Comment)}};
+QJsonObject WebLibrary::page(const View& view, int offset, int count) {
+    QString error;
+    const std::vector<int>& rows = index_.order(view, &error);
+    const std::vector<LibraryEntry>& entries = library_.entries();
+    const int first = std::clamp(offset, 0, static_cast<int>(rows.size()));
+    const int last =
+        static_cast<int>(std::min<qint64>(rows.size(), qint64(first) + std::max(count, 0)));
+    QJsonArray out;
+    for (int p = first; p < last; ++p) {
+        out.append(entryJson(rows[p], entries[rows[p]]));
+    }
+    QJsonObject o{{"revision", QString::number(library_.changeCount())},
+                  {"total", static_cast<int>(entries.size())},
+                  {"matched", static_cast<int>(rows.size())},
+                  {"offset", first},
+                  {"entries", out}};
+    if (!error.isEmpty()) {
+        o.insert("error", error);
+    }
+    return o;
 }
 
-}  // namespace
+QJsonObject WebLibrary::find(const View& view, const QString& text, int column, int position) {
+    const LibraryIndex::Found f = index_.find(view, text, column, position);
+    return QJsonObject{{"column", f.column}, {"pos", f.position}};
+}
 
-QJsonObject WebLibrary::list(const FilterCriteria* criteria) const {
-    const std::vector<LibraryEntry>& entries = library_.entries();
-    QJsonArray rows;
-    QJsonObject out{{"revision", QString::number(library_.changeCount())}};
-    if (!criteria) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            rows.append(entryJson(static_cast<int>(i), entries[i]));
-        }
-        out.insert("entries", rows);
-        return out;
+QJsonObject WebLibrary::levels(int row, const QString& name) {
+    const QString path = recordingPath(row, name);
+    if (path.isEmpty()) {
+        return {};
     }
-    // The filter's own rebuild, into a table of our own.
-    RecordsGrid grid;
-    const FilterOutcome outcome =
-        ApplyFilter(entries, *criteria, grid, DateTimeTexts::system(), QDate::currentDate());
-    if (!outcome.applied) {
-        grid.FillGrid(entries);  // an empty library: nothing to narrow
+    const QByteArray* peaks = strips_.peaksOf(path);
+    if (!peaks) {
+        return {};
     }
-    QHash<QByteArray, int> rowOf;
-    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
-        rowOf.insert(entries[i].fields[LibraryEntry::FileName], i);
-    }
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        const auto it = rowOf.constFind(grid.cell(r, RecordsGrid::kNameColumn));
-        if (it != rowOf.constEnd()) {
-            rows.append(entryJson(it.value(), entries[it.value()]));
-        }
-    }
-    out.insert("entries", rows);
-    if (!outcome.error.isEmpty()) {
-        out.insert("error", outcome.error);
-    }
-    return out;
+    return QJsonObject{{"step", LevelStrips::kStepMs},
+                       {"peaks", QString::fromLatin1(peaks->toBase64())}};
 }
 
 const LibraryEntry* WebLibrary::entryAt(int row, const QString& name) const {

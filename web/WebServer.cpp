@@ -8,9 +8,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <climits>
 #include <cstdio>
 
 #include "web/ByteRange.h"
+#include "web/LibraryQuery.h"
 
 static void initWebPages() {
     Q_INIT_RESOURCE(web_pages);
@@ -153,58 +155,6 @@ QByteArray jsonBytes(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-// The filter's criteria from the page's query; null when it sent none.
-std::unique_ptr<FilterCriteria> criteriaFrom(const QUrlQuery& q) {
-    if (!q.hasQueryItem(QStringLiteral("filter"))) {
-        return nullptr;
-    }
-    auto value = [&q](const char* key) {
-        return q.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
-    };
-    auto c = std::make_unique<FilterCriteria>();
-    if (q.hasQueryItem(QStringLiteral("channel"))) {
-        c->channel = true;
-        c->channelLeft = value("channel") != QStringLiteral("right");
-        c->channelRight = !c->channelLeft;
-    }
-    if (q.hasQueryItem(QStringLiteral("comment"))) {
-        c->comment = true;
-        c->commentPrefix = value("comment");
-    }
-    if (q.hasQueryItem(QStringLiteral("listened"))) {
-        c->listen = true;
-        const QStringList states = value("listened").split(u',');
-        c->listenNo = states.contains(QStringLiteral("no"));
-        c->listenPartly = states.contains(QStringLiteral("partly"));
-        c->listenYes = states.contains(QStringLiteral("yes"));
-    }
-    if (q.hasQueryItem(QStringLiteral("dateFrom")) || q.hasQueryItem(QStringLiteral("dateTo"))) {
-        // The page's date fields give yyyy-MM-dd; the filter reads the
-        // library's own date texts.
-        c->date = true;
-        const DateTimeTexts texts = DateTimeTexts::system();
-        auto bound = [&](const char* key) {
-            const QDate d = QDate::fromString(value(key), Qt::ISODate);
-            return d.isValid() ? texts.dateText(d) : QString();
-        };
-        c->dateFrom = bound("dateFrom");
-        c->dateTo = bound("dateTo");
-    }
-    if (q.hasQueryItem(QStringLiteral("timeFrom")) || q.hasQueryItem(QStringLiteral("timeTo"))) {
-        c->time = true;
-        auto bound = [&](const char* key, QTime fallback) {
-            QTime t = QTime::fromString(value(key), QStringLiteral("HH:mm:ss"));
-            if (!t.isValid()) {
-                t = QTime::fromString(value(key), QStringLiteral("HH:mm"));
-            }
-            return t.isValid() ? t : fallback;
-        };
-        c->timeFrom = bound("timeFrom", QTime(0, 0));
-        c->timeTo = bound("timeTo", QTime(23, 59, 59, 999));
-    }
-    return c;
-}
-
 }  // namespace
 
 struct WebServer::Reply {
@@ -268,7 +218,7 @@ bool WebServer::start(QString* error) {
     }
     port_ = server->serverPort();
     bind(server);
-    lastRevision_ = library_.library().changeCount();
+    lastRevision_ = library_.takeChange().to;
     ticker_.start();
     return true;
 }
@@ -389,12 +339,19 @@ void WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, con
                  {{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
                   {"language", options_.language}}));
     } else if (path == QStringLiteral("/api/library")) {
-        const std::unique_ptr<FilterCriteria> criteria = criteriaFrom(request.query());
-        send(socket, Reply::json(library_.list(criteria.get())));
+        serveLibrary(request.query(), socket);
+    } else if (path == QStringLiteral("/api/find")) {
+        const QUrlQuery q = request.query();
+        send(socket, Reply::json(library_.find(
+                         viewFrom(q), q.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+                         q.queryItemValue(QStringLiteral("column")).toInt(),
+                         q.queryItemValue(QStringLiteral("pos")).toInt())));
     } else if (path == QStringLiteral("/api/events")) {
-        openEventStream(socket);
+        openEventStream(socket, viewFrom(request.query()));
     } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
         serveAudio(request, socket, path);
+    } else if (path.startsWith(QStringLiteral("/api/levels/"))) {
+        serveLevels(socket, path);
     } else {
         send(socket, Reply::text(404));
     }
@@ -416,16 +373,37 @@ void WebServer::serveResource(QTcpSocket* socket, const QString& path, const QBy
     send(socket, r);
 }
 
+void WebServer::serveLibrary(const QUrlQuery& query, QTcpSocket* socket) {
+    // Without a count the whole view (older pages and scripts ask so).
+    const QString count = query.queryItemValue(QStringLiteral("count"));
+    send(socket, Reply::json(library_.page(viewFrom(query),
+                                           query.queryItemValue(QStringLiteral("offset")).toInt(),
+                                           count.isEmpty() ? INT_MAX : count.toInt())));
+}
+
+// /api/<what>/<row>/<name>: the row and its plain name, or -1.
+static int rowAndName(const QString& path, QString* name) {
+    const QStringList parts = path.split(u'/');
+    bool ok = false;
+    const int row = parts.size() == 5 ? parts[3].toInt(&ok) : -1;
+    *name = parts.size() == 5 ? QUrl::fromPercentEncoding(parts[4].toUtf8()) : QString();
+    return ok ? row : -1;
+}
+
+void WebServer::serveLevels(QTcpSocket* socket, const QString& path) {
+    QString name;
+    const int row = rowAndName(path, &name);
+    const QJsonObject levels = row >= 0 ? library_.levels(row, name) : QJsonObject();
+    send(socket, levels.isEmpty() ? Reply::text(404) : Reply::json(levels));
+}
+
 void WebServer::serveAudio(const QHttpServerRequest& request, QTcpSocket* socket,
                            const QString& path) {
     // /api/audio/<row>/<name>: the row and the plain name must both match an
     // entry of the library before any file is touched.
-    const QStringList parts = path.split(u'/');
-    bool rowOk = false;
-    const int row = parts.size() == 5 ? parts[3].toInt(&rowOk) : -1;
-    const QString name =
-        parts.size() == 5 ? QUrl::fromPercentEncoding(parts[4].toUtf8()) : QString();
-    const QString file = rowOk ? library_.recordingPath(row, name) : QString();
+    QString name;
+    const int row = rowAndName(path, &name);
+    const QString file = row >= 0 ? library_.recordingPath(row, name) : QString();
     if (file.isEmpty()) {
         send(socket, Reply::text(404));
         return;
@@ -463,7 +441,15 @@ void WebServer::serveAudio(const QHttpServerRequest& request, QTcpSocket* socket
     }
 }
 
-void WebServer::openEventStream(QTcpSocket* socket) {
+// A page's view, kept with its event stream's socket and gone with it.
+class WebServer::Feed : public QObject {
+public:
+    Feed(QTcpSocket* socket, View view, LibraryIndex& index, uint64_t revision)
+        : QObject(socket), feed(std::move(view), index, revision) {}
+    ViewFeed feed;
+};
+
+void WebServer::openEventStream(QTcpSocket* socket, View view) {
     std::erase_if(streams_, [](const QPointer<QTcpSocket>& s) {
         return !s || s->state() != QAbstractSocket::ConnectedState;
     });
@@ -475,7 +461,9 @@ void WebServer::openEventStream(QTcpSocket* socket) {
         statusAndHeaders(200, {{"Content-Type", "text/event-stream"}, {"Connection", "close"}}) +
         "\r\n");
     accessLog(QStringLiteral("web %1 %2 %3 200 -").arg(logPeer_, logMethod_, logPath_));
-    QJsonObject first{{"revision", QString::number(library_.library().changeCount())}};
+    takeLibraryChange();  // the pages open before this one hear of it first
+    new Feed(socket, std::move(view), library_.index(), lastRevision_);
+    QJsonObject first{{"revision", QString::number(lastRevision_)}};
     socket->write("event: library\ndata: " + jsonBytes(first) + "\n\n");
     streams_.emplace_back(socket);
     statusDue_ = true;  // the newcomer gets the state at the next tick
@@ -485,16 +473,11 @@ void WebServer::broadcast() {
     std::erase_if(streams_, [](const QPointer<QTcpSocket>& s) {
         return !s || s->state() != QAbstractSocket::ConnectedState;
     });
+    takeLibraryChange();
     if (streams_.empty()) {
         return;
     }
     QByteArray events;
-    const uint64_t revision = library_.library().changeCount();
-    if (revision != lastRevision_) {
-        lastRevision_ = revision;
-        events += "event: library\ndata: " + jsonBytes({{"revision", QString::number(revision)}}) +
-                  "\n\n";
-    }
     const LiveStatus s = status_ ? status_() : LiveStatus{};
     if (!(s == lastStatus_) || statusDue_) {
         lastStatus_ = s;
@@ -523,6 +506,27 @@ void WebServer::broadcast() {
             continue;
         }
         socket->write(events);
+    }
+}
+
+void WebServer::takeLibraryChange() {
+    if (library_.library().changeCount() == lastRevision_) {
+        return;
+    }
+    const LibraryChange change = library_.takeChange();
+    lastRevision_ = change.to;
+    std::erase_if(streams_, [](const QPointer<QTcpSocket>& s) {
+        return !s || s->state() != QAbstractSocket::ConnectedState;
+    });
+    // Each page hears the change as it applies to the rows it shows.
+    for (const QPointer<QTcpSocket>& socket : streams_) {
+        Feed* feed = nullptr;
+        for (QObject* child : socket->children()) {
+            feed = feed ? feed : dynamic_cast<Feed*>(child);  // no meta-object of its own
+        }
+        const QJsonObject data = feed ? feed->feed.update(change, library_.library())
+                                      : QJsonObject{{"revision", QString::number(change.to)}};
+        socket->write("event: library\ndata: " + jsonBytes(data) + "\n\n");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "web/WebLibrary.h"
 
 class QTcpSocket;
+class QUrlQuery;
 
 namespace web {
 
@@ -54,12 +55,16 @@ protected:
 private:
     struct Reply;
     struct Client;
+    class Feed;
 
     void route(const QHttpServerRequest& request, QTcpSocket* socket, const Client& client);
     void serveResource(QTcpSocket* socket, const QString& path, const QByteArray& type,
                        const Client& client);
     void serveAudio(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
-    void openEventStream(QTcpSocket* socket);
+    void serveLibrary(const QUrlQuery& query, QTcpSocket* socket);
+    void serveLevels(QTcpSocket* socket, const QString& path);
+    void openEventStream(QTcpSocket* socket, View view);
+    void takeLibraryChange();
     void serveChange(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
     void send(QTcpSocket* socket, const Reply& reply);
     void broadcast();
