@@ -24,8 +24,12 @@ struct ConversionFailed {
 // reaches the date test, as the entries' own texts are.
 class Tester {
 public:
-    Tester(const FilterCriteria& c, const DateTimeTexts& texts, QDate today)
-        : c_(c), texts_(texts), today_(today), prefix_(ansi::fromUnicode(c.commentPrefix)) {}
+    Tester(const FilterCriteria& c, const DateTimeTexts& texts, QDate today, FilterMemo& memo)
+        : c_(c),
+          texts_(texts),
+          today_(today),
+          prefix_(ansi::fromUnicode(c.commentPrefix)),
+          memo_(memo) {}
 
     bool passes(const LibraryEntry& e) {
         return channelPasses(e) && commentPasses(e) && listenedPasses(e) && datePasses(e) &&
@@ -75,7 +79,7 @@ private:
         if (!c_.date) {
             return true;
         }
-        const QDate day = date(e.text(LibraryEntry::Date));
+        const QDate day = entryDate(e.fields[LibraryEntry::Date]);
         if (!from_) {
             from_ = bound(c_.dateFrom);
         }
@@ -85,36 +89,42 @@ private:
         return day >= *from_ && day <= *to_;
     }
 
-    bool timePasses(const LibraryEntry& e) const {
+    bool timePasses(const LibraryEntry& e) {
         if (!c_.time) {
             return true;
         }
-        const int ms = time(e.text(LibraryEntry::Time)).msecsSinceStartOfDay();
+        const int ms = entryTime(e.fields[LibraryEntry::Time]).msecsSinceStartOfDay();
         return ms >= c_.timeFrom.msecsSinceStartOfDay() && ms <= c_.timeTo.msecsSinceStartOfDay();
     }
 
-    // Libraries hold many entries a day: each text is converted once.
     QDate date(const QString& text) const {
-        if (const auto known = dates_.constFind(text); known != dates_.constEnd()) {
-            return known.value();
-        }
         const std::optional<QDate> d = texts_.toDate(text);
         if (!d) {
             throw ConversionFailed{text};
         }
-        dates_.insert(text, *d);
         return *d;
     }
 
-    QTime time(const QString& text) const {
-        if (const auto known = times_.constFind(text); known != times_.constEnd()) {
+    // Libraries hold many entries a day: each stored text is converted once.
+    QDate entryDate(const QByteArray& stored) {
+        if (const auto known = memo_.dates.constFind(stored); known != memo_.dates.constEnd()) {
             return known.value();
         }
+        const QDate d = date(Library::decode(stored));
+        memo_.dates.insert(stored, d);
+        return d;
+    }
+
+    QTime entryTime(const QByteArray& stored) {
+        if (const auto known = memo_.times.constFind(stored); known != memo_.times.constEnd()) {
+            return known.value();
+        }
+        const QString text = Library::decode(stored);
         const std::optional<QTime> t = texts_.toTime(text);
         if (!t) {
             throw ConversionFailed{text};
         }
-        times_.insert(text, *t);
+        memo_.times.insert(stored, *t);
         return *t;
     }
 
@@ -128,21 +138,22 @@ private:
     QDate today_;
     QByteArray prefix_;
     std::optional<QDate> from_, to_;
-    mutable QHash<QString, QDate> dates_;
-    mutable QHash<QString, QTime> times_;
+    FilterMemo& memo_;
 };
 
 }  // namespace
 
 FilterOutcome FilterRows(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
-                         const DateTimeTexts& texts, QDate today, std::vector<int>& rows) {
+                         const DateTimeTexts& texts, QDate today, std::vector<int>& rows,
+                         FilterMemo* memo) {
     FilterOutcome outcome;
     rows.clear();
     if (entries.empty()) {
         return outcome;
     }
     outcome.applied = true;
-    Tester tester(criteria, texts, today);
+    FilterMemo own;
+    Tester tester(criteria, texts, today, memo ? *memo : own);
     try {
         for (size_t i = 0; i < entries.size(); ++i) {
             if (tester.passes(entries[i])) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "library/AnsiText.h"
 #include "library/DateTimeTexts.h"
@@ -38,11 +39,6 @@ qint64 seconds(const QByteArray& text) {
         }
     }
     return digits ? total * 60 + part : -1;
-}
-
-template <typename T>
-int compare(const T& a, const T& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 }  // namespace
@@ -94,23 +90,47 @@ void LibraryIndex::refresh() {
     }
     revision_ = library_.changeCount();
     orders_.clear();
+    // Most changes append a recording or edit one entry: rows that still
+    // hold their texts keep their keys in place.
+    const size_t common = std::min(keys_.size(), entries.size());
+    size_t same = 0;
+    while (same < common && keys_[same].raw == entries[same].fields) {
+        ++same;
+    }
+    if (same == keys_.size()) {
+        for (size_t i = same; i < entries.size(); ++i) {
+            keys_.push_back(keysOf(entries[i]));
+        }
+        return;
+    }
+    if (keys_.size() == entries.size()) {
+        for (size_t i = same; i < entries.size(); ++i) {
+            if (!(keys_[i].raw == entries[i].fields)) {
+                keys_[i] = keysOf(entries[i]);
+            }
+        }
+        return;
+    }
+    rebuild(same);
+}
+
+void LibraryIndex::rebuild(size_t same) {
     // Entries keep their keys when their texts did not change, wherever
     // they moved (a removal shifts every later row).
+    const std::vector<LibraryEntry>& entries = library_.entries();
     QHash<QByteArray, size_t> before;
-    before.reserve(static_cast<qsizetype>(keys_.size()));
-    for (size_t i = 0; i < keys_.size(); ++i) {
+    before.reserve(static_cast<qsizetype>(keys_.size() - same));
+    for (size_t i = same; i < keys_.size(); ++i) {
         before.insert(keys_[i].raw[LibraryEntry::FileName], i);
     }
     std::vector<Keys> next;
     next.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
+    std::move(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(same),
+              std::back_inserter(next));
+    for (size_t i = same; i < entries.size(); ++i) {
         const LibraryEntry& e = entries[i];
-        if (i < keys_.size() && keys_[i].raw == e.fields) {
-            next.push_back(std::move(keys_[i]));
-            continue;
-        }
         const auto old = before.constFind(e.fields[LibraryEntry::FileName]);
-        if (old != before.constEnd() && old.value() > i && keys_[old.value()].raw == e.fields) {
+        if (old != before.constEnd() && keys_[old.value()].raw == e.fields) {
             next.push_back(std::move(keys_[old.value()]));
         } else {
             next.push_back(keysOf(e));
@@ -119,36 +139,83 @@ void LibraryIndex::refresh() {
     keys_ = std::move(next);
 }
 
-bool LibraryIndex::less(SortKey key, int a, int b) const {
-    const Keys& x = keys_[a];
-    const Keys& y = keys_[b];
-    int c = 0;
-    switch (key) {
-        case SortKey::Row:
-            break;
-        case SortKey::File:
-            c = compare(x.raw[LibraryEntry::FileName], y.raw[LibraryEntry::FileName]);
-            break;
-        case SortKey::Start:
-            c = compare(x.start, y.start);
-            break;
-        case SortKey::Time:
-            c = compare(x.timeMs, y.timeMs);
-            break;
-        case SortKey::Channel:
-            c = compare(x.raw[LibraryEntry::Channel], y.raw[LibraryEntry::Channel]);
-            break;
-        case SortKey::Length:
-            c = compare(x.lengthS, y.lengthS);
-            break;
-        case SortKey::Listened:
-            c = compare(x.raw[LibraryEntry::Listened], y.raw[LibraryEntry::Listened]);
-            break;
-        case SortKey::Comment:
-            c = compare(x.lowered[LibraryEntry::Comment], y.lowered[LibraryEntry::Comment]);
-            break;
+namespace {
+
+// A row's sort key as two numbers that order like it; texts longer than
+// their first 16 bytes are compared whole when those are equal.
+struct Sortable {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    int row = 0;
+    const QByteArray* text = nullptr;
+};
+
+uint64_t bigEndian(const QByteArray& s, int from) {
+    uint64_t v = 0;
+    for (int i = from; i < from + 8; ++i) {
+        v = (v << 8) | (i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
     }
-    return c != 0 ? c < 0 : a < b;
+    return v;
+}
+
+Sortable byNumber(qint64 n, int row) {
+    return Sortable{static_cast<uint64_t>(n) ^ (uint64_t(1) << 63), 0, row, nullptr};
+}
+
+Sortable byText(const QByteArray& s, int row) {
+    return Sortable{bigEndian(s, 0), bigEndian(s, 8), row, s.size() > 16 ? &s : nullptr};
+}
+
+bool before(const Sortable& x, const Sortable& y) {
+    if (x.a != y.a) {
+        return x.a < y.a;
+    }
+    if (x.b != y.b) {
+        return x.b < y.b;
+    }
+    if (x.text && y.text && *x.text != *y.text) {
+        return *x.text < *y.text;
+    }
+    return x.row < y.row;
+}
+
+}  // namespace
+
+void LibraryIndex::sortRows(SortKey key, std::vector<int>& rows) const {
+    std::vector<Sortable> items;
+    items.reserve(rows.size());
+    for (int r : rows) {
+        const Keys& k = keys_[r];
+        switch (key) {
+            case SortKey::Row:
+                return;
+            case SortKey::File:
+                items.push_back(byText(k.raw[LibraryEntry::FileName], r));
+                break;
+            case SortKey::Start:
+                items.push_back(byNumber(k.start, r));
+                break;
+            case SortKey::Time:
+                items.push_back(byNumber(k.timeMs, r));
+                break;
+            case SortKey::Channel:
+                items.push_back(byText(k.raw[LibraryEntry::Channel], r));
+                break;
+            case SortKey::Length:
+                items.push_back(byNumber(k.lengthS, r));
+                break;
+            case SortKey::Listened:
+                items.push_back(byText(k.raw[LibraryEntry::Listened], r));
+                break;
+            case SortKey::Comment:
+                items.push_back(byText(k.lowered[LibraryEntry::Comment], r));
+                break;
+        }
+    }
+    std::sort(items.begin(), items.end(), before);
+    for (size_t i = 0; i < items.size(); ++i) {
+        rows[i] = items[i].row;
+    }
 }
 
 const std::vector<int>& LibraryIndex::order(const View& view, QString* error) {
@@ -174,10 +241,7 @@ const std::vector<int>& LibraryIndex::order(const View& view, QString* error) {
             o.rows[i] = static_cast<int>(i);
         }
     }
-    if (view.sort != SortKey::Row) {
-        std::sort(o.rows.begin(), o.rows.end(),
-                  [this, key = view.sort](int a, int b) { return less(key, a, b); });
-    }
+    sortRows(view.sort, o.rows);
     if (view.descending) {
         std::reverse(o.rows.begin(), o.rows.end());
     }

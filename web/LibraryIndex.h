@@ -65,13 +65,15 @@ private:
     };
 
     void refresh();
+    void rebuild(size_t same);
     Keys keysOf(const LibraryEntry& e);
-    bool less(SortKey key, int a, int b) const;
+    void sortRows(SortKey key, std::vector<int>& rows) const;
 
     const Library& library_;
     uint64_t revision_ = UINT64_MAX;
     std::vector<Keys> keys_;
     std::deque<Ordered> orders_;  // the newest first, a few kept
+    FilterMemo memo_;
     QHash<QString, qint64> days_;
     QHash<QString, int> times_;
 };
