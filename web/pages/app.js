@@ -119,6 +119,7 @@ function fetchBlock(b) {
       data.entries.forEach((e, i) => { state.rows[data.offset + i] = e; });
       showMessage(data.error || '');
       settleCurrent();
+      state.drawn = '';
       render();
     });
   state.blocks.set(b, p);
