@@ -219,6 +219,9 @@ bool WebServer::start(QString* error) {
     port_ = server->serverPort();
     bind(server);
     lastRevision_ = library_.takeChange().to;
+    // The sort keys and the page's first view are made now, not while the
+    // first page waits for its rows.
+    library_.index().order(viewFrom(QUrlQuery(QStringLiteral("sort=start&order=desc"))));
     ticker_.start();
     return true;
 }

@@ -217,7 +217,8 @@ function render() {
   const h = rowHeight();
   const first = Math.max(0, Math.floor(box.scrollTop / h) - MARGIN);
   const last = Math.min(state.matched, Math.ceil((box.scrollTop + box.clientHeight) / h) + MARGIN);
-  const key = [first, last, state.matched, state.current, state.lang, h].join();
+  // The selection is not part of it: select() marks its row itself.
+  const key = [first, last, state.matched, state.lang, h].join();
   showCounts();
   if (key === state.drawn) return;
   state.drawn = key;
@@ -268,7 +269,6 @@ function select(pos, reveal) {
     tr.classList.toggle('current', on);
     tr.setAttribute('aria-selected', on ? 'true' : 'false');
   }
-  state.drawn = '';
   render();
 }
 

@@ -157,9 +157,10 @@ int main(int argc, char** argv) {
         // A hard link: the records folder holds no symbolic links.
         ::link(QFile::encodeName(first).constData(),
                QFile::encodeName(library.recordingPath(name)).constData());
-        library.AddEntry(name, QStringLiteral("2099-12-31"), QStringLiteral("23:59:59"),
-                         QStringLiteral("00:00:01"), 0);
-        std::printf("added %llu\n", static_cast<unsigned long long>(library.changeCount()));
+        const bool ok = library.AddEntry(name, QStringLiteral("2099-12-31"),
+                                         QStringLiteral("23:59:59"), QStringLiteral("00:00:01"), 0);
+        std::printf("%s %llu\n", ok ? "added" : "full",
+                    static_cast<unsigned long long>(library.changeCount()));
         std::fflush(stdout);
     });
     return app.exec();
