@@ -13,3 +13,5 @@ mg_add_test(web_page_tests
             ${CMAKE_CURRENT_LIST_DIR}/Chromium.h
             ${CMAKE_CURRENT_LIST_DIR}/WebFixture.h
     LIBS mg_web)
+target_compile_definitions(web_page_tests PRIVATE
+    MG_AXE_SCRIPT="${CMAKE_SOURCE_DIR}/tests/web/axe/node_modules/axe-core/axe.min.js")

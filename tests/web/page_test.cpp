@@ -59,8 +59,7 @@ protected:
 
     // axe-core's serious and critical findings on the page as it is now.
     QStringList axeFindings(Chromium& browser) {
-        const QString path = qEnvironmentVariable("MG_SOURCE_DIR") +
-                             "/tests/web/axe/node_modules/axe-core/axe.min.js";
+        const QString path = QStringLiteral(MG_AXE_SCRIPT);
         QFile script(path);
         EXPECT_TRUE(script.open(QIODevice::ReadOnly))
             << "run scripts/setup.sh: " << path.toStdString();
