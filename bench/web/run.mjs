@@ -85,9 +85,10 @@ async function main() {
       const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
       const times = [];
       for (let i = 0; i < 21; ++i) {
-        const rows = document.querySelectorAll('#samples tbody tr[data-file]');
-        const row = rows[(i * 7) % rows.length];
         await frame();
+        const rows = document.querySelectorAll('#samples tbody tr[data-file]');
+        if (!rows.length) throw new Error('no rows drawn: ' + document.querySelector('#samples tbody').innerHTML.slice(0, 300));
+        const row = rows[(i * 7) % rows.length];
         const t0 = performance.now();
         row.click();
         await frame();
