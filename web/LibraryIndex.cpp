@@ -233,7 +233,7 @@ const std::vector<int>& LibraryIndex::order(const View& view, QString* error) {
     const std::vector<LibraryEntry>& entries = library_.entries();
     if (view.criteria) {
         o.error = FilterRows(entries, *view.criteria, DateTimeTexts::system(), QDate::currentDate(),
-                             o.rows)
+                             o.rows, &memo_)
                       .error;
     } else {
         o.rows.resize(entries.size());
