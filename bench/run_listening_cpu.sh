@@ -16,7 +16,7 @@ source bench/common.sh
 
 seconds=${1:-120}
 program=$(bench_program "${2:-}")
-filler=$(dirname "$(dirname "$program")")/recording/bench_fill_library
+filler=$(dirname "$(dirname "$program")")/bench/bench_fill_library
 [[ -x $filler ]] || cmake --build "$(dirname "$(dirname "$program")")" --target bench_fill_library \
     -j2 >/dev/null
 bench_needs Xvfb pulseaudio xdotool

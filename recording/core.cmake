@@ -15,9 +15,3 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/Thresholds.h)
 # Recording files build on the library file (entries, whole-file writes).
 target_link_libraries(mg_recording PUBLIC Qt6::Core mg_audio mg_library_core)
-
-if(BUILD_TESTING AND NOT WIN32)  # the benchmarks run on Linux
-    # A records folder with a full library, for the listening benchmark.
-    add_executable(bench_fill_library ${CMAKE_SOURCE_DIR}/bench/fill_library/main.cpp)
-    target_link_libraries(bench_fill_library PRIVATE mg_recording)
-endif()

@@ -17,7 +17,7 @@ const records = join(work, 'records');
 const load = () => loadavg().map((x) => x.toFixed(2)).join(' ');
 
 async function startServer() {
-  const server = spawn(join(build, 'web/bench_web_server'), [records], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const server = spawn(join(build, 'bench/bench_web_server'), [records], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: server.stdout });
   const next = () => new Promise((ok) => lines.once('line', ok));
   const url = (await next()).replace(/^url /, '');
@@ -27,7 +27,7 @@ async function startServer() {
 async function main() {
   console.log(`load average at start: ${load()} (${cpus().length} cores)`);
   // One short of the most the library lists, so the new recording fits.
-  execFileSync(join(build, 'recording/bench_fill_library'), [records, '65534', 'varied'], { stdio: 'inherit' });
+  execFileSync(join(build, 'bench/bench_fill_library'), [records, '65534', 'varied'], { stdio: 'inherit' });
   const { server, url, next } = await startServer();
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
