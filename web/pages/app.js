@@ -50,6 +50,7 @@ const state = {
   csrf: '', lang: 'zh', revision: '', matched: 0, total: 0, rows: [], blocks: new Map(),
   current: -1, currentFile: null, marks: new Map(), sort: 'start', order: 'desc', filter: null,
   search: { started: false, col: 0 }, playing: null, drawn: '', events: null, peaks: null,
+  streamAt: 0,
 };
 const $ = (id) => document.getElementById(id);
 const t = (key) => TEXTS[state.lang][key];
@@ -88,13 +89,17 @@ function viewQuery() {
   return q.toString();
 }
 
-// Forgets every row and fetches what is in sight; the event stream follows
-// the same view.
-function reload() {
+// Forgets every row and fetches what is in sight.
+function refetch() {
   state.rows = [];
   state.blocks = new Map();
   state.drawn = '';
-  const first = fetchBlock(Math.floor(Math.max(state.current, 0) / BLOCK));
+  return fetchBlock(Math.floor(Math.max(state.current, 0) / BLOCK));
+}
+
+// A new view: its rows, and an event stream that follows it.
+function reload() {
+  const first = refetch();
   listen();
   return first;
 }
@@ -112,6 +117,7 @@ function fetchBlock(b) {
         state.rows = [];
         state.blocks = new Map([[b, p]]);
       }
+      if (Number(data.revision) < state.streamAt) { refetch(); return; }
       state.revision = data.revision;
       state.matched = data.matched;
       state.total = data.total;
@@ -141,10 +147,13 @@ function settleCurrent() {
 // A change from the event stream, applied to the rows held.
 function applyChange(d) {
   if (d.from === undefined) {
-    if (d.revision !== state.revision) reload();
+    // The stream's first word: rows older than it are fetched again (rows
+    // still on their way check it themselves).
+    state.streamAt = Number(d.revision);
+    if (state.revision !== '' && d.revision !== state.revision) refetch();
     return;
   }
-  if (d.reset || d.from !== state.revision) { reload(); return; }
+  if (d.reset || d.from !== state.revision) { refetch(); return; }
   const gone = d.removedRows;
   const shift = (row) => { let n = 0; while (n < gone.length && gone[n] < row) ++n; return row - n; };
   for (const p of d.removed) state.rows.splice(p, 1);
