@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recording/DateTimeText.h"
+#include "recording/RecorderCounters.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingView.h"
@@ -42,6 +43,7 @@ struct ControllerContext {
     // (0: every buffer goes to the journal as it comes). File input read
     // as fast as it goes writes most recordings once, at their end.
     uint32_t journalAfter = 0;
+    RecorderCounters* counters = nullptr;  // kept and dropped recordings, when set
 };
 
 class ChannelController {
@@ -159,6 +161,7 @@ private:
     void prependPreRoll(Slot s);
     void appendFailed(Slot s);
     int cancelSeconds(int channel) const;
+    void countDrop(int channel, RecorderCounters::Drop why);
 
     void startSlot(Slot s, uint32_t preRollSamples = 0);
     void finishSlot(Slot s);

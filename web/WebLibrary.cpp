@@ -6,12 +6,52 @@
 #include <QHash>
 #include <QJsonArray>
 #include <algorithm>
+#include <climits>
 
 #include "library/DateTimeTexts.h"
 #include "library/EntryEdits.h"
 #include "library/RecordsGrid.h"
 
 namespace web {
+QJsonObject WebLibrary::list(const FilterCriteria* criteria) const {
+    return listOf(library_.entries(), library_.changeCount(), criteria);
+}
+
+QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_t revision,
+                               const FilterCriteria* criteria) {
+    QJsonArray rows;
+    QJsonObject out{{"revision", QString::number(revision)}};
+    if (!criteria) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            rows.append(entryJson(static_cast<int>(i), entries[i]));
+        }
+        out.insert("entries", rows);
+        return out;
+    }
+    // The filter's own rebuild, into a table of our own.
+    RecordsGrid grid;
+    const FilterOutcome outcome =
+        ApplyFilter(entries, *criteria, grid, DateTimeTexts::system(), QDate::currentDate());
+    if (!outcome.applied) {
+        grid.FillGrid(entries);  // an empty library: nothing to narrow
+    }
+    QHash<QByteArray, int> rowOf;
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+        rowOf.insert(entries[i].fields[LibraryEntry::FileName], i);
+    }
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const auto it = rowOf.constFind(grid.cell(r, RecordsGrid::kNameColumn));
+        if (it != rowOf.constEnd()) {
+            rows.append(entryJson(it.value(), entries[it.value()]));
+        }
+    }
+    out.insert("entries", rows);
+    if (!outcome.error.isEmpty()) {
+        out.insert("error", outcome.error);
+    }
+    return out;
+}
+
 QJsonObject WebLibrary::page(const View& view, int offset, int count) {
     QString error;
     const std::vector<int>& rows = index_.order(view, &error);

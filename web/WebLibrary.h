@@ -38,6 +38,13 @@ public:
     // {"step": 100, "peaks": base64 bytes} of the recording, or an empty
     // object when `row` does not hold `name` or the file has no levels.
     QJsonObject levels(int row, const QString& name);
+    // {"revision", "entries": [{"row", "file", "date", "time", "channel",
+    // "length", "listened", "comment"}], "error"?}. With criteria, the rows
+    // that pass them as the filter dialog chooses them.
+    QJsonObject list(const FilterCriteria* criteria = nullptr) const;
+    // The same over a copy of the entries (any thread).
+    static QJsonObject listOf(const std::vector<LibraryEntry>& entries, uint64_t revision,
+                              const FilterCriteria* criteria);
 
     // The recording's full path, or "" when `row` does not hold an entry
     // named `name`, the name is not a plain file name or the file is gone.

@@ -170,6 +170,16 @@ const std::vector<Option>& options() {
              c.onRecording = v;
              return QString();
          }},
+        {{"minimized"},
+         {},
+         "start hidden in the notification area, where the desktop has one\n"
+         "(as the session's autostart does)",
+         std::nullopt,
+         kDesktop,
+         [](CommandLine& c, const QString&) {
+             c.minimized = true;
+             return QString();
+         }},
         {{"language"},
          "zh_CN|en",
          "the interface language (default: the Language setting, else the\n"

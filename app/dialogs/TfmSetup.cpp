@@ -57,6 +57,8 @@ void TfmSetup::prepare() {
     // Pre-roll, beside the threshold buttons; shown in tenths of a second.
     ui_->sePreRoll->setValue(host_.preRollMs() / 1000.0);
     shownPreRoll_ = ui_->sePreRoll->value();
+    shownAutostart_ = host_.autostart();
+    ui_->cbAutostart->setChecked(shownAutostart_);
     ui_->sePreRoll->setToolTip(tr("自动录音时保留开始前的这段声音"));
     // 7. Captions.
     ui_->pMono->setText(tr("1 声道。单声道"));
@@ -73,6 +75,9 @@ void TfmSetup::FormClose() {
     // A value the user did not touch stays as stored, to the millisecond.
     if (ui_->sePreRoll->value() != shownPreRoll_) {
         host_.setPreRollMs(static_cast<int>(std::lround(ui_->sePreRoll->value() * 1000)));
+    }
+    if (ui_->cbAutostart->isChecked() != shownAutostart_) {
+        host_.setAutostart(ui_->cbAutostart->isChecked());
     }
     if (modeLocked_) {
         return;

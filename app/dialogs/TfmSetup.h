@@ -41,4 +41,5 @@ private:
     // A recording ran when the dialog opened: the mode stays as it is.
     bool modeLocked_ = true;
     double shownPreRoll_ = 0;
+    bool shownAutostart_ = false;
 };

@@ -16,6 +16,7 @@
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/DateTimeText.h"
+#include "recording/RecorderCounters.h"
 #include "recording/RecordingCommand.h"
 #include "recording/RecordingView.h"
 #include "web/LiveStatus.h"
@@ -83,6 +84,8 @@ public:
 
     // What the web page shows of the recorder.
     web::LiveStatus liveStatus() const;
+    // What the recorder has done, for the web page's /metrics and /api/health.
+    const RecorderCounters& counters() const { return counters_; }
 
     // RecordingView
     void showLevels(int32_t left, int32_t right, bool rightPresent) override;
@@ -117,6 +120,8 @@ public:
     void recentreHorizontally() override;
     void showStartFailed() override;
     void openSoundSettings() override;
+    bool autostart() const override;
+    void setAutostart(bool on) override;
 
     void ApplyChannelMode();
     bool LoadSettings();
@@ -151,6 +156,7 @@ private:
     std::unique_ptr<Ui::TfmMain> ui_;
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
+    RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
     std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;

@@ -62,6 +62,10 @@ inline constexpr Key kLanguage{"Language", Kind::Text};
 inline constexpr Key kWebPort{"WebPort", Kind::Number, 0, 65535, 0};
 inline constexpr Key kWebAddress{"WebAddress", Kind::Text, 0, 0, 0, "127.0.0.1"};
 inline constexpr Key kWebToken{"WebToken", Kind::Text};
+// A token that reaches only /metrics and /api/health (at least 16 characters).
+inline constexpr Key kMetricsToken{"MetricsToken", Kind::Text};
+// The desktop program starts with the session (off by default).
+inline constexpr Key kAutostart{"Autostart", Kind::Flag};
 
 // Every key above, for listings and checks.
 const std::vector<const Key*>& allKeys();

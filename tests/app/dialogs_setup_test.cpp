@@ -1,6 +1,7 @@
 // Settings dialog driven by object name against a recording settings owner.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -49,7 +50,7 @@ TEST_F(SetupDialog, LayoutCaptionsAndPlaces) {
     open();
     EXPECT_EQ(dialog.objectName(), "fmSetup");
     EXPECT_EQ(dialog.windowTitle(), "设置");
-    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 149));
+    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 173));
     EXPECT_EQ(get<QGroupBox>("pRecord")->geometry(), QRect(0, 0, 133, 117));
     EXPECT_EQ(get<QGroupBox>("pRecord")->title(), " 录音 ");
     EXPECT_EQ(get<QGroupBox>("GroupBox1")->geometry(), QRect(140, 0, 137, 117));
@@ -210,6 +211,53 @@ TEST_F(SetupDialog, PreRollSitsInTheFreeCornerBesideTheThresholds) {
     EXPECT_EQ(get<QDoubleSpinBox>("sePreRoll")->minimum(), 0.0);
     EXPECT_EQ(get<QDoubleSpinBox>("sePreRoll")->maximum(), 10.0);
 }
+
+TEST_F(SetupDialog, AutostartBoxLiesUnderTheRestAcrossTheDialog) {
+    open();
+    const QRect box = get<QCheckBox>("cbAutostart")->geometry();
+    EXPECT_EQ(box, QRect(0, 153, 277, 20));
+    EXPECT_EQ(get<QCheckBox>("cbAutostart")->text(), "登录时启动（隐藏在通知区域）");
+    for (const char* other : {"BitBtn1", "pRecord", "GroupBox1", "lbPreRoll", "sePreRoll"}) {
+        EXPECT_FALSE(box.intersects(get<QWidget>(other)->geometry())) << other;
+    }
+}
+
+// The box shows whether the session starts the program; only a change is
+// handed to the owner, when the dialog closes.
+struct AutostartEdit {
+    bool on;
+    bool click;
+    Calls calls;
+};
+
+class SetupAutostart : public ::testing::TestWithParam<AutostartEdit> {};
+
+TEST_P(SetupAutostart, ShownFromTheOwnerAndAppliedOnlyWhenChanged) {
+    FakeSetupHost host;
+    host.startsWithSession = GetParam().on;
+    TfmSetup dialog{host};
+    dialog.prepare();
+    dialog.show();
+    auto* box = child<QCheckBox>(&dialog, "cbAutostart");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->isChecked(), GetParam().on);
+    if (GetParam().click) {
+        box->click();
+    }
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(host.calls, GetParam().calls);
+    EXPECT_EQ(host.startsWithSession, GetParam().on != GetParam().click);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SetupAutostart,
+                         ::testing::Values(AutostartEdit{false, false, {}},
+                                           AutostartEdit{true, false, {}},
+                                           AutostartEdit{false, true, {"setAutostart(on)"}},
+                                           AutostartEdit{true, true, {"setAutostart(off)"}}),
+                         [](const auto& info) {
+                             return std::string(info.param.on ? "On" : "Off") +
+                                    (info.param.click ? "Clicked" : "Untouched");
+                         });
 
 struct PreRollEdit {
     int stored;

@@ -78,7 +78,12 @@ TEST_F(LibraryApiTest, PagesFollowSortOrderFilterAndWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
-        const QJsonObject page = json(fetch(getRequest("/api/library" + c.query, l.cookie)));
+        // A count asks for a page (without one the whole list comes, as
+        // older pages ask).
+        const QByteArray paged = c.query.contains("count=")
+                                     ? c.query
+                                     : c.query + (c.query.isEmpty() ? "?" : "&") + "count=100";
+        const QJsonObject page = json(fetch(getRequest("/api/library" + paged, l.cookie)));
         EXPECT_EQ(files(page).join(','), c.expected);
         EXPECT_EQ(page.value("matched").toInt(), c.matched);
         EXPECT_EQ(page.value("total").toInt(), 5);
