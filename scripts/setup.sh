@@ -18,7 +18,7 @@ PKGS_RUN=(build-essential cmake pkg-config ninja-build qt6-base-dev qt6-base-dev
 PKGS_TEST=(alsa-utils libgtest-dev googletest pulseaudio pulseaudio-utils espeak-ng sox xvfb xauth
            x11-utils imagemagick xdotool openbox wmctrl trayer time desktop-file-utils appstream
            chromium pipewire pipewire-pulse wireplumber dbus-daemon systemd
-           prometheus)
+           prometheus nodejs npm)
 PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip)
 SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"
@@ -84,4 +84,10 @@ done
 if ((${#missing[@]})); then
     $SUDO apt-get update
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# axe-core for the web page's accessibility tests, at the version locked in
+# tests/web/axe (npm's registry).
+axe_dir="$(dirname "$0")/../tests/web/axe"
+if [[ ! -f $axe_dir/node_modules/axe-core/axe.min.js ]]; then
+    npm ci --prefix "$axe_dir" --no-audit --no-fund
 fi

@@ -5,27 +5,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <algorithm>
+#include <climits>
 
 #include "library/DateTimeTexts.h"
 #include "library/EntryEdits.h"
 #include "library/RecordsGrid.h"
 
 namespace web {
-namespace {
-
-QJsonObject entryJson(int row, const LibraryEntry& e) {
-    return QJsonObject{{"row", row},
-                       {"file", e.text(LibraryEntry::FileName)},
-                       {"date", e.text(LibraryEntry::Date)},
-                       {"time", e.text(LibraryEntry::Time)},
-                       {"channel", e.text(LibraryEntry::Channel)},
-                       {"length", e.text(LibraryEntry::Length)},
-                       {"listened", e.text(LibraryEntry::Listened)},
-                       {"comment", e.text(LibraryEntry::Comment)}};
-}
-
-}  // namespace
-
 QJsonObject WebLibrary::list(const FilterCriteria* criteria) const {
     return listOf(library_.entries(), library_.changeCount(), criteria);
 }
@@ -63,6 +50,46 @@ QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_
         out.insert("error", outcome.error);
     }
     return out;
+}
+
+QJsonObject WebLibrary::page(const View& view, int offset, int count) {
+    QString error;
+    const std::vector<int>& rows = index_.order(view, &error);
+    const std::vector<LibraryEntry>& entries = library_.entries();
+    const int first = std::clamp(offset, 0, static_cast<int>(rows.size()));
+    const int last =
+        static_cast<int>(std::min<qint64>(rows.size(), qint64(first) + std::max(count, 0)));
+    QJsonArray out;
+    for (int p = first; p < last; ++p) {
+        out.append(entryJson(rows[p], entries[rows[p]]));
+    }
+    QJsonObject o{{"revision", QString::number(library_.changeCount())},
+                  {"total", static_cast<int>(entries.size())},
+                  {"matched", static_cast<int>(rows.size())},
+                  {"offset", first},
+                  {"entries", out}};
+    if (!error.isEmpty()) {
+        o.insert("error", error);
+    }
+    return o;
+}
+
+QJsonObject WebLibrary::find(const View& view, const QString& text, int column, int position) {
+    const LibraryIndex::Found f = index_.find(view, text, column, position);
+    return QJsonObject{{"column", f.column}, {"pos", f.position}};
+}
+
+QJsonObject WebLibrary::levels(int row, const QString& name) {
+    const QString path = recordingPath(row, name);
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QByteArray* peaks = strips_.peaksOf(path);
+    if (!peaks) {
+        return {};
+    }
+    return QJsonObject{{"step", LevelStrips::kStepMs},
+                       {"peaks", QString::fromLatin1(peaks->toBase64())}};
 }
 
 const LibraryEntry* WebLibrary::entryAt(int row, const QString& name) const {

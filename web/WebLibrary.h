@@ -12,6 +12,9 @@
 
 #include "library/Library.h"
 #include "library/RecordsFilter.h"
+#include "web/LevelStrip.h"
+#include "web/LibraryFeed.h"
+#include "web/LibraryIndex.h"
 
 namespace web {
 
@@ -19,10 +22,23 @@ class WebLibrary {
 public:
     // `save` writes the library after a change (as the program saves it).
     WebLibrary(Library& library, std::function<void()> save)
-        : library_(library), save_(std::move(save)) {}
+        : library_(library), save_(std::move(save)), index_(library), tracker_(library) {}
 
     Library& library() { return library_; }
+    LibraryIndex& index() { return index_; }
+    // What changed since the last call (for the pages' event streams).
+    LibraryChange takeChange() { return tracker_.take(); }
 
+    // {"revision", "total", "matched", "offset", "entries": [{"row", "file",
+    // "date", "time", "channel", "length", "listened", "comment"}], "error"?}:
+    // `count` rows from `offset` of the view (the rows that pass the
+    // filter's criteria, as the filter dialog chooses them, in its order).
+    QJsonObject page(const View& view, int offset, int count);
+    // {"column", "pos"} of the next cell holding `text` (see LibraryIndex::find).
+    QJsonObject find(const View& view, const QString& text, int column, int position);
+    // {"step": 100, "peaks": base64 bytes} of the recording, or an empty
+    // object when `row` does not hold `name` or the file has no levels.
+    QJsonObject levels(int row, const QString& name);
     // {"revision", "entries": [{"row", "file", "date", "time", "channel",
     // "length", "listened", "comment"}], "error"?}. With criteria, the rows
     // that pass them as the filter dialog chooses them.
@@ -52,6 +68,9 @@ private:
 
     Library& library_;
     std::function<void()> save_;
+    LibraryIndex index_;
+    ChangeTracker tracker_;
+    LevelStrips strips_;
 };
 
 }  // namespace web

@@ -21,6 +21,7 @@
 #include "web/WebVolumes.h"
 
 class QTcpServer;
+class QUrlQuery;
 
 namespace web {
 
@@ -70,6 +71,7 @@ private:
     struct Stream {
         QPointer<HttpSocket> socket;
         QByteArray client;
+        std::shared_ptr<ViewFeed> feed;  // the page's view, for its changes
     };
     // A request waiting for a list being built, with its access line.
     struct ListWaiter {
@@ -93,7 +95,10 @@ private:
     void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
     void listBuilt(const QByteArray& key, const QByteArray& body);
     void sendList(HttpSocket* socket, const QByteArray& body);
-    void openEventStream(HttpSocket* socket, const Client& client);
+    void serveLibrary(const QUrlQuery& query, HttpSocket* socket);
+    void serveLevels(HttpSocket* socket, const QString& path);
+    void openEventStream(HttpSocket* socket, const Client& client, View view);
+    void takeLibraryChange();
     void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);
     void serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path);
     void send(HttpSocket* socket, const Reply& reply);
