@@ -88,6 +88,6 @@ fi
 # axe-core for the web page's accessibility tests, at the version locked in
 # tests/web/axe (npm's registry).
 axe_dir="$(dirname "$0")/../tests/web/axe"
-if [[ ! -f $axe_dir/node_modules/axe-core/axe.min.js ]]; then
+if [[ ${1:---test} != --run && ! -f $axe_dir/node_modules/axe-core/axe.min.js ]]; then
     npm ci --prefix "$axe_dir" --no-audit --no-fund
 fi
