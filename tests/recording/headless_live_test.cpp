@@ -209,6 +209,9 @@ TEST_P(LiveStopSignal, FinishesSavesAndExitsNormally) {
            !safety.hasExpired()) {
         QThread::msleep(10);
     }
+    // Past the one-second minimum (the live clock is the tick), so the stop
+    // has a recording to keep.
+    QThread::msleep(1500);
     stopWith(GetParam());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();

@@ -76,7 +76,8 @@ TEST(LongRunInput, AFullLibraryClosesAVolumeAndListsTheNewRecording) {
     const std::vector<LibraryEntry> fresh = r.listed();
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_TRUE(QFile::exists(QDir(r.recs()).filePath(fresh[0].text(LibraryEntry::FileName))));
-    EXPECT_TRUE(r.out.contains("1 recording kept")) << r.out.toStdString();
+    // The summary in the source language (no translator is installed here).
+    EXPECT_TRUE(r.out.contains("1 个录音保存在")) << r.out.toStdString();
 }
 
 TEST(LongRunInput, RetentionByTheInputsClockRemovesTheOldAndSaysSo) {
