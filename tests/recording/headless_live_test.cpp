@@ -200,22 +200,36 @@ TEST_F(LiveRunLongMinimum, EachDroppedRecordingIsSaidAndCounted) {
 
 // A lost SSH session (SIGHUP) or Ctrl+\\ (SIGQUIT) ends the run as SIGTERM
 // does: the running recording is kept and the folder's claim given back.
-class LiveStopSignal : public LiveRun, public ::testing::WithParamInterface<int> {};
+// The right channel records one long phrase and waits ten quiet seconds
+// before it ends, so it is running whenever the stop signal comes.
+class LiveStopSignal : public LiveRun, public ::testing::WithParamInterface<int> {
+protected:
+    QByteArray settingsText() override {
+        return "[General]\nMixerMode=1\nLeftChannelDisable=1\n"
+               "RStart=8000\nRStop=2000\nRBreak=10\nRCancel=1\n";
+    }
+};
 
 TEST_P(LiveStopSignal, FinishesSavesAndExitsNormally) {
-    // Once the left recording runs (its journal is there).
+    pulse.startPlay(speech("<speak>a long phrase for the recorder, spoken on and on without a "
+                           "pause, so that it is still being recorded when the stop comes</speak>"));
+    // Once a second and a half of speech is in the right journal (past the
+    // one-second minimum).
     QDeadlineTimer safety(kSafetyMs);
-    while (QDir(recs()).entryList({".journal-left-*"}, QDir::Files | QDir::Hidden).isEmpty() &&
-           !safety.hasExpired()) {
+    bool ready = false;
+    while (!ready && !safety.hasExpired() && program.state() == QProcess::Running) {
+        for (const QString& n :
+             QDir(recs()).entryList({".journal-right-*"}, QDir::Files | QDir::Hidden)) {
+            ready = ready || (!n.endsWith(".info") &&
+                              QFileInfo(QDir(recs()).filePath(n)).size() > 44 + 12000);
+        }
         QThread::msleep(10);
     }
-    // Past the one-second minimum (the live clock is the tick), so the stop
-    // has a recording to keep.
-    QThread::msleep(1500);
+    ASSERT_TRUE(ready);
     stopWith(GetParam());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(count(lines, "\tleft\t"), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(count(lines, "\tright\t"), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.last().startsWith("1 recording kept in ")) << lines.last().toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(recs()).filePath(".morrigalstane.lock")));
     Library library(recs());
