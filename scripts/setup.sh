@@ -18,7 +18,7 @@ PKGS_RUN=(build-essential cmake pkg-config ninja-build qt6-base-dev qt6-base-dev
 PKGS_TEST=(alsa-utils libgtest-dev googletest pulseaudio pulseaudio-utils espeak-ng sox xvfb xauth
            x11-utils imagemagick xdotool openbox wmctrl trayer time desktop-file-utils appstream
            chromium pipewire pipewire-pulse wireplumber dbus-daemon systemd
-           prometheus nodejs npm)
+           prometheus)
 PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip)
 SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"
@@ -77,6 +77,11 @@ case ${1:---test} in
         exit 2
         ;;
 esac
+# npm for axe-core: Debian's, unless the machine already has its own Node.js
+# (a vendor's nodejs package conflicts with Debian's npm).
+if [[ ${1:---test} != --run ]] && ! command -v npm >/dev/null; then
+    PKGS+=(nodejs npm)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
