@@ -96,5 +96,6 @@ private:
     // by; what lies right of or below it moves along.
     QSize designedSize_;
     QRect designedTable_;
+    int widened_ = 0;  // what the columns grew beyond their designed widths
     std::vector<std::pair<QWidget*, QRect>> designedPlaces_;
 };

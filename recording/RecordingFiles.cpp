@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,14 +154,14 @@ bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fi
         }
         if (errno != EEXIST) {
             if (error) {
-                *error = safewrite::systemError("cannot rename file");
+                *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法重命名文件"));
             }
             return false;
         }
         fileName = MakeRecordFileName(date, time, folder, random);
     }
     if (error) {
-        *error = QStringLiteral("no free file name");
+        *error = QCoreApplication::translate("RecordingFiles", "没有空闲的文件名");
     }
     return false;
 }
@@ -180,7 +181,7 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
     }
     if (!safewrite::writeParts(fd, parts) || (syncToDisk && !safewrite::syncData(fd))) {
         if (error) {
-            *error = safewrite::systemError("cannot write file");
+            *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
         }
         ::close(fd);
         return Named::No;
@@ -205,7 +206,7 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
     }
     ::close(fd);
     if (error) {
-        *error = QStringLiteral("no free file name");
+        *error = QCoreApplication::translate("RecordingFiles", "没有空闲的文件名");
     }
     return Named::No;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -274,7 +275,7 @@ bool SampleStore::finishFile(QString& fileName, const RandomSource& random, QStr
                     putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
                     (!sync_ || safewrite::syncData(fd_));
     if (!ok) {
-        *error = safewrite::systemError("cannot write file");
+        *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
         reset();  // the journal stays for the next start
         return false;
     }
@@ -367,7 +368,7 @@ bool seal(int fd, qint64 samples, QString* why) {
     const bool ok = writeAt(fd, wavHeader(static_cast<uint32_t>(samples)), 0) &&
                     safewrite::truncateFile(fd, kHeaderSize + samples) && safewrite::syncData(fd);
     if (!ok) {
-        *why = safewrite::systemError("cannot write file");
+        *why = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
     }
     return ok;
 }

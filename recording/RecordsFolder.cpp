@@ -11,6 +11,14 @@
 
 #include "library/SafeWrite.h"
 
+namespace {
+
+QString cannotUse(const QString& dirs) {
+    return QCoreApplication::translate("RecordsFolder", "无法创建或写入录音文件夹 %1").arg(dirs);
+}
+
+}  // namespace
+
 bool RecordsFolder::usable(const QString& dir) {
     if (dir.isEmpty() || !QDir().mkpath(dir)) {
         return false;
@@ -71,7 +79,7 @@ QString RecordsFolder::resolve(const QString& override, const QString& besidePro
             return dir;
         }
         if (error) {
-            *error = QStringLiteral("cannot create or write the records folder %1").arg(dir);
+            *error = cannotUse(dir);
         }
         return {};
     }
@@ -86,9 +94,9 @@ QString RecordsFolder::resolve(const QString& override, const QString& besidePro
         tried << dir;
     }
     if (error) {
-        *error = QStringLiteral("cannot create or write the records folder %1")
-                     .arg(tried.isEmpty() ? QStringLiteral("(none known)")
-                                          : tried.join(QStringLiteral(" nor ")));
+        *error = cannotUse(tried.isEmpty()
+                               ? QCoreApplication::translate("RecordsFolder", "（无已知文件夹）")
+                               : tried.join(QCoreApplication::translate("RecordsFolder", " 或 ")));
     }
     return {};
 }

@@ -45,7 +45,7 @@ TEST(WindowsFiles, FailureNamesTheSystemReasonAndLeavesNothing) {
     QString error;
     EXPECT_EQ(safewrite::replaceFile(dir.filePath(QStringLiteral("no/such/x.dat")), {"x"}, &error),
               safewrite::Result::Failed);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot create file: "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8("无法创建文件: "))) << error.toStdString();
     EXPECT_GT(error.size(), 20);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
