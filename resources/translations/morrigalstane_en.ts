@@ -1420,7 +1420,7 @@ shorter than:</translation>
     </message>
     <message>
         <source>自动录音 (左)</source>
-        <translation>Thresholds (left)</translation>
+        <translation>Auto (left)</translation>
     </message>
     <message>
         <source> 左声道 </source>
@@ -1428,11 +1428,11 @@ shorter than:</translation>
     </message>
     <message>
         <source>自动录音 (单声道)</source>
-        <translation>Thresholds (mono)</translation>
+        <translation>Auto (mono)</translation>
     </message>
     <message>
         <source>自动录音 (右)</source>
-        <translation>Thresholds (right)</translation>
+        <translation>Auto (right)</translation>
     </message>
     <message>
         <source> 右声道 </source>
