@@ -4,6 +4,7 @@ list(APPEND MG_AUDIO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Audio.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WavReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundFileReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SoundEncoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/Resampler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/WaveApi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/sim/SimWave.cpp

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +15,7 @@
 #endif
 
 #include "recording/Clock.h"
+#include "recording/RecordingEncoder.h"
 
 ChannelController::ChannelController(ControllerContext context) : ctx_(std::move(context)) {}
 
@@ -375,8 +377,13 @@ void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     st.startTime = ctx_.texts.timeText(st.startAt);  // 5
     // 2: an empty recording, on the disk from its first sample.
     const int channel = channelCode(s);
-    const JournalInfo info{plainRecordFileName(st.startDate, st.startTime), st.startDate,
-                           st.startTime, channel, cancelSeconds(channel)};
+    const RecordingFormat format = startFormat();
+    const JournalInfo info{plainRecordFileName(st.startDate, st.startTime, format.suffix()),
+                           st.startDate,
+                           st.startTime,
+                           channel,
+                           cancelSeconds(channel),
+                           format};
     st.samples.begin(ctx_.recordsDir,
                      s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), info,
                      ctx_.maxSamples, ctx_.syncEachFile, ctx_.journalAfter);
@@ -386,6 +393,14 @@ int ChannelController::cancelSeconds(int channel) const {
     return channel == 0   ? thresholds.LCancel
            : channel == 1 ? thresholds.RCancel
                           : thresholds.MCancel;
+}
+
+RecordingFormat ChannelController::startFormat() const {
+    return ctx_.encoder ? ctx_.format : RecordingFormat{};
+}
+
+bool ChannelController::encodes(const SlotState& st) const {
+    return ctx_.encoder && st.samples.info().format.encoded();
 }
 
 void ChannelController::FinishRecording(bool Right) {
@@ -410,7 +425,9 @@ void ChannelController::finishSlot(Slot s) {
     // 1: the plain name; the file takes a free one when that is taken.
     QString fileName = plainRecordFileName(st.startDate, st.startTime);
     const int channel = channelCode(s);                  // 2
-    const bool kept = SaveRecording(fileName, channel);  // 3
+    // An encoded recording is listed once its file is written.
+    const bool encoded = encodes(st);
+    const bool kept = SaveRecording(fileName, channel) && !encoded;  // 3
     if (kept) {
         ctx_.sink.AddEntry(fileName, st.startDate, st.startTime, st.elapsed, channel);
     }
@@ -437,11 +454,47 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
         st.samples.abandon();
         return false;
     }
+    if (encodes(st)) {
+        return handToEncoder(st, channel);
+    }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
         ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
         return false;
     }
+    return true;
+}
+
+bool ChannelController::handToEncoder(SlotState& st, int channel) {
+    PcmRecording pcm;
+    if (!st.samples.finishPcm(pcm, nullptr)) {
+        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+        return false;
+    }
+    pcm.length = st.elapsed;
+    const KeptRecording kept{{}, channel, st.startAt, currentTick_ - st.startTick + st.preRollMs};
+    ctx_.encoder->submit(std::move(pcm), [this, kept](const RecordingEncoder::Done& done) {
+        if (!done.written) {
+            ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+            return;
+        }
+        if (!done.encodeError.isEmpty()) {
+            ctx_.view.showError(shown(kEncodeError) + QStringLiteral(" (") + done.encodeError +
+                                    u')',
+                                shown(kErrorCaption));
+        }
+        const JournalInfo& info = done.pcm.info;
+        ctx_.sink.AddEntry(done.fileName, info.date, info.time, done.pcm.length, kept.channel);
+        ctx_.sink.SaveDatabase();
+        if (!done.pcm.infoPath.isEmpty()) {
+            QFile::remove(done.pcm.infoPath);
+        }
+        if (OnKept) {
+            KeptRecording k = kept;
+            k.path = QDir(done.pcm.dir).absoluteFilePath(done.fileName);
+            OnKept(k);
+        }
+    });
     return true;
 }
 

@@ -12,12 +12,14 @@
 
 #include "recording/DateTimeText.h"
 #include "recording/RecordingFiles.h"
+#include "recording/RecordingFormat.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingView.h"
 #include "recording/SampleRing.h"
 #include "recording/Thresholds.h"
 
 class Clock;
+class RecordingEncoder;
 
 // A recording that was kept and entered in the library.
 struct KeptRecording {
@@ -42,6 +44,11 @@ struct ControllerContext {
     // (0: every buffer goes to the journal as it comes). File input read
     // as fast as it goes writes most recordings once, at their end.
     uint32_t journalAfter = 0;
+    // The kind of file a recording becomes, fixed at its start. FLAC and
+    // Opus recordings go to the encoder when they end and are listed once
+    // their file is written (without an encoder every recording is WAV).
+    RecordingFormat format = {};
+    RecordingEncoder* encoder = nullptr;
 };
 
 class ChannelController {
@@ -52,6 +59,8 @@ public:
         QT_TRANSLATE_NOOP("ChannelController", "写入流出错");
     static constexpr const char* kSaveError =
         QT_TRANSLATE_NOOP("ChannelController", "保存数据到磁盘出错。");
+    static constexpr const char* kEncodeError =
+        QT_TRANSLATE_NOOP("ChannelController", "无法压缩录音，已保存为 WAV 文件。");
     static constexpr const char* kErrorCaption = QT_TRANSLATE_NOOP("ChannelController", "错误");
     static QString shown(const char* text);
 
@@ -85,6 +94,10 @@ public:
     // Called after a kept recording is in the library and the library saved.
     std::function<void(const KeptRecording&)> OnKept;
 
+    // The kind of file the recordings started from now on become.
+    void setFormat(const RecordingFormat& format) { ctx_.format = format; }
+    const RecordingFormat& format() const { return ctx_.format; }
+
     // Sound kept from before an automatic start (0 = none); empties the rings.
     void setPreRollMs(int ms);
     int preRollMs() const { return preRollMs_; }
@@ -111,7 +124,8 @@ public:
     void StartRecording(bool Right);
     void FinishRecording(bool Right);
     // Writes the slot's recording unless it is shorter than its Cancel
-    // seconds; the name may change if it was taken meanwhile.
+    // seconds; the name may change if it was taken meanwhile. With an
+    // encoder the recording is handed to it instead.
     bool SaveRecording(QString& fileName, int channel);
     void ShowElapsedTime(bool Right);
     // Program exit: finishes whatever records, left slot first.
@@ -159,6 +173,9 @@ private:
     void prependPreRoll(Slot s);
     void appendFailed(Slot s);
     int cancelSeconds(int channel) const;
+    RecordingFormat startFormat() const;
+    bool encodes(const SlotState& st) const;
+    bool handToEncoder(SlotState& st, int channel);
 
     void startSlot(Slot s, uint32_t preRollSamples = 0);
     void finishSlot(Slot s);

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "library/Library.h"
 #include "library/SafeWrite.h"
 #include "recording/ChannelController.h"
+#include "recording/RecordingEncoder.h"
+#include "audio/SoundFileReader.h"
 
 namespace {
 
@@ -36,6 +39,10 @@ QByteArray infoText(const JournalInfo& info) {
     text += "time=" + info.time.toUtf8() + '\n';
     text += "channel=" + QByteArray::number(info.channel) + '\n';
     text += "cancel=" + QByteArray::number(info.cancelSeconds) + '\n';
+    if (info.format.encoded()) {
+        text += "format=" + info.format.name().toUtf8() + '\n';
+        text += "opus-kbps=" + QByteArray::number(info.format.opusKbps) + '\n';
+    }
     return text;
 }
 
@@ -63,6 +70,10 @@ bool readInfo(const QString& path, JournalInfo& info) {
             info.channel = std::clamp(value.toInt(), 0, 2);
         } else if (key == "cancel") {
             info.cancelSeconds = value.toInt();
+        } else if (key == "format") {
+            info.format.kind = RecordingFormat::parse(value).value_or(RecordingFormat::Kind::Wav);
+        } else if (key == "opus-kbps") {
+            info.format.opusKbps = value.toInt();
         }
     }
     return found == 4;
@@ -232,6 +243,29 @@ bool SampleStore::finish(QString& fileName, const RandomSource& random, QString*
     return true;
 }
 
+bool SampleStore::finishPcm(PcmRecording& out, QString* error) {
+    out.dir = dir_;
+    out.info = info_;
+    out.syncToDisk = sync_;
+    if (fd_ < 0) {
+        out.samples = std::exchange(memory_, QByteArray());
+        reset();
+        return true;
+    }
+    const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
+                    putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
+                    (!sync_ || safewrite::syncData(fd_));
+    if (!ok && error) {
+        *error = safewrite::systemError("cannot write file");
+    }
+    if (ok) {
+        out.journalPath = std::exchange(dataPath_, QByteArray());
+        out.infoPath = std::exchange(infoPath_, QString());
+    }
+    reset();  // the journal stays: with the encoder, or for the next start
+    return ok;
+}
+
 void SampleStore::close() {
     if (finished_ && !infoPath_.isEmpty()) {
         QFile::remove(infoPath_);
@@ -267,6 +301,16 @@ QString lengthText(qint64 samples) {
     return ChannelController::elapsedText(static_cast<uint32_t>(samples / kRate));
 }
 
+// A WAV recording's length from its size; an encoded one's from its header.
+QString fileLengthText(const QFileInfo& file) {
+    if (recordSuffix(file.fileName()).compare(QStringLiteral(".wav"), Qt::CaseInsensitive) == 0) {
+        return lengthText(std::max<qint64>(0, file.size() - kHeaderSize));
+    }
+    SoundFileReader reader;
+    const qint64 ms = reader.open(file.filePath()) ? reader.lengthMs() : 0;
+    return ChannelController::elapsedText(static_cast<uint32_t>(ms / 1000));
+}
+
 // The journal ended (its file has its recording name) but its entry may
 // not have been made: a kill between the two.
 void listFinished(Library& library, const QString& infoPath, Recovery& r) {
@@ -275,13 +319,29 @@ void listFinished(Library& library, const QString& infoPath, Recovery& r) {
         const QString wav = library.recordingPath(info.fileName);
         const QFileInfo file(wav);
         if (file.exists() && !isListed(library, info.fileName)) {
-            library.AddKeptRecording(info.fileName, info.date, info.time,
-                                     lengthText(std::max<qint64>(0, file.size() - kHeaderSize)),
+            library.AddKeptRecording(info.fileName, info.date, info.time, fileLengthText(file),
                                      info.channel);
             ++r.listed;
         }
     }
     QFile::remove(infoPath);
+}
+
+// Gives a recovered journal its recording name, encoded first when its
+// recording was to be FLAC or Opus.
+bool endRecovered(const QByteArray& journal, const QString& dir, QString& fileName,
+                  const JournalInfo& info, const RandomSource& random) {
+    if (!info.format.encoded()) {
+        return renameToRecording(journal, dir, fileName, info, random, nullptr);
+    }
+    PcmRecording pcm;
+    pcm.dir = dir;
+    pcm.info = info;
+    pcm.journalPath = journal;
+    if (!Library::isPlainFileName(info.fileName)) {
+        pcm.info.fileName = plainRecordFileName(info.date, info.time, info.format.suffix());
+    }
+    return writeEncodedRecording(pcm, fileName, random, nullptr);
 }
 
 void recoverOne(Library& library, const QString& dataPath, const RandomSource& random,
@@ -313,7 +373,7 @@ void recoverOne(Library& library, const QString& dataPath, const RandomSource& r
         ::close(fd);
     }
     QString fileName = info.fileName;
-    if (!ok || !renameToRecording(name, library.recordsDir(), fileName, info, random, nullptr)) {
+    if (!ok || !endRecovered(name, library.recordsDir(), fileName, info, random)) {
         r.problems << dataPath;
         return;
     }

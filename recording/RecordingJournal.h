@@ -14,8 +14,10 @@
 #include <cstdint>
 
 #include "recording/RecordingFiles.h"
+#include "recording/RecordingFormat.h"
 
 class Library;
+struct PcmRecording;
 
 // What the library entry of a recording in progress needs.
 struct JournalInfo {
@@ -24,6 +26,7 @@ struct JournalInfo {
     QString time;
     int channel = 0;        // 0 left, 1 right, 2 single
     int cancelSeconds = 0;  // a shorter recording is not kept
+    RecordingFormat format;  // what the journal becomes at its end
 };
 
 // The samples of one recording: appended buffer by buffer, then made into
@@ -50,12 +53,18 @@ public:
     qsizetype size() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
     bool journalled() const { return fd_ >= 0; }
+    const JournalInfo& info() const { return info_; }
 
     // Becomes the WAV file `fileName` in the folder; another free name made
     // from the date and time (and `fileName` updated) when it is taken.
     // False with a reason when it cannot be written; a journal then stays
     // on the disk for the next start.
     bool finish(QString& fileName, const RandomSource& random, QString* error);
+    // Ends the recording as PCM for an encoder: the journal gets its header
+    // and, with its info file, passes to `out` (or the samples in memory do).
+    // False with a reason when the journal cannot be ended; it then stays on
+    // the disk for the next start.
+    bool finishPcm(PcmRecording& out, QString* error);
     // Ends a finished recording once it is listed; forgets a failed one.
     void close();
     // Throws the recording away (shorter than its Cancel seconds).

@@ -7,7 +7,9 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/DateTimeText.cpp ${MG_RECORDING_DIR}/DateTimeText.h
     ${MG_RECORDING_DIR}/LibrarySink.h
     ${MG_RECORDING_DIR}/RecordingCommand.cpp ${MG_RECORDING_DIR}/RecordingCommand.h
+    ${MG_RECORDING_DIR}/RecordingEncoder.cpp ${MG_RECORDING_DIR}/RecordingEncoder.h
     ${MG_RECORDING_DIR}/RecordingFiles.cpp ${MG_RECORDING_DIR}/RecordingFiles.h
+    ${MG_RECORDING_DIR}/RecordingFormat.cpp ${MG_RECORDING_DIR}/RecordingFormat.h
     ${MG_RECORDING_DIR}/RecordingJournal.cpp ${MG_RECORDING_DIR}/RecordingJournal.h
     ${MG_RECORDING_DIR}/RecordingView.h
     ${MG_RECORDING_DIR}/RecordsFolder.cpp ${MG_RECORDING_DIR}/RecordsFolder.h
@@ -20,4 +22,7 @@ if(BUILD_TESTING AND NOT WIN32)  # the benchmarks run on Linux
     # A records folder with a full library, for the listening benchmark.
     add_executable(bench_fill_library ${CMAKE_SOURCE_DIR}/bench/fill_library/main.cpp)
     target_link_libraries(bench_fill_library PRIVATE mg_recording)
+    # CPU and size of an hour of speech in each recording format.
+    add_executable(bench_encode_hour ${CMAKE_SOURCE_DIR}/bench/encode_hour/main.cpp)
+    target_link_libraries(bench_encode_hour PRIVATE mg_recording)
 endif()

@@ -416,6 +416,21 @@ void WebServer::serveResource(QTcpSocket* socket, const QString& path, const QBy
     send(socket, r);
 }
 
+namespace {
+
+// A recording's media type by its name's suffix.
+QByteArray audioType(const QString& name) {
+    if (name.endsWith(QStringLiteral(".flac"), Qt::CaseInsensitive)) {
+        return "audio/flac";
+    }
+    if (name.endsWith(QStringLiteral(".opus"), Qt::CaseInsensitive)) {
+        return "audio/ogg; codecs=opus";
+    }
+    return "audio/wav";
+}
+
+}  // namespace
+
 void WebServer::serveAudio(const QHttpServerRequest& request, QTcpSocket* socket,
                            const QString& path) {
     // /api/audio/<row>/<name>: the row and the plain name must both match an
@@ -432,7 +447,7 @@ void WebServer::serveAudio(const QHttpServerRequest& request, QTcpSocket* socket
     }
     const qint64 size = QFileInfo(file).size();
     const ByteRange range = parseRange(request.value("range"), size);
-    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "audio/wav"},
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", audioType(name)},
                                                  {"Accept-Ranges", "bytes"}};
     if (request.query().hasQueryItem(QStringLiteral("download"))) {
         headers.emplaceBack("Content-Disposition",

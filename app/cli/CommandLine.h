@@ -18,6 +18,8 @@ struct CommandLine {
     std::optional<int> device;           // --device
     std::optional<int> preRollMs;        // --pre-roll, given in seconds
     std::optional<QString> onRecording;  // --on-recording
+    std::optional<QString> format;       // --format wav|flac|opus
+    std::optional<int> opusKbps;         // --opus-bitrate
     QString web;                         // --web [ADDRESS:]PORT, with --headless
     QString language;                    // --language (any mode)
     QString error;                       // Mode::Invalid: what is wrong

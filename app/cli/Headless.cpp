@@ -20,6 +20,7 @@
 #include "recording/Clock.h"
 #include "recording/LibrarySink.h"
 #include "recording/RecordingCommand.h"
+#include "recording/RecordingEncoder.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
 
@@ -242,6 +243,21 @@ void applyExtras(const CommandLine& options, const SettingsStore& settings, Chan
     c.OnKept = [cmd = command.get()](const KeptRecording& kept) { cmd->run(kept); };
 }
 
+// The kind of file kept recordings become: the options, else the settings.
+RecordingFormat chosenFormat(const CommandLine& options, const SettingsStore& settings,
+                             QTextStream& err) {
+    RecordingFormat f;
+    const QString word = options.format.value_or(settings.textValue(settings::kRecordingFormat));
+    if (const auto kind = RecordingFormat::parse(word)) {
+        f.kind = *kind;
+    } else {
+        err << "the stored " << settings::kRecordingFormat.name << " \"" << word
+            << "\" is not wav, flac or opus; recording WAV files" << Qt::endl;
+    }
+    f.opusKbps = options.opusKbps.value_or(settings.value(settings::kOpusBitrate));
+    return f;
+}
+
 // How a run records: live, or from a file (a batch that saves the library
 // and flushes the files once, at its end), at the sound's own pace or as
 // fast as the file can be read.
@@ -255,11 +271,13 @@ constexpr uint32_t kFastJournalAfter = 1 << 20;
 struct Run {
     Run(std::unique_ptr<Library> lib, Clock& clock, DateTimeSource& dateTime,
         std::function<bool()> stereo, QTextStream& out, QTextStream& err,
-        RunKind kind = RunKind::Live)
+        const RecordingFormat& format, RunKind kind = RunKind::Live)
         : library(std::move(lib)),
           view(err),
           sink(*library, out, err),
+          encoder(format.encoded() ? std::make_unique<RecordingEncoder>() : nullptr),
           controller(context(clock, dateTime, std::move(stereo), kind)) {
+        controller.setFormat(format);
         const bool batch = kind != RunKind::Live;
         sink.deferSaving = batch;
         library->setSyncPending(!batch);
@@ -273,16 +291,25 @@ struct Run {
         c.syncEachFile = kind == RunKind::Live;
         // A kill loses at most what the file gives again when read once more.
         c.journalAfter = kind == RunKind::FileFast ? kFastJournalAfter : 0;
+        c.encoder = encoder.get();
         return c;
     }
 
     std::unique_ptr<Library> library;
     ConsoleView view;
     ConsoleSink sink;
+    std::unique_ptr<RecordingEncoder> encoder;
     ChannelController controller;
     std::unique_ptr<RecordingCommand> command;
 
     bool commandsPending() const { return command && command->pending() != 0; }
+    // Every recording that has ended is in its file and listed.
+    void finishRecordings() {
+        controller.FinishAllRecordings();  // as at program exit
+        if (encoder) {
+            encoder->drain();
+        }
+    }
     void finishCommands() {
         if (command) {
             command->finish();
@@ -402,6 +429,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     FileDateTime dateTime(start, clock);
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
+        chosenFormat(options, settings, err),
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, err);
@@ -437,6 +465,9 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         // on by the recorder (which queues the slot again) before the next.
         wave::sim::SimWaveIn* device = waves.device();
         while (!SignalPipe::requested() && device->deliverNext()) {
+            if (run.encoder) {
+                run.encoder->deliver();  // encoded recordings are listed as they come
+            }
             if (run.commandsPending()) {
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();  // commands that ended make room
@@ -445,7 +476,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     }
     const bool interrupted = SignalPipe::requested();
     audio.Recorder().Stop();
-    run.controller.FinishAllRecordings();  // as at program exit
+    run.finishRecordings();
 
     // The recordings reach the disk before the library that lists them.
     if (!syncFolder(run.library->recordsDir())) {
@@ -506,7 +537,8 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     SystemClock clock;
     SystemDateTime dateTime;
     Run run(
-        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
+        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
+        chosenFormat(options, settings, err));
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, err);
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
@@ -545,7 +577,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         << "; stop with Ctrl+C" << Qt::endl;
     loop.exec();
     audio.Recorder().Stop();
-    run.controller.FinishAllRecordings();
+    run.finishRecordings();
     run.sink.finishSaving();
     run.finishCommands();
     run.summary(out);

@@ -72,6 +72,8 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
                               *this,
                               *this,
                               parts_.recordsDir};
+    encoder_ = std::make_unique<RecordingEncoder>();
+    context.encoder = encoder_.get();
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
     // Notes about the library file have no parent: they block no window,
@@ -231,9 +233,20 @@ bool TfmMain::LoadSettings() {
     }
     loadFlags();
     controller_->setPreRollMs(s.number(SettingsStore::kPreRollMs).value_or(0));
+    loadFormat();
     setUpCommand();
     ApplyChannelMode();
     return true;
+}
+
+// An unknown word keeps WAV files.
+void TfmMain::loadFormat() {
+    const SettingsStore& s = parts_.settings;
+    RecordingFormat format;
+    format.kind = RecordingFormat::parse(s.textValue(settings::kRecordingFormat))
+                      .value_or(RecordingFormat::Kind::Wav);
+    format.opusKbps = s.value(settings::kOpusBitrate);
+    controller_->setFormat(format);
 }
 
 void TfmMain::setUpCommand() {
@@ -544,6 +557,7 @@ void TfmMain::FormClose() {
     }
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
+    encoder_->drain();
     parts_.library.waitForSaves();  // the last recordings are listed before the end
     if (command_) {
         command_->finish();
@@ -727,6 +741,19 @@ int TfmMain::preRollMs() const {
 
 void TfmMain::setPreRollMs(int ms) {
     controller_->setPreRollMs(ms);
+}
+
+RecordingFormat TfmMain::recordingFormat() const {
+    return controller_->format();
+}
+
+// Stored at once: the dialog's choice outlives a crash of the program.
+void TfmMain::setRecordingFormat(const RecordingFormat& format) {
+    controller_->setFormat(format);
+    SettingsStore& s = parts_.settings;
+    s.setText(settings::kRecordingFormat.qname(), format.name());
+    s.setValue(settings::kOpusBitrate, format.opusKbps);
+    s.sync();
 }
 
 void TfmMain::setDefaultThresholds() {

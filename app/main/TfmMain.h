@@ -17,6 +17,7 @@
 #include "recording/Clock.h"
 #include "recording/DateTimeText.h"
 #include "recording/RecordingCommand.h"
+#include "recording/RecordingEncoder.h"
 #include "recording/RecordingView.h"
 #include "web/LiveStatus.h"
 
@@ -106,6 +107,8 @@ public:
     ThresholdValues& thresholds() override;
     int preRollMs() const override;
     void setPreRollMs(int ms) override;
+    RecordingFormat recordingFormat() const override;
+    void setRecordingFormat(const RecordingFormat& format) override;
     void setDefaultThresholds() override;
     int deviceId() const override { return DeviceID; }
     void setDeviceId(int id) override { DeviceID = id; }
@@ -144,6 +147,7 @@ private:
     void loadFlags();
     void FormClose();
     void deviceLost(const QString& text);
+    void loadFormat();
     void setUpCommand();
     void commandFailed(RecordingCommand::Failure kind, const QString& text);
 
@@ -152,6 +156,8 @@ private:
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
     std::unique_ptr<RecordingCommand> command_;
+    // Encodes FLAC and Opus recordings; ends before the controller.
+    std::unique_ptr<RecordingEncoder> encoder_;
     std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* PopupMenu1 = nullptr;

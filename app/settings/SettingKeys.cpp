@@ -8,7 +8,7 @@ const std::vector<const Key*>& allKeys() {
         all.push_back(&kMixerMode);
         all.insert(all.end(), kFlags.begin(), kFlags.end());
         for (const Key* k : {&kDeviceID, &kPreRollMs, &kOnRecording, &kLanguage, &kWebPort,
-                             &kWebAddress, &kWebToken}) {
+                             &kWebAddress, &kWebToken, &kRecordingFormat, &kOpusBitrate}) {
             all.push_back(k);
         }
         return all;

@@ -104,10 +104,11 @@ struct RecordingRig {
     int randomValue = 0;
     ChannelController c;
 
-    explicit RecordingRig(uint32_t maxSamples = kMaxWavSamples, uint32_t journalAfter = 0)
+    explicit RecordingRig(uint32_t maxSamples = kMaxWavSamples, uint32_t journalAfter = 0,
+                          RecordingEncoder* encoder = nullptr)
         : c(ControllerContext{[this] { return stereo; }, clock, dateTime, view, sink, dir.path(),
                               [this](int) { return randomValue; }, DateTimeText(QLocale::c()),
-                              maxSamples, true, journalAfter}) {}
+                              maxSamples, true, journalAfter, RecordingFormat{}, encoder}) {}
     uint32_t sequence = 0;
     // Samples handed over so far, per channel, for checking file contents.
     std::vector<QByteArray> sentL, sentR;
