@@ -235,12 +235,15 @@ protected:
     }
 };
 
-TEST_F(LiveFormat, APhraseBecomesAnOpusRecordingAndAKilledOneIsEncodedAtTheNextStart) {
-    start("opus");
-    ASSERT_TRUE(pulse.play(speech("<speak>a phrase for the recorder in opus</speak>")));
-    ASSERT_TRUE(waitFor([](const QStringList& l) {
-        return std::any_of(l.begin(), l.end(),
-                           [](const QString& s) { return s.contains(".opus\tright\t"); });
+class LiveFormats : public LiveFormat, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNextStart) {
+    const QString format = GetParam();
+    start(format);
+    ASSERT_TRUE(pulse.play(speech("<speak>a phrase for the recorder</speak>")));
+    const QString kept = '.' + format + "\tright\t";
+    ASSERT_TRUE(waitFor([&](const QStringList& l) {
+        return std::any_of(l.begin(), l.end(), [&](const QString& s) { return s.contains(kept); });
     })) << lines.join('\n').toStdString();
     // The left recording still runs; a phrase starts the right one again.
     pulse.startPlay(
@@ -259,9 +262,9 @@ TEST_F(LiveFormat, APhraseBecomesAnOpusRecordingAndAKilledOneIsEncodedAtTheNextS
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(kSafetyMs));
     ASSERT_TRUE(pulse.waitPlayers());
-    std::vector<qsizetype> captured;
+    std::vector<QByteArray> captured;
     for (const QString& j : journals()) {
-        captured.push_back(QFileInfo(j).size() - 44);
+        captured.push_back(readFile(j).mid(44));
     }
     ASSERT_EQ(captured.size(), 2u);
 
@@ -275,19 +278,23 @@ TEST_F(LiveFormat, APhraseBecomesAnOpusRecordingAndAKilledOneIsEncodedAtTheNextS
 
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());
-    QStringList opus;
+    QStringList encoded;
     for (const LibraryEntry& e : library.entries()) {
-        if (e.text(LibraryEntry::FileName).endsWith(".opus")) {
-            opus << library.recordingPath(e.text(LibraryEntry::FileName));
+        if (e.text(LibraryEntry::FileName).endsWith('.' + format)) {
+            encoded << library.recordingPath(e.text(LibraryEntry::FileName));
         }
     }
-    ASSERT_EQ(opus.size(), 3) << "the phrase and the two recovered recordings";
-    for (qsizetype samples : captured) {
-        const bool found = std::any_of(opus.begin(), opus.end(), [&](const QString& path) {
-            return std::abs(opusSampleCount(path) - samples) <= kOpusFrame;
+    ASSERT_EQ(encoded.size(), 3) << "the phrase and the two recovered recordings";
+    for (const QByteArray& samples : captured) {
+        const bool found = std::any_of(encoded.begin(), encoded.end(), [&](const QString& path) {
+            return format == "flac"
+                       ? flacSamples(path) == samples
+                       : std::abs(opusSampleCount(path) - samples.size()) <= kOpusFrame;
         });
-        EXPECT_TRUE(found) << "an Opus recording holds the " << samples << " captured samples";
+        EXPECT_TRUE(found) << "a recording holds the " << samples.size() << " captured samples";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, LiveFormats, ::testing::Values("flac", "opus"));
 
 }  // namespace

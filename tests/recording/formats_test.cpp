@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "audio/MediaPlayer.h"
 #include "audio/SoundEncoder.h"
 #include "library/Library.h"
 #include "recording/RecordingEncoder.h"
@@ -185,6 +186,44 @@ TEST(Formats, SixteenBitSamplesSplitBetweenWritesStayWhole) {
     EXPECT_EQ(decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
                                "--sign=signed", out.fileName()}),
               pcm);
+}
+
+// The library window's player reads FLAC and Opus recordings through
+// libsndfile, at the recorder's own rate.
+TEST(Formats, ThePlayerLoadsEncodedRecordings) {
+    QTemporaryDir dir;
+    QByteArray samples(8000 * 3, '\0');
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<char>(128 + 60 * ((i / 20) % 2 ? 1 : -1) + i % 7);
+    }
+    for (auto kind : {RecordingFormat::Kind::Flac, RecordingFormat::Kind::Opus}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        PcmRecording pcm;
+        pcm.dir = dir.path();
+        pcm.info = {"20240517-140327" + RecordingFormat{kind}.suffix(),
+                    "2024-05-17",
+                    "14:03:27",
+                    0,
+                    1,
+                    RecordingFormat{kind}};
+        pcm.samples = samples;
+        QString fileName;
+        QString error;
+        QString encodeError;
+        ASSERT_TRUE(writeEncodedRecording(pcm, fileName, systemRandom(), &error, &encodeError))
+            << error.toStdString();
+        EXPECT_TRUE(encodeError.isEmpty()) << encodeError.toStdString();
+        EXPECT_EQ(fileName, pcm.info.fileName);
+        PcmSound sound;
+        ASSERT_TRUE(LoadPcmSound(dir.filePath(fileName), sound, &error)) << error.toStdString();
+        EXPECT_EQ(sound.sampleRate, 8000u);
+        EXPECT_EQ(sound.channels, 1);
+        if (kind == RecordingFormat::Kind::Flac) {
+            EXPECT_EQ(sound.data, samples);
+        } else {
+            EXPECT_NEAR(sound.frames(), samples.size(), 160);
+        }
+    }
 }
 
 // A run killed while its recording runs leaves a journal whose info names the
