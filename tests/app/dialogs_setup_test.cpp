@@ -50,7 +50,8 @@ TEST_F(SetupDialog, LayoutCaptionsAndPlaces) {
     open();
     EXPECT_EQ(dialog.objectName(), "fmSetup");
     EXPECT_EQ(dialog.windowTitle(), "设置");
-    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 149));
+    // The original 277 x 149 with one row more for the recording format.
+    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 179));
     EXPECT_EQ(get<QGroupBox>("pRecord")->geometry(), QRect(0, 0, 133, 117));
     EXPECT_EQ(get<QGroupBox>("pRecord")->title(), " 录音 ");
     EXPECT_EQ(get<QGroupBox>("GroupBox1")->geometry(), QRect(140, 0, 137, 117));
