@@ -18,3 +18,7 @@ set_tests_properties(app_package PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS package
     TIMEOUT 300)
+
+# The README's folder table against the includes (reads the source tree).
+mg_add_test(app_layout_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp)
+target_compile_definitions(app_layout_tests PRIVATE MG_SOURCE_TREE="${CMAKE_SOURCE_DIR}")

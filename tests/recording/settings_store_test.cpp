@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <set>
+#include <vector>
 
 #include "app/settings/SettingsStore.h"
 #include "tests/recording/WavBuilder.h"
@@ -74,6 +76,49 @@ TEST(SettingsStoreValues, EighteenValuesRoundTripAsTopLevelValues) {
     const QByteArray file = wavtest::readFile(ini);
     EXPECT_TRUE(file.startsWith("[General]\n")) << "top-level values, no group of our own";
     EXPECT_TRUE(file.contains("\nMStart=-992\n")) << file.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsStoreValues, ValuesByKeyRefuseWhatLiesOutsideTheirRange) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("s.ini");
+    ASSERT_TRUE(wavtest::writeFile(ini,
+                                   "[General]\nLStart=31000\nMStart=1000000000\nLBreak=0\n"
+                                   "RCancel=abc\nPreRollMs=10000\nWebPort=70000\n"));
+    SettingsStore s(ini);
+    const struct {
+        const settings::Key* key;
+        int32_t value;
+    } cases[] = {{&settings::kLStart, 31000},    {&settings::kMStart, 18000},
+                 {&settings::kLBreak, 4},        {&settings::kRCancel, 10},
+                 {&settings::kPreRollMs, 10000}, {&settings::kWebPort, 0},
+                 {&settings::kRStop, 3000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.value(*c.key), c.value) << c.key->name;
+    }
+    // Read twice, refused once each; missing values are not refusals.
+    EXPECT_EQ(s.value(settings::kMStart), 18000);
+    std::vector<QString> refused;
+    for (const auto& r : s.takeRefusals()) {
+        refused.push_back(QString("%1=%2").arg(r.key->qname(), r.stored));
+    }
+    EXPECT_EQ(refused, (std::vector<QString>{"MStart=1000000000", "LBreak=0", "RCancel=abc",
+                                             "WebPort=70000"}));
+    EXPECT_TRUE(s.takeRefusals().empty());
+}
+
+TEST(SettingsStoreValues, EveryKeyHasOneNameAndAFallbackInsideItsRange) {
+    std::set<QString> names;
+    for (const settings::Key* key : settings::allKeys()) {
+        EXPECT_TRUE(names.insert(key->qname()).second) << key->name;
+        if (key->kind == settings::Kind::Number) {
+            EXPECT_LE(key->min, key->fallback) << key->name;
+            EXPECT_LE(key->fallback, key->max) << key->name;
+        }
+    }
 }
 
 }  // namespace
