@@ -122,7 +122,11 @@ RecordingEncoder::~RecordingEncoder() {
 
 void RecordingEncoder::submit(PcmRecording pcm, Finished then) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // File input read as fast as it goes outruns a slow codec: its
+        // recordings wait in memory, up to a bound.
+        idle_.wait(lock, [this] { return queuedBytes_ <= kQueuedBytes; });
+        queuedBytes_ += pcm.samples.size();
         todo_.push_back({std::move(pcm), std::move(then)});
     }
     wake_.notify_one();
@@ -143,6 +147,8 @@ void RecordingEncoder::work() {
         Job job = std::move(todo_.front());
         todo_.pop_front();
         ++busy_;
+        queuedBytes_ -= job.pcm.samples.size();
+        idle_.notify_all();
         lock.unlock();
         Done d{std::move(job.pcm), {}, false, {}, {}};
         d.written = writeEncodedRecording(d.pcm, d.fileName, random_, &d.error, &d.encodeError);

@@ -46,6 +46,7 @@ public:
         QString encodeError;  // when it was kept as WAV instead
     };
     using Finished = std::function<void(const Done&)>;
+    static constexpr qsizetype kQueuedBytes = 64 * 1024 * 1024;
 
     explicit RecordingEncoder(RandomSource random = systemRandom());
     // Finishes every recording handed over (without reporting them).
@@ -54,7 +55,8 @@ public:
     RecordingEncoder& operator=(const RecordingEncoder&) = delete;
 
     // Queues a recording; `then` runs on this object's thread once it is
-    // written (from the event loop, or from drain or deliver).
+    // written (from the event loop, or from drain or deliver). Waits while
+    // the recordings queued in memory hold more than kQueuedBytes.
     void submit(PcmRecording pcm, Finished then);
     // Recordings handed over and not reported yet.
     int pending() const;
@@ -82,7 +84,8 @@ private:
     std::condition_variable idle_;
     std::deque<Job> todo_;
     std::deque<Result> done_;
-    int busy_ = 0;  // jobs taken by the worker and not in done_ yet
+    int busy_ = 0;               // jobs taken by the worker and not in done_ yet
+    qsizetype queuedBytes_ = 0;  // samples held in memory by todo_
     bool stopping_ = false;
     std::thread worker_;
 };
