@@ -8,6 +8,24 @@ add_library(mg_settings STATIC ${MG_CLI_DIR}/settings/SettingKeys.cpp
                                ${MG_CLI_DIR}/settings/SettingsStore.h)
 target_link_libraries(mg_settings PUBLIC Qt6::Core)
 
+# Running as a service: systemd's notifications (one source per platform),
+# priorities for the journal, reopening a lost capture device, starting
+# with the desktop session.
+if(WIN32)
+    set(MG_SERVICE_PLATFORM_SOURCES ${MG_CLI_DIR}/service/ServiceNotifierNone.cpp
+                                    ${MG_CLI_DIR}/service/AutostartWin.cpp)
+else()
+    set(MG_SERVICE_PLATFORM_SOURCES ${MG_CLI_DIR}/service/ServiceNotifier.cpp
+                                    ${MG_CLI_DIR}/service/AutostartXdg.cpp)
+endif()
+add_library(mg_service STATIC
+    ${MG_SERVICE_PLATFORM_SOURCES} ${MG_CLI_DIR}/service/ServiceNotifier.h
+    ${MG_CLI_DIR}/service/Autostart.h
+    ${MG_CLI_DIR}/service/ServiceReporter.cpp ${MG_CLI_DIR}/service/ServiceReporter.h
+    ${MG_CLI_DIR}/service/JournalLog.cpp ${MG_CLI_DIR}/service/JournalLog.h
+    ${MG_CLI_DIR}/service/Reopener.cpp ${MG_CLI_DIR}/service/Reopener.h)
+target_link_libraries(mg_service PUBLIC Qt6::Core)
+
 # Stop requests (signals, or console events on Windows), flushing a folder and
 # loading the desktop module have one source per platform.
 if(WIN32)
@@ -37,7 +55,7 @@ add_library(mg_cli STATIC
     ${MG_CLI_DIR}/cli/SignalPipe.h ${MG_CLI_DIR}/cli/FolderSync.h
     ${MG_CLI_DIR}/cli/WebAccess.cpp ${MG_CLI_DIR}/cli/WebAccess.h
     ${MG_CLI_PLATFORM_SOURCES})
-target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio
+target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio mg_service
                                     ${MG_CLI_WEB} mg_i18n ${CMAKE_DL_LIBS})
 
 # The web page, loaded only by runs that serve it (Qt Network and Qt

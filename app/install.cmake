@@ -6,6 +6,8 @@
 #   share/metainfo/com.kestrowmalin.morrigalstane.metainfo.xml
 #   share/doc/morrigalstane/copyright, changelog.gz
 #   share/man/man1/morrigalstane.1.gz
+#   lib/systemd/user/morrigalstane.service (disabled)
+#   lib/systemd/system/morrigalstane@.service
 # The Windows build is packed by scripts/build-windows.sh instead.
 if(WIN32)
     return()
@@ -37,6 +39,24 @@ foreach(size ${MG_ICON_SIZES})
     install(FILES ${MG_RESOURCES_DIR}/images/app_icon_${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME morrigalstane.png)
+endforeach()
+
+# The systemd units name the installed program, so they are written at
+# install time, when the prefix is known (cpack installs under /usr).
+# Installing enables nothing.
+set(MG_UNITS_DIR ${MG_RESOURCES_DIR}/systemd)
+foreach(unit user/morrigalstane.service system/morrigalstane@.service)
+    get_filename_component(name ${unit} NAME)
+    get_filename_component(kind ${unit} DIRECTORY)
+    install(CODE "
+        set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/${kind}\")
+        file(READ \"${MG_UNITS_DIR}/${name}\" text)
+        string(REPLACE @MG_BINARY@ \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/morrigalstane\"
+               text \"\${text}\")
+        file(MAKE_DIRECTORY \"\${dest}\")
+        message(STATUS \"Installing: \${dest}/${name}\")
+        file(WRITE \"\${dest}/${name}\" \"\${text}\")
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${dest}/${name}\")")
 endforeach()
 
 # The manual page and the changelog go compressed, as Debian has them; -n

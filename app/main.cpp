@@ -7,6 +7,8 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/Headless.h"
 #include "app/i18n/Language.h"
+#include "app/service/JournalLog.h"
+#include "app/service/ServiceNotifier.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/platform/NativeSound.h"
 
@@ -36,6 +38,12 @@ int main(int argc, char** argv) {
                                QLocale::system().uiLanguages()));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Under systemd each line of standard error carries its priority.
+    journal::PriorityDevice journalStream(2);
+    if (service::stderrIsJournal()) {
+        journal::setActive(true);
+        err.setDevice(&journalStream);
+    }
     const QString program = QStringLiteral("morrigalstane");
 
     switch (options.mode) {

@@ -13,4 +13,4 @@ espeak-ng -w "$work/speech.wav" -f README.md 2>/dev/null
 sox "$work/speech.wav" -r 8000 -c 1 -b 8 -e unsigned-integer -t raw "$work/speech.raw"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "speech: $(($(stat -c %s "$work/speech.raw") / 8000)) s, repeated to an hour"
-build-bench/recording/bench_encode_hour "$work/speech.raw" "$work"
+build-bench/bench/bench_encode_hour "$work/speech.raw" "$work"

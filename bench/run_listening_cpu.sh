@@ -7,7 +7,8 @@
 #   RUNS="empty headless" bench/run_listening_cpu.sh ...   (some of the runs)
 #
 # Three runs: the desktop program shown on Xvfb with an empty library, the
-# same with a full library (65,535 entries), and --headless. For the desktop
+# same with a full library (65,535 entries), and --headless; RUNS="service"
+# also runs --headless as systemd would (notifications, a watchdog). For the desktop
 # runs Xvfb's share (the drawing it does for us) is reported beside ours,
 # and PulseAudio's for all. Shares are of one core.
 set -euo pipefail
@@ -16,7 +17,7 @@ source bench/common.sh
 
 seconds=${1:-120}
 program=$(bench_program "${2:-}")
-filler=$(dirname "$(dirname "$program")")/recording/bench_fill_library
+filler=$(dirname "$(dirname "$program")")/bench/bench_fill_library
 [[ -x $filler ]] || cmake --build "$(dirname "$(dirname "$program")")" --target bench_fill_library \
     -j2 >/dev/null
 bench_needs Xvfb pulseaudio xdotool
@@ -118,5 +119,17 @@ if [[ $runs == *" full "* ]]; then
 fi
 if [[ $runs == *" headless "* ]]; then
     listen "--headless" "$work/records-headless" --headless
+fi
+if [[ $runs == *" service "* ]]; then
+    # As under systemd: a notification socket that reads everything, and a
+    # watchdog fed twice a second.
+    python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.bind(sys.argv[1])
+while True:
+    s.recv(4096)' "$work/notify" &
+    pids+=("$!")
+    NOTIFY_SOCKET=$work/notify WATCHDOG_USEC=1000000 \
+        listen "--headless as a service" "$work/records-service" --headless
 fi
 echo "load average after: $(load_average)"

@@ -14,9 +14,3 @@ add_library(mg_library_ui STATIC
     ${CMAKE_SOURCE_DIR}/resources/TfmFilter.ui
     ${CMAKE_SOURCE_DIR}/resources/library_images.qrc)
 target_link_libraries(mg_library_ui PUBLIC mg_message_box mg_library_core mg_audio Qt6::Widgets)
-
-if(BUILD_TESTING AND NOT WIN32)  # the benchmarks run on Linux
-    # Opening the window on a full library and one refresh, in milliseconds.
-    add_executable(bench_library_open ${CMAKE_SOURCE_DIR}/bench/library_open/main.cpp)
-    target_link_libraries(bench_library_open PRIVATE mg_library_ui)
-endif()

@@ -439,8 +439,17 @@ void ChannelController::finishSlot(Slot s) {
     setElapsed(s, kZeroTime);  // 7
     st.finishing = false;
     ctx_.sink.SaveDatabase();  // 8
+    if (kept && ctx_.counters) {
+        ctx_.counters->kept(channel, st.startAt, lengthMs);
+    }
     if (kept && OnKept) {
         OnKept({QDir(ctx_.recordsDir).absoluteFilePath(fileName), channel, st.startAt, lengthMs});
+    }
+}
+
+void ChannelController::countDrop(int channel, RecorderCounters::Drop why) {
+    if (ctx_.counters) {
+        ctx_.counters->dropped(channel, why);
     }
 }
 
@@ -452,6 +461,7 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     const int32_t minimum = cancelSeconds(channel);
     if (static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000) {
         st.samples.abandon();
+        countDrop(channel, RecorderCounters::Drop::TooShort);
         return false;
     }
     if (encodes(st)) {
@@ -459,6 +469,7 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
+        countDrop(channel, RecorderCounters::Drop::WriteFailed);
         ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
         return false;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recording/DateTimeText.h"
+#include "recording/RecorderCounters.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingFormat.h"
 #include "recording/RecordingJournal.h"
@@ -49,6 +50,7 @@ struct ControllerContext {
     // their file is written (without an encoder every recording is WAV).
     RecordingFormat format = {};
     RecordingEncoder* encoder = nullptr;
+    RecorderCounters* counters = nullptr;  // kept and dropped recordings, when set
 };
 
 class ChannelController {
@@ -176,6 +178,7 @@ private:
     RecordingFormat startFormat() const;
     bool encodes(const SlotState& st) const;
     bool handToEncoder(SlotState& st, int channel);
+    void countDrop(int channel, RecorderCounters::Drop why);
 
     void startSlot(Slot s, uint32_t preRollSamples = 0);
     void finishSlot(Slot s);

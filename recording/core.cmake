@@ -6,6 +6,7 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/Clock.cpp ${MG_RECORDING_DIR}/Clock.h
     ${MG_RECORDING_DIR}/DateTimeText.cpp ${MG_RECORDING_DIR}/DateTimeText.h
     ${MG_RECORDING_DIR}/LibrarySink.h
+    ${MG_RECORDING_DIR}/RecorderCounters.h
     ${MG_RECORDING_DIR}/RecordingCommand.cpp ${MG_RECORDING_DIR}/RecordingCommand.h
     ${MG_RECORDING_DIR}/RecordingEncoder.cpp ${MG_RECORDING_DIR}/RecordingEncoder.h
     ${MG_RECORDING_DIR}/RecordingFiles.cpp ${MG_RECORDING_DIR}/RecordingFiles.h
@@ -17,12 +18,3 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/Thresholds.h)
 # Recording files build on the library file (entries, whole-file writes).
 target_link_libraries(mg_recording PUBLIC Qt6::Core mg_audio mg_library_core)
-
-if(BUILD_TESTING AND NOT WIN32)  # the benchmarks run on Linux
-    # A records folder with a full library, for the listening benchmark.
-    add_executable(bench_fill_library ${CMAKE_SOURCE_DIR}/bench/fill_library/main.cpp)
-    target_link_libraries(bench_fill_library PRIVATE mg_recording)
-    # CPU and size of an hour of speech in each recording format.
-    add_executable(bench_encode_hour ${CMAKE_SOURCE_DIR}/bench/encode_hour/main.cpp)
-    target_link_libraries(bench_encode_hour PRIVATE mg_recording)
-endif()

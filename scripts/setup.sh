@@ -9,7 +9,7 @@ PKGS=(build-essential cmake pkg-config ninja-build qt6-base-dev qt6-base-dev-too
       xvfb xauth x11-utils fonts-wqy-microhei imagemagick xdotool openbox wmctrl trayer time
       desktop-file-utils appstream libsndfile1-dev libsoxr-dev qt6-translations-l10n
       qt6-httpserver-dev qt6-websockets-dev chromium pipewire pipewire-pulse wireplumber dbus-daemon
-      qt6-l10n-tools flac opus-tools)
+      qt6-l10n-tools systemd prometheus flac opus-tools)
 PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip)
 SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"

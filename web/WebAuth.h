@@ -31,6 +31,7 @@ public:
     const Session& open();
     // The session with cookie `id`, or null.
     const Session* find(const QByteArray& id) const;
+    int count() const { return static_cast<int>(sessions_.size()); }
 
 private:
     QByteArray token_;

@@ -27,9 +27,13 @@ QJsonObject entryJson(int row, const LibraryEntry& e) {
 }  // namespace
 
 QJsonObject WebLibrary::list(const FilterCriteria* criteria) const {
-    const std::vector<LibraryEntry>& entries = library_.entries();
+    return listOf(library_.entries(), library_.changeCount(), criteria);
+}
+
+QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_t revision,
+                               const FilterCriteria* criteria) {
     QJsonArray rows;
-    QJsonObject out{{"revision", QString::number(library_.changeCount())}};
+    QJsonObject out{{"revision", QString::number(revision)}};
     if (!criteria) {
         for (size_t i = 0; i < entries.size(); ++i) {
             rows.append(entryJson(static_cast<int>(i), entries[i]));

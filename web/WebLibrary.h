@@ -26,6 +26,9 @@ public:
     // "length", "listened", "comment"}], "error"?}. With criteria, the rows
     // that pass them as the filter dialog chooses them.
     QJsonObject list(const FilterCriteria* criteria = nullptr) const;
+    // The same over a copy of the entries (any thread).
+    static QJsonObject listOf(const std::vector<LibraryEntry>& entries, uint64_t revision,
+                              const FilterCriteria* criteria);
 
     // The recording's full path, or "" when `row` does not hold an entry
     // named `name`, the name is not a plain file name or the file is gone.

@@ -1,16 +1,19 @@
 #include "web/WebServer.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <cstdio>
 
 #include "web/ByteRange.h"
+#include "web/HttpSocket.h"
+#include "web/Metrics.h"
 
 static void initWebPages() {
     Q_INIT_RESOURCE(web_pages);
@@ -21,8 +24,12 @@ namespace {
 
 constexpr char kCookie[] = "mg_session";
 constexpr char kCsrfHeader[] = "x-csrf-token";
-constexpr char kInbound[] = "mgInbound";
-constexpr qint64 kChunk = 64 * 1024;
+constexpr int kRetryAfterSeconds = 5;
+// An event reader that falls this far behind is dropped rather than buffered for.
+constexpr qint64 kStreamBacklog = 256 * 1024;
+// How long a built list is handed to further requests of the same revision.
+constexpr int kListKeptMs = 5000;
+constexpr int kListsKept = 4;
 constexpr int kHeartbeatTicks = 40;  // a comment line now and then keeps proxies from closing
 
 const char* reason(int status) {
@@ -43,12 +50,20 @@ const char* reason(int status) {
             return "Not Found";
         case 405:
             return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 411:
+            return "Length Required";
         case 413:
             return "Payload Too Large";
         case 416:
             return "Range Not Satisfiable";
+        case 501:
+            return "Not Implemented";
         case 503:
             return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
         default:
             return "Error";
     }
@@ -66,83 +81,21 @@ QByteArray statusAndHeaders(int status, const QList<QPair<QByteArray, QByteArray
     return out;
 }
 
-// Opens its file and writes it to the socket piece by piece as the socket
-// drains, so a long recording never sits in memory. Goes with the socket.
-class FileSender : public QObject {
-public:
-    FileSender(QTcpSocket* socket, const QString& path, qint64 first, qint64 length)
-        : QObject(socket), socket_(socket), file_(path), left_(length) {
-        if (!file_.open(QIODevice::ReadOnly) || !file_.seek(first)) {
-            socket_->abort();
-            return;
-        }
-        connect(socket_, &QTcpSocket::bytesWritten, this, [this] { more(); });
-        more();
-    }
-
-private:
-    void more() {
-        while (left_ > 0 && socket_->bytesToWrite() < kChunk) {
-            const QByteArray piece = file_.read(std::min(left_, kChunk));
-            if (piece.isEmpty()) {
-                socket_->abort();  // the file shrank: the length sent is wrong
-                return;
-            }
-            left_ -= piece.size();
-            socket_->write(piece);
-        }
-        if (left_ == 0) {
-            file_.close();
-            deleteLater();
-        }
-    }
-
-    QTcpSocket* socket_;
-    QFile file_;
-    qint64 left_;
-};
-
-// Hands each accepted socket to the server only after the size watch is on
-// it, so that watch sees the bytes before the request parser does.
-class WatchedTcpServer : public QTcpServer {
-public:
-    WatchedTcpServer(std::function<bool(QTcpSocket*)> watch, QObject* parent)
-        : QTcpServer(parent), watch_(std::move(watch)) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override {
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        if (!watch_(socket)) {
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        addPendingConnection(socket);
-    }
-
-private:
-    std::function<bool(QTcpSocket*)> watch_;
-};
-
-QString pathOf(const QHttpServerRequest& request) {
+QString pathOf(const HttpRequest& request) {
     return request.url().path(QUrl::FullyEncoded);
 }
 
-const char* methodName(QHttpServerRequest::Method m) {
+const char* methodName(HttpRequest::Method m) {
     switch (m) {
-        case QHttpServerRequest::Method::Get:
+        case HttpRequest::Method::Get:
             return "GET";
-        case QHttpServerRequest::Method::Post:
+        case HttpRequest::Method::Post:
             return "POST";
-        case QHttpServerRequest::Method::Head:
+        case HttpRequest::Method::Head:
             return "HEAD";
-        case QHttpServerRequest::Method::Put:
+        case HttpRequest::Method::Put:
             return "PUT";
-        case QHttpServerRequest::Method::Delete:
+        case HttpRequest::Method::Delete:
             return "DELETE";
         default:
             return "OTHER";
@@ -231,11 +184,13 @@ struct WebServer::Client {
     bool byToken = false;
     const Sessions::Session* session = nullptr;
     bool allowed() const { return byToken || session; }
+    // Who counts as one client for the event streams.
+    QByteArray key() const { return session ? session->id : QByteArray("token"); }
 };
 
 WebServer::WebServer(WebLibrary& library, std::function<LiveStatus()> status, WebOptions options,
                      QObject* parent)
-    : QAbstractHttpServer(parent),
+    : QObject(parent),
       library_(library),
       status_(std::move(status)),
       options_(std::move(options)),
@@ -245,11 +200,14 @@ WebServer::WebServer(WebLibrary& library, std::function<LiveStatus()> status, We
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
     };
+    builder_.setMaxThreadCount(1);
     ticker_.setInterval(options_.statusIntervalMs);
     connect(&ticker_, &QTimer::timeout, this, [this] { broadcast(); });
 }
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer() {
+    builder_.waitForDone();  // a build reports to this server
+}
 
 bool WebServer::start(QString* error) {
     if (options_.token.size() < 32) {
@@ -258,7 +216,7 @@ bool WebServer::start(QString* error) {
         }
         return false;
     }
-    auto* server = new WatchedTcpServer([this](QTcpSocket* s) { return watchSocket(s); }, this);
+    auto* server = new QTcpServer(this);
     if (!server->listen(options_.address, options_.port)) {
         if (error) {
             *error = server->errorString();
@@ -267,7 +225,7 @@ bool WebServer::start(QString* error) {
         return false;
     }
     port_ = server->serverPort();
-    bind(server);
+    connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
     lastRevision_ = library_.library().changeCount();
     ticker_.start();
     return true;
@@ -286,38 +244,75 @@ QString WebServer::url() const {
 
 // ---- connections and limits --------------------------------------------------
 
-bool WebServer::watchSocket(QTcpSocket* socket) {
-    const auto open = findChildren<QTcpSocket*>().size();
-    if (open > options_.maxConnections) {
+void WebServer::accept(QTcpServer* server) {
+    const HttpSocket::Limits limits{options_.maxRequestBytes, options_.requestTimeoutMs,
+                                    options_.idleTimeoutMs};
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        if (makeRoom()) {
+            connections_.emplace_back(new HttpSocket(
+                socket, limits,
+                [this](HttpSocket* s, const HttpRequest& request) { handleRequest(request, s); },
+                [this](HttpSocket* s, int status) { refuseRequest(s, status); }, this));
+            continue;
+        }
+        // Every connection is being answered: a plain refusal, not a reset.
+        const QByteArray body = "503 Service Unavailable\n";
+        socket->write(
+            statusAndHeaders(503, {{"Retry-After", QByteArray::number(kRetryAfterSeconds)},
+                                   {"Content-Type", "text/plain; charset=utf-8"},
+                                   {"Content-Length", QByteArray::number(body.size())},
+                                   {"Connection", "close"}}) +
+            "\r\n" + body);
+        accessLog(QStringLiteral("web %1 - (over %2 connections) 503 %3")
+                      .arg(socket->peerAddress().toString())
+                      .arg(options_.maxConnections)
+                      .arg(body.size()));
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(options_.idleTimeoutMs, socket, [socket] { socket->abort(); });
+        socket->disconnectFromHost();
+    }
+}
+
+// Closes the connection that has waited longest for its request when the
+// limit is reached, so that idle or half-sent connections cannot keep a
+// client out; false when every connection is being answered.
+bool WebServer::makeRoom() {
+    std::erase_if(connections_, [](const QPointer<HttpSocket>& c) { return !c || !c->open(); });
+    if (static_cast<int>(connections_.size()) < options_.maxConnections) {
+        return true;
+    }
+    auto oldest = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if ((*it)->waiting() &&
+            (oldest == connections_.end() || (*it)->waitingMs() > (*oldest)->waitingMs())) {
+            oldest = it;
+        }
+    }
+    if (oldest == connections_.end()) {
         return false;
     }
-    socket->setProperty(kInbound, qint64(0));
-    // Connected before the server's parser, so it sees each piece first.
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        const qint64 total = socket->property(kInbound).toLongLong() + socket->bytesAvailable();
-        socket->setProperty(kInbound, total);
-        if (total > options_.maxRequestBytes) {
-            refuseOversized(socket);
-        }
-    });
+    const QPointer<HttpSocket> closed = *oldest;
+    connections_.erase(oldest);
+    closed->abort();
     return true;
 }
 
-void WebServer::refuseOversized(QTcpSocket* socket) {
-    // The parser never sees more of this connection.
-    socket->disconnect(SIGNAL(readyRead()), this, nullptr);
-    socket->write(statusAndHeaders(413, {{"Content-Length", "0"}, {"Connection", "close"}}) +
-                  "\r\n");
-    accessLog(QStringLiteral("web %1 - (request over %2 bytes) 413 0")
-                  .arg(socket->peerAddress().toString())
-                  .arg(options_.maxRequestBytes));
-    socket->disconnectFromHost();
+void WebServer::refuseRequest(HttpSocket* socket, int status) {
+    logMethod_ = QStringLiteral("-");
+    logPeer_ = socket->peerAddress().toString();
+    logPath_ = status == 413
+                   ? QStringLiteral("(request over %1 bytes)").arg(options_.maxRequestBytes)
+                   : QStringLiteral("(unreadable request)");
+    if (status == 408) {
+        logPath_ = QStringLiteral("(request not finished in %1 ms)").arg(options_.requestTimeoutMs);
+    }
+    Reply r = Reply::text(status);
+    send(socket, r);
 }
 
 // ---- requests ------------------------------------------------------------------
 
-bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    socket->setProperty(kInbound, qint64(0));
+void WebServer::handleRequest(const HttpRequest& request, HttpSocket* socket) {
     logMethod_ = QString::fromLatin1(methodName(request.method()));
     logPath_ = pathOf(request);  // without the query, which may hold the token
     logPeer_ = request.remoteAddress().toString();
@@ -329,23 +324,23 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
             query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toLatin1());
     }
     client.session = sessions_.find(cookieValue(request.value("cookie"), kCookie));
+    if (logPath_ == QStringLiteral("/metrics") || logPath_ == QStringLiteral("/api/health")) {
+        serveMonitoring(request, socket, client.allowed());
+        return;
+    }
     if (!client.allowed()) {
-        Reply r = Reply::text(401);
-        send(socket, r);
-        return true;
+        // Nothing more is read from a client without access.
+        socket->closeAfterReply();
+        send(socket, Reply::text(401));
+        return;
     }
     route(request, socket, client);
-    return true;
 }
 
-void WebServer::missingHandler(const QHttpServerRequest& /*request*/, QTcpSocket* socket) {
-    send(socket, Reply::text(404));
-}
-
-void WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, const Client& client) {
+void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Client& client) {
     const QString path = logPath_;
     const auto method = request.method();
-    if (method == QHttpServerRequest::Method::Post) {
+    if (method == HttpRequest::Method::Post) {
         if (!path.startsWith(QStringLiteral("/api/"))) {
             send(socket, Reply::text(404));
             return;
@@ -359,9 +354,10 @@ void WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, con
         serveChange(request, socket, path);
         return;
     }
-    if (method != QHttpServerRequest::Method::Get) {
+    // HEAD is answered as GET; the connection sends the head alone.
+    if (method != HttpRequest::Method::Get && method != HttpRequest::Method::Head) {
         Reply r = Reply::text(405);
-        r.headers.emplaceBack("Allow", "GET, POST");
+        r.headers.emplaceBack("Allow", "GET, HEAD, POST");
         send(socket, r);
         return;
     }
@@ -389,10 +385,9 @@ void WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, con
                  {{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
                   {"language", options_.language}}));
     } else if (path == QStringLiteral("/api/library")) {
-        const std::unique_ptr<FilterCriteria> criteria = criteriaFrom(request.query());
-        send(socket, Reply::json(library_.list(criteria.get())));
+        serveList(request, socket);
     } else if (path == QStringLiteral("/api/events")) {
-        openEventStream(socket);
+        openEventStream(socket, client);
     } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
         serveAudio(request, socket, path);
     } else {
@@ -400,7 +395,7 @@ void WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, con
     }
 }
 
-void WebServer::serveResource(QTcpSocket* socket, const QString& path, const QByteArray& type,
+void WebServer::serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
                               const Client& /*client*/) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -431,8 +426,7 @@ QByteArray audioType(const QString& name) {
 
 }  // namespace
 
-void WebServer::serveAudio(const QHttpServerRequest& request, QTcpSocket* socket,
-                           const QString& path) {
+void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path) {
     // /api/audio/<row>/<name>: the row and the plain name must both match an
     // entry of the library before any file is touched.
     const QStringList parts = path.split(u'/');
@@ -468,38 +462,138 @@ void WebServer::serveAudio(const QHttpServerRequest& request, QTcpSocket* socket
     }
     headers.emplaceBack("Content-Length", QByteArray::number(length));
     const int status = partial ? 206 : 200;
-    socket->write(statusAndHeaders(status, headers) + "\r\n");
     accessLog(QStringLiteral("web %1 %2 %3 %4 %5")
                   .arg(logPeer_, logMethod_, logPath_)
                   .arg(status)
                   .arg(length));
-    if (length > 0) {
-        new FileSender(socket, file, range.first, length);
+    socket->replyFile(statusAndHeaders(status, headers), file, range.first, length);
+}
+
+// The whole list is built on a worker thread from a copy of the entries, so
+// a large library never holds up the recording on this thread.
+void WebServer::serveList(const HttpRequest& request, HttpSocket* socket) {
+    QUrlQuery query = request.query();
+    query.removeAllQueryItems(QStringLiteral("token"));
+    const uint64_t revision = library_.library().changeCount();
+    // The date counts: the filter's day bounds are read against today.
+    const QByteArray key = QByteArray::number(revision) + ' ' +
+                           QDate::currentDate().toString(Qt::ISODate).toLatin1() + ' ' +
+                           query.toString(QUrl::FullyEncoded).toUtf8();
+    std::erase_if(listsBuilt_, [](const BuiltList& l) { return l.age.elapsed() > kListKeptMs; });
+    for (const BuiltList& built : listsBuilt_) {
+        if (built.key == key) {
+            sendList(socket, built.body);
+            return;
+        }
+    }
+    socket->replyLater();
+    std::vector<ListWaiter>& waiting = listsBuilding_[key];
+    waiting.push_back({socket, logPeer_, logMethod_, logPath_});
+    if (waiting.size() > 1) {
+        return;  // already being built
+    }
+    std::shared_ptr<const FilterCriteria> criteria = criteriaFrom(request.query());
+    builder_.start([this, key, criteria, revision, entries = library_.library().entries()] {
+        const QByteArray body = jsonBytes(WebLibrary::listOf(entries, revision, criteria.get()));
+        QMetaObject::invokeMethod(
+            this, [this, key, body] { listBuilt(key, body); }, Qt::QueuedConnection);
+    });
+}
+
+void WebServer::listBuilt(const QByteArray& key, const QByteArray& body) {
+    if (static_cast<int>(listsBuilt_.size()) >= kListsKept) {
+        listsBuilt_.erase(listsBuilt_.begin());
+    }
+    listsBuilt_.push_back({key, body, {}});
+    listsBuilt_.back().age.start();
+    const std::vector<ListWaiter> waiting = std::move(listsBuilding_[key]);
+    listsBuilding_.erase(key);
+    for (const ListWaiter& w : waiting) {
+        if (w.socket) {
+            logPeer_ = w.peer;
+            logMethod_ = w.method;
+            logPath_ = w.path;
+            sendList(w.socket, body);
+        }
     }
 }
 
-void WebServer::openEventStream(QTcpSocket* socket) {
-    std::erase_if(streams_, [](const QPointer<QTcpSocket>& s) {
-        return !s || s->state() != QAbstractSocket::ConnectedState;
-    });
-    if (static_cast<int>(streams_.size()) >= options_.maxEventStreams) {
-        send(socket, Reply::text(503));
+void WebServer::sendList(HttpSocket* socket, const QByteArray& body) {
+    Reply r;
+    r.type = "application/json";
+    r.body = body;  // shared, not copied, by every reply that sends it
+    send(socket, r);
+}
+
+void WebServer::dropClosedStreams() {
+    std::erase_if(streams_, [](const Stream& s) { return !s.socket; });
+}
+
+void WebServer::openEventStream(HttpSocket* socket, const Client& client) {
+    dropClosedStreams();
+    const QByteArray key = client.key();
+    const auto ofClient = std::count_if(streams_.begin(), streams_.end(),
+                                        [&key](const Stream& s) { return s.client == key; });
+    if (static_cast<int>(streams_.size()) >= options_.maxEventStreams ||
+        ofClient >= options_.maxEventStreamsPerClient) {
+        Reply r = Reply::text(503);
+        r.headers.emplaceBack("Retry-After", QByteArray::number(kRetryAfterSeconds));
+        send(socket, r);
         return;
     }
-    socket->write(
-        statusAndHeaders(200, {{"Content-Type", "text/event-stream"}, {"Connection", "close"}}) +
-        "\r\n");
     accessLog(QStringLiteral("web %1 %2 %3 200 -").arg(logPeer_, logMethod_, logPath_));
+    if (!socket->replyStream(statusAndHeaders(200, {{"Content-Type", "text/event-stream"}}))) {
+        return;  // HEAD
+    }
     QJsonObject first{{"revision", QString::number(library_.library().changeCount())}};
-    socket->write("event: library\ndata: " + jsonBytes(first) + "\n\n");
-    streams_.emplace_back(socket);
+    socket->push("event: library\ndata: " + jsonBytes(first) + "\n\n");
+    streams_.push_back({socket, key});
     statusDue_ = true;  // the newcomer gets the state at the next tick
 }
 
+// Monitors send "Authorization: Bearer <token>": the web token or the
+// separate metrics token, which reaches nothing else.
+void WebServer::serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed) {
+    const QByteArray authorization = request.value("authorization");
+    if (authorization.startsWith("Bearer ")) {
+        const QByteArray presented = authorization.mid(7).trimmed();
+        allowed =
+            allowed || sameSecret(presented, options_.token) ||
+            (!options_.metricsToken.isEmpty() && sameSecret(presented, options_.metricsToken));
+    }
+    if (!allowed) {
+        Reply r = Reply::text(401);
+        r.headers.emplaceBack("WWW-Authenticate", "Bearer");
+        send(socket, r);
+        return;
+    }
+    if (request.method() != HttpRequest::Method::Get &&
+        request.method() != HttpRequest::Method::Head) {
+        Reply r = Reply::text(405);
+        r.headers.emplaceBack("Allow", "GET, HEAD");
+        send(socket, r);
+        return;
+    }
+    const QStorageInfo disk(library_.library().recordsDir());
+    MonitorFacts facts{options_.counters, static_cast<qint64>(library_.library().entries().size()),
+                       disk.isValid() ? disk.bytesAvailable() : -1, sessions_.count(),
+                       RecorderCounters::monotonicMs()};
+    if (logPath_ == QStringLiteral("/metrics")) {
+        Reply r;
+        r.type = "text/plain; version=0.0.4; charset=utf-8";
+        r.body = metricsText(facts);
+        send(socket, r);
+        return;
+    }
+    bool ok = false;
+    Reply r = Reply::json(health(facts, &ok));
+    r.status = ok ? 200 : 503;
+    send(socket, r);
+}
+
 void WebServer::broadcast() {
-    std::erase_if(streams_, [](const QPointer<QTcpSocket>& s) {
-        return !s || s->state() != QAbstractSocket::ConnectedState;
-    });
+    std::erase_if(listsBuilt_, [](const BuiltList& l) { return l.age.elapsed() > kListKeptMs; });
+    dropClosedStreams();
     if (streams_.empty()) {
         return;
     }
@@ -531,18 +625,16 @@ void WebServer::broadcast() {
         return;
     }
     quietTicks_ = 0;
-    for (const QPointer<QTcpSocket>& socket : streams_) {
-        // A reader that does not keep up is dropped rather than buffered for.
-        if (socket->bytesToWrite() > 256 * 1024) {
-            socket->abort();
+    for (const Stream& stream : streams_) {
+        if (stream.socket->pendingBytes() > kStreamBacklog) {
+            stream.socket->abort();
             continue;
         }
-        socket->write(events);
+        stream.socket->push(events);
     }
 }
 
-void WebServer::serveChange(const QHttpServerRequest& request, QTcpSocket* socket,
-                            const QString& path) {
+void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -582,11 +674,11 @@ void WebServer::serveChange(const QHttpServerRequest& request, QTcpSocket* socke
     }
 }
 
-void WebServer::send(QTcpSocket* socket, const Reply& reply) {
+void WebServer::send(HttpSocket* socket, const Reply& reply) {
     QList<QPair<QByteArray, QByteArray>> headers = reply.headers;
     headers.emplaceBack("Content-Type", reply.type);
     headers.emplaceBack("Content-Length", QByteArray::number(reply.body.size()));
-    socket->write(statusAndHeaders(reply.status, headers) + "\r\n" + reply.body);
+    socket->reply(statusAndHeaders(reply.status, headers), reply.body);
     accessLog(QStringLiteral("web %1 %2 %3 %4 %5")
                   .arg(logPeer_, logMethod_, logPath_)
                   .arg(reply.status)

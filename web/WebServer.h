@@ -1,21 +1,25 @@
 #pragma once
-// The web page over HTTP (Qt HttpServer parses the requests): the library
-// table, playback and download of its recordings, the page's changes, and
-// the recorder's live state as Server-Sent Events. Runs on the main thread,
-// where the library lives.
-#include <QAbstractHttpServer>
+// The web page over HTTP: the library table, playback and download of its
+// recordings, the page's changes, and the recorder's live state as
+// Server-Sent Events. Runs on the main thread, where the library lives;
+// each connection is an HttpSocket.
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "recording/RecorderCounters.h"
+#include "web/HttpRequest.h"
 #include "web/LiveStatus.h"
 #include "web/WebAuth.h"
 #include "web/WebLibrary.h"
 
-class QTcpSocket;
+class QTcpServer;
 
 namespace web {
 
@@ -25,12 +29,24 @@ struct WebOptions {
     QByteArray token;
     QString language = QStringLiteral("zh");  // "zh" or "en"
     qint64 maxRequestBytes = 64 * 1024;       // request line, headers and body
+    // Over this many connections a new one takes the place of the one that
+    // has waited longest for its request; when every one is being answered
+    // the newcomer gets 503.
     int maxConnections = 64;
     int maxEventStreams = 16;
+    int maxEventStreamsPerClient = 8;  // a client: one session, or the token
     int statusIntervalMs = 250;
+    int requestTimeoutMs = 10000;  // to send a whole request
+    int idleTimeoutMs = 30000;     // between requests, or without reading a reply
+    // /metrics and /api/health: a second token that reaches only them, and
+    // the recorder's counters (null when no recorder runs behind the page).
+    QByteArray metricsToken;
+    const RecorderCounters* counters = nullptr;
 };
 
-class WebServer : public QAbstractHttpServer {
+class HttpSocket;
+
+class WebServer : public QObject {
     Q_OBJECT
 public:
     WebServer(WebLibrary& library, std::function<LiveStatus()> status, WebOptions options,
@@ -47,24 +63,41 @@ public:
     // unless replaced.
     std::function<void(const QString&)> accessLog;
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
 private:
     struct Reply;
     struct Client;
+    struct Stream {
+        QPointer<HttpSocket> socket;
+        QByteArray client;
+    };
+    // A request waiting for a list being built, with its access line.
+    struct ListWaiter {
+        QPointer<HttpSocket> socket;
+        QString peer, method, path;
+    };
+    struct BuiltList {
+        QByteArray key;
+        QByteArray body;
+        QElapsedTimer age;
+    };
 
-    void route(const QHttpServerRequest& request, QTcpSocket* socket, const Client& client);
-    void serveResource(QTcpSocket* socket, const QString& path, const QByteArray& type,
+    void accept(QTcpServer* server);
+    bool makeRoom();
+    void handleRequest(const HttpRequest& request, HttpSocket* socket);
+    void refuseRequest(HttpSocket* socket, int status);
+    void route(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
                        const Client& client);
-    void serveAudio(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
-    void openEventStream(QTcpSocket* socket);
-    void serveChange(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
-    void send(QTcpSocket* socket, const Reply& reply);
+    void serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path);
+    void serveList(const HttpRequest& request, HttpSocket* socket);
+    void listBuilt(const QByteArray& key, const QByteArray& body);
+    void sendList(HttpSocket* socket, const QByteArray& body);
+    void openEventStream(HttpSocket* socket, const Client& client);
+    void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);
+    void serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path);
+    void send(HttpSocket* socket, const Reply& reply);
     void broadcast();
-    bool watchSocket(QTcpSocket* socket);
-    void refuseOversized(QTcpSocket* socket);
+    void dropClosedStreams();
 
     WebLibrary& library_;
     std::function<LiveStatus()> status_;
@@ -72,7 +105,13 @@ private:
     Sessions sessions_;
     quint16 port_ = 0;
     QTimer ticker_;
-    std::vector<QPointer<QTcpSocket>> streams_;
+    std::vector<QPointer<HttpSocket>> connections_;
+    std::vector<Stream> streams_;
+    // Lists being built (by query and revision) and those built lately:
+    // pages that refresh together share one build and one copy.
+    std::map<QByteArray, std::vector<ListWaiter>> listsBuilding_;
+    std::vector<BuiltList> listsBuilt_;
+    QThreadPool builder_;
     LiveStatus lastStatus_;
     uint64_t lastRevision_ = 0;
     int quietTicks_ = 0;

@@ -195,8 +195,19 @@ const std::vector<Option>& options() {
              c.opusKbps = kbps;
              return ok && kbps >= 6 && kbps <= 256
                         ? QString()
-                        : QStringLiteral("--opus-bitrate \"%1\" is not a whole number from 6 to 256")
+                        : QStringLiteral(
+                              "--opus-bitrate \"%1\" is not a whole number from 6 to 256")
                               .arg(v);
+         }},
+        {{"minimized"},
+         {},
+         "start hidden in the notification area, where the desktop has one\n"
+         "(as the session's autostart does)",
+         std::nullopt,
+         kDesktop,
+         [](CommandLine& c, const QString&) {
+             c.minimized = true;
+             return QString();
          }},
         {{"language"},
          "zh_CN|en",

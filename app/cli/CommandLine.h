@@ -22,6 +22,7 @@ struct CommandLine {
     std::optional<int> opusKbps;         // --opus-bitrate
     QString web;                         // --web [ADDRESS:]PORT, with --headless
     QString language;                    // --language (any mode)
+    bool minimized = false;              // --minimized (the desktop program)
     QString error;                       // Mode::Invalid: what is wrong
 
     // `args` without the program name.

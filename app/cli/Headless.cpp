@@ -6,10 +6,15 @@
 #include <QFileInfo>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "app/cli/FolderSync.h"
 #include "app/cli/SignalPipe.h"
 #include "app/cli/WebAccess.h"
+#include "app/service/JournalLog.h"
+#include "app/service/Reopener.h"
+#include "app/service/ServiceNotifier.h"
+#include "app/service/ServiceReporter.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
 #include "audio/platform/sim/SimMixer.h"
@@ -47,7 +52,7 @@ public:
 
     void showError(const QString& text, const QString& caption) override {
         ++errors;
-        err_ << caption << ": " << text << Qt::endl;
+        err_ << journal::error << caption << ": " << text << Qt::endl;
     }
 
 private:
@@ -57,12 +62,14 @@ private:
 // Kept recordings: into the library, and one line each on stdout.
 class ConsoleSink : public RecordingSink {
 public:
-    ConsoleSink(Library& library, QTextStream& out, QTextStream& err)
+    ConsoleSink(Library& library, QTextStream& out, QTextStream& err, RecorderCounters& counters)
         : library_(library), out_(out), err_(err) {
-        library_.onBackgroundSaveFailed = [this](const QString& error) {
+        library_.onBackgroundSaveFailed = [this, &counters](const QString& error) {
             ++backgroundFailures_;
             ++saveFailures;
-            err_ << "cannot save " << library_.databasePath() << ": " << error << Qt::endl;
+            ++counters.librarySaveFailures;
+            err_ << journal::error << "cannot save " << library_.databasePath() << ": " << error
+                 << Qt::endl;
         };
     }
     int kept = 0;
@@ -78,7 +85,7 @@ public:
                   const QString& length, int channel) override {
         ++kept;
         if (!library_.AddKeptRecording(fileName, date, time, length, channel)) {
-            err_ << "library full: " << fileName << " is not listed" << Qt::endl;
+            err_ << journal::error << "library full: " << fileName << " is not listed" << Qt::endl;
         } else {
             unsaved << fileName;
         }
@@ -112,7 +119,8 @@ public:
         QString error;
         if (!library_.SaveDatabase(&error)) {
             ++saveFailures;
-            err_ << "cannot save " << library_.databasePath() << ": " << error << Qt::endl;
+            err_ << journal::error << "cannot save " << library_.databasePath() << ": " << error
+                 << Qt::endl;
         } else {
             unsaved.clear();
         }
@@ -128,11 +136,13 @@ private:
 void reportNotice(QTextStream& err, Library::Notice notice, const QString& path) {
     switch (notice) {
         case Library::Notice::DamagedCopied:
-            err << "the library file did not match its entry count; the original was copied to "
+            err << journal::warning
+                << "the library file did not match its entry count; the original was copied to "
                 << path << " before it was replaced" << Qt::endl;
             break;
         case Library::Notice::SavedBeside:
-            err << "the library file could not be read; its new entries are saved in " << path
+            err << journal::warning
+                << "the library file could not be read; its new entries are saved in " << path
                 << Qt::endl;
             break;
     }
@@ -151,7 +161,7 @@ void recoverRecordings(Library& library, QTextStream& err) {
             << " that an earlier run kept but did not list" << Qt::endl;
     }
     for (const QString& problem : r.problems) {
-        err << "cannot recover " << problem << Qt::endl;
+        err << journal::error << "cannot recover " << problem << Qt::endl;
     }
 }
 
@@ -160,7 +170,7 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     QString error;
     const QString dir = RecordsFolder::resolve(override, &error);
     if (dir.isEmpty()) {
-        err << error << Qt::endl;
+        err << journal::error << error << Qt::endl;
         return nullptr;
     }
     auto library = std::make_unique<Library>(dir);
@@ -171,16 +181,18 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     QString problem;
     if (!library->lockFolder(&holder, &problem)) {
         if (!problem.isEmpty()) {
-            err << "cannot use the records folder " << dir << ": " << problem << Qt::endl;
+            err << journal::error << "cannot use the records folder " << dir << ": " << problem
+                << Qt::endl;
         } else {
-            err << "the records folder " << dir << " is in use by another morrigalstane (process "
-                << holder << ")" << Qt::endl;
+            err << journal::error << "the records folder " << dir
+                << " is in use by another morrigalstane (process " << holder << ")" << Qt::endl;
         }
         return nullptr;
     }
     if (!library->LoadDatabase(&error)) {
         // Saving over a library that could not be read would lose it.
-        err << "cannot read " << library->databasePath() << ": " << error << Qt::endl;
+        err << journal::error << "cannot read " << library->databasePath() << ": " << error
+            << Qt::endl;
         return nullptr;
     }
     library->DropMissingFiles();
@@ -215,19 +227,22 @@ void applySettings(const SettingsStore& settings, ChannelController& c, QTextStr
     }
     if (settings.flag("LeftManual")) {
         c.rbLeftManualClick();
-        err << "note: the left channel is set to manual recording; nothing is recorded on it"
+        err << journal::warning
+            << "note: the left channel is set to manual recording; nothing is recorded on it"
             << Qt::endl;
     }
     if (settings.flag("RightManual")) {
         c.rbRightManualClick();
-        err << "note: the right channel is set to manual recording; nothing is recorded on it"
+        err << journal::warning
+            << "note: the right channel is set to manual recording; nothing is recorded on it"
             << Qt::endl;
     }
 }
 
 // Pre-roll and the command after each recording: the option, else the setting.
 void applyExtras(const CommandLine& options, const SettingsStore& settings, ChannelController& c,
-                 std::unique_ptr<RecordingCommand>& command, QTextStream& err) {
+                 std::unique_ptr<RecordingCommand>& command, RecorderCounters& counters,
+                 QTextStream& err) {
     c.setPreRollMs(options.preRollMs ? *options.preRollMs
                                      : settings.number(SettingsStore::kPreRollMs).value_or(0));
     const QString line = options.onRecording
@@ -237,10 +252,14 @@ void applyExtras(const CommandLine& options, const SettingsStore& settings, Chan
     if (!command->enabled()) {
         return;
     }
-    command->onFailure = [&err](RecordingCommand::Failure, const QString& why) {
-        err << "command after recording: " << why << Qt::endl;
+    command->onFailure = [&err, &counters](RecordingCommand::Failure, const QString& why) {
+        ++counters.commandsFailed;
+        err << journal::warning << "command after recording: " << why << Qt::endl;
     };
-    c.OnKept = [cmd = command.get()](const KeptRecording& kept) { cmd->run(kept); };
+    c.OnKept = [cmd = command.get(), &counters](const KeptRecording& kept) {
+        ++counters.commandsRun;
+        cmd->run(kept);
+    };
 }
 
 // The kind of file kept recordings become: the options, else the settings.
@@ -274,7 +293,7 @@ struct Run {
         const RecordingFormat& format, RunKind kind = RunKind::Live)
         : library(std::move(lib)),
           view(err),
-          sink(*library, out, err),
+          sink(*library, out, err, counters),
           encoder(format.encoded() ? std::make_unique<RecordingEncoder>() : nullptr),
           controller(context(clock, dateTime, std::move(stereo), kind)) {
         controller.setFormat(format);
@@ -289,6 +308,7 @@ struct Run {
                               RunKind kind) {
         ControllerContext c{std::move(stereo), clock, dateTime, view, sink, library->recordsDir()};
         c.syncEachFile = kind == RunKind::Live;
+        c.counters = &counters;
         // A kill loses at most what the file gives again when read once more.
         c.journalAfter = kind == RunKind::FileFast ? kFastJournalAfter : 0;
         c.encoder = encoder.get();
@@ -296,6 +316,7 @@ struct Run {
     }
 
     std::unique_ptr<Library> library;
+    RecorderCounters counters;
     ConsoleView view;
     ConsoleSink sink;
     std::unique_ptr<RecordingEncoder> encoder;
@@ -385,6 +406,83 @@ QDateTime defaultStart(const QString& file, qint64 lengthMs) {
     return QFileInfo(file).lastModified().addMSecs(-lengthMs);
 }
 
+// A live run as a service: the service manager hears of it (ready, status,
+// watchdog, stop), and a device that goes away is opened again every 5 s
+// until it is back; only a stop request ends the run.
+class LiveService {
+public:
+    LiveService(Run& run, TAudio& audio, int device, QTextStream& err)
+        : run_(run),
+          audio_(audio),
+          device_(device),
+          err_(err),
+          notifier_(service::Notifier::fromEnvironment()),
+          reporter_(*notifier_),
+          reopener_([this] { return audio_.Recorder().Start(); }) {
+        reopener_.onReopened = [this] { reopened(); };
+    }
+
+    // Each capture buffer, after the controller has had it.
+    void delivered() {
+        run_.counters.lastBufferMs = RecorderCounters::monotonicMs();
+        if (notifier_->active()) {
+            reporter_.captureDelivered();
+            report();
+        }
+    }
+
+    void lost(const QString& why) {
+        err_ << journal::error << why << "; trying to open device " << device_ << " again every 5 s"
+             << Qt::endl;
+        // What was recorded up to now is kept.
+        run_.controller.FinishAllRecordings();
+        ++run_.counters.deviceLosses;
+        run_.counters.deviceLost = true;
+        reporter_.setDeviceLost(true);
+        report();
+        reopener_.lost();
+    }
+
+    void stopping() { reporter_.stopping(); }
+
+private:
+    void reopened() {
+        run_.controller.captureStarted();
+        ++run_.counters.deviceReopenings;
+        run_.counters.deviceLost = false;
+        reporter_.setDeviceLost(false);
+        report();
+        err_ << journal::info << "device " << device_ << " is back; recording again" << Qt::endl;
+    }
+
+    // The status line, made only when what it says changes.
+    void report() {
+        if (const service::RunFacts now = facts(); !shown_ || !(now == *shown_)) {
+            shown_ = now;
+            reporter_.setStatus(service::statusLine(now));
+        }
+    }
+
+    service::RunFacts facts() const {
+        service::RunFacts f;
+        f.stereo = isStereo(audio_);
+        f.recording[0] = run_.controller.LeftRecording();
+        f.recording[1] = run_.controller.RightRecording();
+        f.kept = run_.sink.kept;
+        f.deviceLost = run_.counters.deviceLost;
+        return f;
+    }
+
+    Run& run_;
+    TAudio& audio_;
+    int device_;
+    QTextStream& err_;
+    std::unique_ptr<service::Notifier> notifier_;
+    service::Reporter reporter_;
+    service::Reopener reopener_;
+    std::optional<service::RunFacts> shown_;  // in the latest status line
+};
+
 }  // namespace
 
 int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& out,
@@ -401,11 +499,12 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     QString error;
     const std::optional<InputFile> input = openInput(options.inputFile, error);
     if (!input) {
-        err << "cannot record from " << options.inputFile << ": " << error << Qt::endl;
+        err << journal::error << "cannot record from " << options.inputFile << ": " << error
+            << Qt::endl;
         return kExitRefused;
     }
     if (input->truncatedTo) {
-        err << "warning: the data chunk of " << options.inputFile
+        err << journal::warning << "warning: the data chunk of " << options.inputFile
             << " is shorter than its header says; processing the " << *input->truncatedTo
             << " bytes present" << Qt::endl;
     }
@@ -432,7 +531,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         chosenFormat(options, settings, err),
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
-    applyExtras(options, settings, run.controller, run.command, err);
+    applyExtras(options, settings, run.controller, run.command, run.counters, err);
 
     // The sample clock advances before each buffer is handled, so the buffer's
     // tick is the time of its last frame.
@@ -452,7 +551,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     };
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
-        err << "cannot record from " << options.inputFile << ": " << audio.ErrorText() << Qt::endl;
+        err << journal::error << "cannot record from " << options.inputFile << ": "
+            << audio.ErrorText() << Qt::endl;
         return kExitRefused;
     }
     if (options.realtime) {
@@ -480,7 +580,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
 
     // The recordings reach the disk before the library that lists them.
     if (!syncFolder(run.library->recordsDir())) {
-        err << "cannot flush " << run.library->recordsDir() << " to the disk" << Qt::endl;
+        err << journal::error << "cannot flush " << run.library->recordsDir() << " to the disk"
+            << Qt::endl;
         ++run.view.errors;
     }
     run.sink.saveNow();
@@ -501,14 +602,14 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
             QTextStream& out, QTextStream& err) {
     const int count = static_cast<int>(waves.waveInCount());
     if (count == 0) {
-        err << "there is no capture device" << Qt::endl;
+        err << journal::error << "there is no capture device" << Qt::endl;
         return kExitRefused;
     }
     int device = 0;
     if (options.device) {
         device = *options.device;
         if (device >= count || device > kHighestDeviceNumber) {
-            err << "device " << device << " cannot be used: there "
+            err << journal::error << "device " << device << " cannot be used: there "
                 << (count == 1 ? "is 1 capture device"
                                : QStringLiteral("are %1 capture devices").arg(count))
                 << " (see --list-devices)" << Qt::endl;
@@ -526,7 +627,8 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     configureRecorder(audio, stereo, device);
     audio.OnRecord = nullptr;
     if (!audio.Recorder().Start()) {
-        err << "cannot record from device " << device << ": " << audio.ErrorText() << Qt::endl;
+        err << journal::error << "cannot record from device " << device << ": " << audio.ErrorText()
+            << Qt::endl;
         return kExitRefused;
     }
     std::unique_ptr<Library> library = openLibrary(options.recordsDir, err);
@@ -540,19 +642,22 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
         chosenFormat(options, settings, err));
     applySettings(settings, run.controller, err);
-    applyExtras(options, settings, run.controller, run.command, err);
+    applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    LiveService service(run, audio, device, err);
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
+        service.delivered();
     };
     audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
         run.controller.Audio1RecordFrames(frames, n);
+        service.delivered();
     };
 
     std::unique_ptr<WebAccess> webPage;
     if (!options.web.isEmpty()) {
         webPage = WebAccess::start(
             options.web, settings, *run.library, [&run] { run.sink.saveNow(); },
-            [&run, &audio] { return liveStatus(run, isStereo(audio)); }, out, err);
+            [&run, &audio] { return liveStatus(run, isStereo(audio)); }, out, err, &run.counters);
         if (!webPage) {
             audio.Recorder().Stop();
             return kExitRefused;
@@ -560,14 +665,10 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     }
 
     QEventLoop loop;
-    bool lost = false;
-    audio.OnDeviceLost = [&](const QString& why) {
-        err << why << Qt::endl;
-        lost = true;
-        loop.quit();
-    };
+    audio.OnDeviceLost = [&](const QString& why) { service.lost(why); };
     audio.OnOverrun = [&](const wave::OverrunNote& note, unsigned total) {
-        err << overrunText(note, total) << Qt::endl;
+        ++run.counters.overruns;
+        err << journal::warning << overrunText(note, total) << Qt::endl;
     };
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
     std::string name;
@@ -576,18 +677,20 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         << (stereo ? "two-channel" : "one-channel") << ", into " << run.library->recordsDir()
         << "; stop with Ctrl+C" << Qt::endl;
     loop.exec();
+    service.stopping();
     audio.Recorder().Stop();
     run.finishRecordings();
     run.sink.finishSaving();
     run.finishCommands();
     run.summary(out);
-    return lost ? kExitFailed : run.exitCode();
+    // A device still gone at the stop makes the run a failed one.
+    return run.counters.deviceLost ? kExitFailed : run.exitCode();
 }
 
 int listDevices(wave::WaveSystem& waves, QTextStream& out, QTextStream& err) {
     const unsigned count = waves.waveInCount();
     if (count == 0) {
-        err << "there is no capture device" << Qt::endl;
+        err << journal::error << "there is no capture device" << Qt::endl;
     }
     for (unsigned i = 0; i < count; ++i) {
         std::string name;

@@ -11,7 +11,8 @@ class WaveSystem;
 class SettingsStore;
 
 // Exit codes: 0 done, 1 some recording or the library could not be saved or
-// the device was lost, 2 bad input or unusable device (nothing written).
+// the device was still gone at the stop, 2 bad input or unusable device
+// (nothing written).
 namespace headless {
 
 int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& out,

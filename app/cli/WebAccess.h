@@ -12,6 +12,7 @@
 #include "web/LiveStatus.h"
 
 class Library;
+struct RecorderCounters;
 class SettingsStore;
 struct WebPage;
 
@@ -32,7 +33,8 @@ public:
     static std::unique_ptr<WebAccess> start(const QString& listen, SettingsStore& settings,
                                             Library& library, std::function<void()> save,
                                             std::function<web::LiveStatus()> status,
-                                            QTextStream& out, QTextStream& err);
+                                            QTextStream& out, QTextStream& err,
+                                            const RecorderCounters* counters = nullptr);
 
 private:
     WebAccess(WebPage* page, void (*stop)(WebPage*));

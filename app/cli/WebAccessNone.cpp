@@ -8,7 +8,8 @@ WebAccess::~WebAccess() = default;
 
 std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore&, Library&,
                                             std::function<void()>, std::function<web::LiveStatus()>,
-                                            QTextStream&, QTextStream& err) {
+                                            QTextStream&, QTextStream& err,
+                                            const RecorderCounters*) {
     err << "web: cannot listen on " << listen << ": this build has no web page" << Qt::endl;
     return nullptr;
 }

@@ -13,7 +13,8 @@ WebAccess::~WebAccess() {
 std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore& settings,
                                             Library& library, std::function<void()> save,
                                             std::function<web::LiveStatus()> status,
-                                            QTextStream& out, QTextStream& err) {
+                                            QTextStream& out, QTextStream& err,
+                                            const RecorderCounters* counters) {
     std::string problem;
     const auto entry = reinterpret_cast<WebModuleEntry>(
         modules::find("morrigalstane-web.so", MG_WEB_MODULE_ENTRY, problem));
@@ -22,8 +23,8 @@ std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore
         return nullptr;
     }
     const WebModule* module = entry();
-    const WebPageRequest request{listen,          settings,          library,
-                                 std::move(save), std::move(status), language()};
+    const WebPageRequest request{listen,     settings, library, std::move(save), std::move(status),
+                                 language(), counters};
     auto outcome = WebModule::Outcome::CannotListen;
     QString url;
     QString error;

@@ -42,6 +42,11 @@ WebPage* start(const WebPageRequest& request, WebModule::Outcome* outcome, QStri
     }
     options.token = token(request.settings);
     options.language = request.language;
+    options.counters = request.counters;
+    const QString metricsToken = request.settings.textValue(settings::kMetricsToken);
+    if (metricsToken.size() >= 16) {
+        options.metricsToken = metricsToken.toUtf8();
+    }
     auto page = std::make_unique<WebPage>(request, options);
     if (!page->server.start(error)) {
         *outcome = WebModule::Outcome::CannotListen;

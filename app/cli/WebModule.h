@@ -8,6 +8,7 @@
 #include "web/LiveStatus.h"
 
 class Library;
+struct RecorderCounters;
 class SettingsStore;
 struct WebPage;  // the running server, the module's own
 
@@ -17,7 +18,8 @@ struct WebPageRequest {
     Library& library;
     std::function<void()> save;
     std::function<web::LiveStatus()> status;
-    QString language;  // "zh" or "en"
+    QString language;                            // "zh" or "en"
+    const RecorderCounters* counters = nullptr;  // null: no recorder behind the page
 };
 
 struct WebModule {

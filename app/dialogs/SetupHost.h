@@ -58,6 +58,11 @@ public:
     virtual void showStartFailed() = 0;
     // Opens the desktop's sound settings (OpenSoundSettings does it).
     virtual void openSoundSettings() = 0;
+
+    // The program starts with the user's session (hidden in the
+    // notification area); setting it may fail, and then says so.
+    virtual bool autostart() const = 0;
+    virtual void setAutostart(bool on) = 0;
 };
 
 // The error box for a recorder that cannot be started again.

@@ -30,8 +30,8 @@ TfmSetup::TfmSetup(SetupHost& host, QWidget* parent)
     connect(ui_->porogDefaults, &QPushButton::clicked, this, &TfmSetup::porogDefaultsClick);
     connect(ui_->btnDevice, &QPushButton::clicked, this, &TfmSetup::btnDeviceClick);
     connect(ui_->btnMic, &QPushButton::clicked, this, &TfmSetup::btnMicClick);
-    for (auto kind : {RecordingFormat::Kind::Wav, RecordingFormat::Kind::Flac,
-                      RecordingFormat::Kind::Opus}) {
+    for (auto kind :
+         {RecordingFormat::Kind::Wav, RecordingFormat::Kind::Flac, RecordingFormat::Kind::Opus}) {
         ui_->cbFormat->addItem(RecordingFormat{kind}.name().toUpper(), static_cast<int>(kind));
     }
     connect(ui_->cbFormat, &QComboBox::currentIndexChanged, this, [this] {
@@ -65,6 +65,8 @@ void TfmSetup::prepare() {
     // Pre-roll, beside the threshold buttons; shown in tenths of a second.
     ui_->sePreRoll->setValue(host_.preRollMs() / 1000.0);
     shownPreRoll_ = ui_->sePreRoll->value();
+    shownAutostart_ = host_.autostart();
+    ui_->cbAutostart->setChecked(shownAutostart_);
     ui_->sePreRoll->setToolTip(tr("自动录音时保留开始前的这段声音"));
     prepareFormat();
     // 7. Captions.
@@ -103,6 +105,9 @@ void TfmSetup::FormClose() {
     const RecordingFormat format = chosenFormat();
     if (format.kind != shownFormat_.kind || format.opusKbps != shownFormat_.opusKbps) {
         host_.setRecordingFormat(format);
+    }
+    if (ui_->cbAutostart->isChecked() != shownAutostart_) {
+        host_.setAutostart(ui_->cbAutostart->isChecked());
     }
     if (modeLocked_) {
         return;

@@ -44,4 +44,5 @@ private:
     bool modeLocked_ = true;
     double shownPreRoll_ = 0;
     RecordingFormat shownFormat_;
+    bool shownAutostart_ = false;
 };

@@ -59,7 +59,8 @@ std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& librar
     QTextStream err(stderr);
     return WebAccess::start(
         address + u':' + QString::number(*port), settings, library,
-        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err);
+        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err,
+        &main.counters());
 }
 
 }  // namespace
@@ -143,7 +144,13 @@ int runDesktop(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
                      [&fmMain] { fmMain.endSession(); });
     CentreOnScreen(&fmMain);
-    fmMain.show();
+    // Started with the session: only the notification-area icon shows,
+    // or a minimised window where the desktop has no notification area.
+    if (!options.minimized) {
+        fmMain.show();
+    } else if (!fmMain.trayIcon() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        fmMain.showMinimized();
+    }
     app.exec();
     return 0;
 }

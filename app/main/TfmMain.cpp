@@ -13,6 +13,7 @@
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
+#include "app/service/Autostart.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -30,6 +31,7 @@ const char* const kLoading = QT_TRANSLATE_NOOP("TfmMain", "载入");
 const char* const kNoDevice = QT_TRANSLATE_NOOP("TfmMain", "没找到音频设备");
 const char* const kNoDeviceChosen = QT_TRANSLATE_NOOP("TfmMain", "没有选择音频设备");
 const char* const kStartFailed = QT_TRANSLATE_NOOP("TfmMain", "初始化录音设备失败！");
+const char* const kAutostartFailed = QT_TRANSLATE_NOOP("TfmMain", "无法更改登录时启动：%1");
 const char* const kFirstRun = QT_TRANSLATE_NOOP(
     "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
 const char* const kMonitorUnavailable =
@@ -74,6 +76,7 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
                               parts_.recordsDir};
     encoder_ = std::make_unique<RecordingEncoder>();
     context.encoder = encoder_.get();
+    context.counters = &counters_;
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
     // Notes about the library file have no parent: they block no window,
@@ -84,6 +87,7 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
         MessageBox::errorNonBlocking(nullptr, text.arg(QDir::toNativeSeparators(path)));
     };
     parts_.library.onBackgroundSaveFailed = [this](const QString& error) {
+        ++counters_.librarySaveFailures;
         MessageBox::errorNonBlocking(this, error);
     };
 }
@@ -103,13 +107,16 @@ void TfmMain::setUpAudio() {
     Audio1->Recorder().Triggered = false;
     Audio1->OnRecord = [this](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t size) {
         controller_->Audio1Record(lp, rp, size);
+        counters_.lastBufferMs = RecorderCounters::monotonicMs();
     };
     Audio1->OnRecordFrames = [this](TAudio*, uint8_t* frames, uint16_t count) {
         controller_->Audio1RecordFrames(frames, count);
+        counters_.lastBufferMs = RecorderCounters::monotonicMs();
     };
     Audio1->OnDeviceLost = [this](const QString& text) { deviceLost(text); };
     // The window has no place for it: overruns go to standard error.
-    Audio1->OnOverrun = [](const wave::OverrunNote& note, unsigned total) {
+    Audio1->OnOverrun = [this](const wave::OverrunNote& note, unsigned total) {
+        ++counters_.overruns;
         std::fprintf(stderr, "%s\n", overrunText(note, total).toLocal8Bit().constData());
     };
 }
@@ -257,9 +264,13 @@ void TfmMain::setUpCommand() {
         return;
     }
     command_->onFailure = [this](RecordingCommand::Failure kind, const QString& text) {
+        ++counters_.commandsFailed;
         commandFailed(kind, text);
     };
-    controller_->OnKept = [this](const KeptRecording& kept) { command_->run(kept); };
+    controller_->OnKept = [this](const KeptRecording& kept) {
+        ++counters_.commandsRun;
+        command_->run(kept);
+    };
 }
 
 // Every failure goes to stderr; the window shows the first of each kind only,
@@ -575,6 +586,8 @@ void TfmMain::endSession() {
 void TfmMain::deviceLost(const QString& text) {
     // Capture has stopped: keep what was recorded so far.
     controller_->FinishAllRecordings();
+    ++counters_.deviceLosses;
+    counters_.deviceLost = true;
     MessageBox::errorNonBlocking(this, text);
 }
 
@@ -756,6 +769,19 @@ void TfmMain::setRecordingFormat(const RecordingFormat& format) {
     s.sync();
 }
 
+bool TfmMain::autostart() const {
+    return autostart::isOn();
+}
+
+void TfmMain::setAutostart(bool on) {
+    QString error;
+    if (!autostart::apply(on, QCoreApplication::applicationFilePath(), &error)) {
+        MessageBox::error(this, tr(kAutostartFailed).arg(error));
+        return;
+    }
+    parts_.settings.setFlag(settings::kAutostart.qname(), on);
+}
+
 void TfmMain::setDefaultThresholds() {
     controller_->thresholds.SetDefaultThresholds();
 }
@@ -774,7 +800,9 @@ void TfmMain::stopRecorder() {
 
 bool TfmMain::startRecorder() {
     controller_->captureStarted();
-    return Audio1->Recorder().Start();
+    const bool started = Audio1->Recorder().Start();
+    counters_.deviceLost = counters_.deviceLost && !started;
+    return started;
 }
 
 void TfmMain::recentreHorizontally() {

@@ -16,6 +16,7 @@
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/DateTimeText.h"
+#include "recording/RecorderCounters.h"
 #include "recording/RecordingCommand.h"
 #include "recording/RecordingEncoder.h"
 #include "recording/RecordingView.h"
@@ -84,6 +85,8 @@ public:
 
     // What the web page shows of the recorder.
     web::LiveStatus liveStatus() const;
+    // What the recorder has done, for the web page's /metrics and /api/health.
+    const RecorderCounters& counters() const { return counters_; }
 
     // RecordingView
     void showLevels(int32_t left, int32_t right, bool rightPresent) override;
@@ -120,6 +123,8 @@ public:
     void recentreHorizontally() override;
     void showStartFailed() override;
     void openSoundSettings() override;
+    bool autostart() const override;
+    void setAutostart(bool on) override;
 
     void ApplyChannelMode();
     bool LoadSettings();
@@ -155,6 +160,7 @@ private:
     std::unique_ptr<Ui::TfmMain> ui_;
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
+    RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
     // Encodes FLAC and Opus recordings; ends before the controller.
     std::unique_ptr<RecordingEncoder> encoder_;

@@ -7,8 +7,9 @@ const std::vector<const Key*>& allKeys() {
         std::vector<const Key*> all(kThresholds.begin(), kThresholds.end());
         all.push_back(&kMixerMode);
         all.insert(all.end(), kFlags.begin(), kFlags.end());
-        for (const Key* k : {&kDeviceID, &kPreRollMs, &kOnRecording, &kLanguage, &kWebPort,
-                             &kWebAddress, &kWebToken, &kRecordingFormat, &kOpusBitrate}) {
+        for (const Key* k :
+             {&kDeviceID, &kPreRollMs, &kOnRecording, &kLanguage, &kWebPort, &kWebAddress,
+              &kWebToken, &kRecordingFormat, &kOpusBitrate, &kMetricsToken, &kAutostart}) {
             all.push_back(k);
         }
         return all;

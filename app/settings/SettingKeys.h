@@ -66,6 +66,10 @@ inline constexpr Key kWebToken{"WebToken", Kind::Text};
 // Opus's bit rate in kbit/s.
 inline constexpr Key kRecordingFormat{"RecordingFormat", Kind::Text, 0, 0, 0, "wav"};
 inline constexpr Key kOpusBitrate{"OpusBitrate", Kind::Number, 6, 256, 16};
+// A token that reaches only /metrics and /api/health (at least 16 characters).
+inline constexpr Key kMetricsToken{"MetricsToken", Kind::Text};
+// The desktop program starts with the session (off by default).
+inline constexpr Key kAutostart{"Autostart", Kind::Flag};
 
 // Every key above, for listings and checks.
 const std::vector<const Key*>& allKeys();

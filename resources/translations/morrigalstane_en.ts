@@ -441,6 +441,10 @@ or alsamixer (alsa-utils) and a terminal program.</translation>
 <context>
     <name>TfmMain</name>
     <message>
+        <source>无法更改登录时启动：%1</source>
+        <translation>Cannot change starting at login: %1</translation>
+    </message>
+    <message>
         <source>载入</source>
         <translation>Loading</translation>
     </message>
@@ -812,6 +816,10 @@ shorter than:</translation>
     <message>
         <source>预录（秒）</source>
         <translation>Pre-roll (s)</translation>
+    </message>
+    <message>
+        <source>登录时启动（隐藏在通知区域）</source>
+        <translation>Start at login (in the tray)</translation>
     </message>
     <message>
         <source>自动录音时保留开始前的这段声音</source>

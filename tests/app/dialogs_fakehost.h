@@ -21,6 +21,7 @@ public:
     RecordingFormat format;
     QStringList names{QStringLiteral("Built-in Audio"), QStringLiteral("USB Headset")};
     bool startSucceeds = true;
+    bool startsWithSession = false;
 
     bool anyRecording() const override { return recording; }
     void finishRecordings() override {
@@ -77,6 +78,11 @@ public:
     void recentreHorizontally() override { calls.push_back("recentreHorizontally"); }
     void showStartFailed() override { calls.push_back("showStartFailed"); }
     void openSoundSettings() override { calls.push_back("openSoundSettings"); }
+    bool autostart() const override { return startsWithSession; }
+    void setAutostart(bool on) override {
+        startsWithSession = on;
+        calls.push_back(on ? "setAutostart(on)" : "setAutostart(off)");
+    }
 };
 
 // Runs `act` on the modal dialog that the next event-loop turn finds open

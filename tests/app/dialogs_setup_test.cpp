@@ -1,6 +1,7 @@
 // Settings dialog driven by object name against a recording settings owner.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -50,8 +51,9 @@ TEST_F(SetupDialog, LayoutCaptionsAndPlaces) {
     open();
     EXPECT_EQ(dialog.objectName(), "fmSetup");
     EXPECT_EQ(dialog.windowTitle(), "设置");
-    // The original 277 x 149 with one row more for the recording format.
-    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 179));
+    // The original 277 x 149 with a row for the autostart box and one for
+    // the recording format.
+    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 203));
     EXPECT_EQ(get<QGroupBox>("pRecord")->geometry(), QRect(0, 0, 133, 117));
     EXPECT_EQ(get<QGroupBox>("pRecord")->title(), " 录音 ");
     EXPECT_EQ(get<QGroupBox>("GroupBox1")->geometry(), QRect(140, 0, 137, 117));
@@ -212,6 +214,53 @@ TEST_F(SetupDialog, PreRollSitsInTheFreeCornerBesideTheThresholds) {
     EXPECT_EQ(get<QDoubleSpinBox>("sePreRoll")->minimum(), 0.0);
     EXPECT_EQ(get<QDoubleSpinBox>("sePreRoll")->maximum(), 10.0);
 }
+
+TEST_F(SetupDialog, AutostartBoxLiesUnderTheRestAcrossTheDialog) {
+    open();
+    const QRect box = get<QCheckBox>("cbAutostart")->geometry();
+    EXPECT_EQ(box, QRect(0, 153, 277, 20));
+    EXPECT_EQ(get<QCheckBox>("cbAutostart")->text(), "登录时启动（隐藏在通知区域）");
+    for (const char* other : {"BitBtn1", "pRecord", "GroupBox1", "lbPreRoll", "sePreRoll"}) {
+        EXPECT_FALSE(box.intersects(get<QWidget>(other)->geometry())) << other;
+    }
+}
+
+// The box shows whether the session starts the program; only a change is
+// handed to the owner, when the dialog closes.
+struct AutostartEdit {
+    bool on;
+    bool click;
+    Calls calls;
+};
+
+class SetupAutostart : public ::testing::TestWithParam<AutostartEdit> {};
+
+TEST_P(SetupAutostart, ShownFromTheOwnerAndAppliedOnlyWhenChanged) {
+    FakeSetupHost host;
+    host.startsWithSession = GetParam().on;
+    TfmSetup dialog{host};
+    dialog.prepare();
+    dialog.show();
+    auto* box = child<QCheckBox>(&dialog, "cbAutostart");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->isChecked(), GetParam().on);
+    if (GetParam().click) {
+        box->click();
+    }
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(host.calls, GetParam().calls);
+    EXPECT_EQ(host.startsWithSession, GetParam().on != GetParam().click);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SetupAutostart,
+                         ::testing::Values(AutostartEdit{false, false, {}},
+                                           AutostartEdit{true, false, {}},
+                                           AutostartEdit{false, true, {"setAutostart(on)"}},
+                                           AutostartEdit{true, true, {"setAutostart(off)"}}),
+                         [](const auto& info) {
+                             return std::string(info.param.on ? "On" : "Off") +
+                                    (info.param.click ? "Clicked" : "Untouched");
+                         });
 
 struct PreRollEdit {
     int stored;
@@ -514,7 +563,7 @@ TEST_P(SetupFormat, ChosenBelowTheOthersAndAppliedOnCloseOnlyWhenChanged) {
     EXPECT_EQ(kbps->value(), GetParam().stored.opusKbps);
     EXPECT_EQ(kbps->minimum(), 6);
     EXPECT_EQ(kbps->maximum(), 256);
-    for (const char* other : {"BitBtn1", "sePreRoll", "lbPreRoll"}) {
+    for (const char* other : {"BitBtn1", "sePreRoll", "lbPreRoll", "cbAutostart"}) {
         EXPECT_FALSE(combo->geometry().intersects(child<QWidget>(&dialog, other)->geometry()));
         EXPECT_FALSE(kbps->geometry().intersects(child<QWidget>(&dialog, other)->geometry()));
     }
@@ -531,10 +580,10 @@ TEST_P(SetupFormat, ChosenBelowTheOthersAndAppliedOnCloseOnlyWhenChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, SetupFormat,
-    ::testing::Values(
-        FormatEdit{{}, -1, 0, {}},
-        FormatEdit{{}, 1, 0, {"setRecordingFormat(flac,16)"}},
-        FormatEdit{{}, 2, 24, {"setRecordingFormat(opus,24)"}},
-        FormatEdit{{RecordingFormat::Kind::Opus, 12}, -1, 0, {}},
-        FormatEdit{{RecordingFormat::Kind::Opus, 12}, 0, 0, {"setRecordingFormat(wav,12)"}}),
+    ::testing::Values(FormatEdit{{}, -1, 0, {}},
+                      FormatEdit{{}, 1, 0, {"setRecordingFormat(flac,16)"}},
+                      FormatEdit{{}, 2, 24, {"setRecordingFormat(opus,24)"}},
+                      FormatEdit{{RecordingFormat::Kind::Opus, 12}, -1, 0, {}},
+                      FormatEdit{
+                          {RecordingFormat::Kind::Opus, 12}, 0, 0, {"setRecordingFormat(wav,12)"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });

@@ -19,6 +19,16 @@ set_tests_properties(app_package PROPERTIES
     LABELS package
     TIMEOUT 300)
 
+# The systemd units of an install into a temporary prefix, checked with
+# systemd-analyze verify.
+mg_add_test(app_service_units_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_units_test.cpp
+    LIBS Qt6::Core)
+target_compile_definitions(app_service_units_tests PRIVATE
+    MG_CMAKE_COMMAND="${CMAKE_COMMAND}"
+    MG_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(app_service_units_tests morrigalstane mg_docs)
+
 # The README's folder table against the includes (reads the source tree).
 mg_add_test(app_layout_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp)
 target_compile_definitions(app_layout_tests PRIVATE MG_SOURCE_TREE="${CMAKE_SOURCE_DIR}")

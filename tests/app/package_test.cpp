@@ -159,6 +159,9 @@ TEST_F(Package, HoldsTheProgramItsDesktopEntryIconsAndMetainfo) {
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }
+    // The session's unit (not enabled) and the system template.
+    expected << "usr/lib/systemd/user/morrigalstane.service"
+             << "usr/lib/systemd/system/morrigalstane@.service";
     for (const QString& path : expected) {
         EXPECT_TRUE(modes.contains(path)) << path.toStdString() << " missing in\n" << r.text();
     }

@@ -343,4 +343,41 @@ TEST_F(DesktopE2e, FirstStartRecordsSpeechAndEveryLaterStartKeepsIt) {
     EXPECT_TRUE(kept[0].samples.startsWith(*again));
 }
 
+// Started by the session's autostart entry (--minimized): the program
+// records with only its icon in the notification area; a second start
+// brings its window up, as from the icon.
+TEST_F(DesktopE2e, StartedMinimizedItWaitsInTheNotificationArea) {
+    home.writeSettings("[General]\nMixerMode=0\nDeviceID=0\n");
+    Program program(home.env(&x, &pulse));
+    ASSERT_TRUE(program.start({"--minimized", "--records", records()}));
+    ASSERT_TRUE(waitForCapture()) << "it records from the start";
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& id : x.visibleWindowIdsOf(program.pid())) {
+            const auto size = x.sizeOf(id);
+            if (size && size->first <= 64 && size->second <= 64) {
+                return true;
+            }
+        }
+        return false;
+    })) << "no icon in the notification area";
+    x.screenshot("desktop-minimized");
+    for (const Window& w : x.windowsOf(program.pid())) {
+        EXPECT_NE(w.title, kCaption) << "the main window is shown";
+    }
+
+    Program second(home.env(&x, &pulse));
+    ASSERT_TRUE(second.start({"--records", records()}));
+    const auto box = x.waitForWindow(
+        [&](const Window& w) { return w.pid == second.pid() && w.title == kCaption; });
+    ASSERT_TRUE(box.has_value()) << "no box from the second start";
+    ASSERT_TRUE(x.keys(box->id, {"Return"}));
+    ASSERT_TRUE(second.waitForExit());
+    const auto main = waitForMainWindow(program);
+    ASSERT_TRUE(main.has_value()) << "the window did not come up";
+    exitThroughTrayMenu(program, main->id);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_TRUE(program.exitedNormally());
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 }  // namespace

@@ -96,6 +96,16 @@ TEST(DesktopWebE2e, WebPortServesTheLibraryAndPageChangesAreSaved) {
     EXPECT_TRUE(program.waitForOutput([](const QString&, const QString& err) {
         return err.contains("web 127.0.0.1 POST /api/comment 200");
     })) << program.err().toStdString();
+    // Monitors see the desktop's recorder as they see a headless one.
+    const QByteArray bearer = "Authorization: Bearer " + token + "\r\n";
+    EXPECT_TRUE(waitUntil(
+        [&] { return rawExchange(port, getRequest("/api/health", bearer)).status == 200; }));
+    const RawResponse metrics = rawExchange(port, getRequest("/metrics", bearer));
+    EXPECT_EQ(metrics.status, 200);
+    EXPECT_TRUE(metrics.body.contains("\nmorrigalstane_capture_up 1\n"))
+        << metrics.body.constData();
+    EXPECT_TRUE(metrics.body.contains("\nmorrigalstane_library_entries 1\n"));
+    EXPECT_EQ(rawExchange(port, getRequest("/metrics")).status, 401);
     EXPECT_TRUE(program.running());
     program.signal(SIGTERM);
     ASSERT_TRUE(program.waitForExit());

@@ -294,7 +294,9 @@ TEST_F(DeviceGone, TheDesktopProgramSaysSoKeepsTheRecordingAndStillCloses) {
     expectRecordingKept(start);
 }
 
-TEST_F(DeviceGone, TheHeadlessModeSaysSoKeepsTheRecordingAndEnds) {
+// Only a stop request ends a headless run: it keeps what was recorded,
+// waits for the device, and ends when told to.
+TEST_F(DeviceGone, TheHeadlessModeSaysSoKeepsTheRecordingAndWaitsForTheDevice) {
     const QDateTime start = QDateTime::currentDateTime();
     Program program(home.env(nullptr, &pulse));
     ASSERT_TRUE(program.start({"--headless", "--records", records()}));
@@ -303,10 +305,20 @@ TEST_F(DeviceGone, TheHeadlessModeSaysSoKeepsTheRecordingAndEnds) {
     })) << program.err().toStdString();
     ASSERT_TRUE(pulse.play(soundFile));
     pulse.kill();
+    ASSERT_TRUE(program.waitForOutput([](const QString& out, const QString&) {
+        return out.contains("\tmono\t");
+    })) << "the recording in progress is kept at once\n"
+        << program.err().toStdString();
+    EXPECT_TRUE(program.err().contains("trying to open device 0 again every 5 s"))
+        << program.err().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(QDir(records()).filePath("database.dat")); }));
+    expectRecordingKept(start);
+    EXPECT_TRUE(program.running()) << "the run goes on without its device";
+
+    program.signal(SIGTERM);
     ASSERT_TRUE(program.waitForExit()) << "the program hangs after the device went away";
     EXPECT_TRUE(program.exitedNormally());
-    EXPECT_EQ(program.exitCode(), 1) << "the device was lost";
-    EXPECT_FALSE(program.err().trimmed().isEmpty()) << "no message";
+    EXPECT_EQ(program.exitCode(), 1) << "the device was still gone at the stop";
     EXPECT_TRUE(program.out().contains("1 recording kept")) << program.out().toStdString();
     expectRecordingKept(start);
 }

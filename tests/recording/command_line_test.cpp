@@ -24,6 +24,7 @@ TEST(CommandLineParse, ModesAndValues) {
         {{"--help"}, Mode::Help},
         {{"-h"}, Mode::Help},
         {{"--version"}, Mode::Version},
+        {{"--minimized"}, Mode::Desktop},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);
@@ -45,6 +46,8 @@ TEST(CommandLineParse, ModesAndValues) {
         EXPECT_EQ(served.web, web);
     }
     EXPECT_EQ(CommandLine::parse({"--headless", "--web=9000"}).web, "9000");
+    EXPECT_TRUE(CommandLine::parse({"--minimized"}).minimized);
+    EXPECT_FALSE(CommandLine::parse({"--records", "/r"}).minimized);
     EXPECT_FALSE(live.preRollMs.has_value());
     EXPECT_FALSE(live.onRecording.has_value());
 }
@@ -122,6 +125,7 @@ TEST(CommandLineParse, RefusedWithAReason) {
          "--records goes with the desktop program, --input or --headless"},
         {{"--headless", "--loud"}, "Unknown option 'loud'"},
         {{"--web", "8080"}, "--web goes with --headless"},
+        {{"--headless", "--minimized"}, "--minimized goes with the desktop program"},
         {{"--input", "a.wav", "--web", "8080"}, "--web goes with --headless"},
         {{"--headless", "--web"}, "Missing value"},
         {{"--headless", "--web", "http"}, "is not [ADDRESS:]PORT"},

@@ -12,7 +12,7 @@ constexpr int kStartTries = 200;  // x 50 ms: a loaded machine may be slow
 constexpr int kProcessWaitMs = 30000;
 }  // namespace
 
-PulseServer::PulseServer(const QString& sinkName, int rate) : sink_(sinkName) {
+PulseServer::PulseServer(const QString& sinkName, int rate) : sink_(sinkName), rate_(rate) {
     if (!dir_.isValid()) {
         error_ = QStringLiteral("cannot create a temporary folder");
         return;
@@ -24,14 +24,33 @@ PulseServer::PulseServer(const QString& sinkName, int rate) : sink_(sinkName) {
         conf.write("autospawn = no\n");
         conf.close();
     }
+    hadServer_ = qEnvironmentVariableIsSet("PULSE_SERVER");
+    savedServer_ = qgetenv("PULSE_SERVER");
+    hadClientConfig_ = qEnvironmentVariableIsSet("PULSE_CLIENTCONFIG");
+    savedClientConfig_ = qgetenv("PULSE_CLIENTCONFIG");
+    launch();
+}
 
+bool PulseServer::restart() {
+    kill();
+    ok_ = false;
+    error_.clear();
+    launch();
+    return ok_;
+}
+
+bool PulseServer::signal(int number) const {
+    return running() && ::kill(static_cast<pid_t>(server_.processId()), number) == 0;
+}
+
+void PulseServer::launch() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
     env.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
     env.remove(QStringLiteral("PULSE_SERVER"));
     server_.setProcessEnvironment(env);
     server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")));
+    server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
     const QString socket = dir_.filePath(QStringLiteral("pulse.sock"));
     server_.start(
         QStringLiteral("pulseaudio"),
@@ -41,19 +60,14 @@ PulseServer::PulseServer(const QString& sinkName, int rate) : sink_(sinkName) {
          QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
          QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
          QStringLiteral("-L"),
-         QStringLiteral("module-null-sink sink_name=%1 rate=%2").arg(sink_).arg(rate),
+         QStringLiteral("module-null-sink sink_name=%1 rate=%2").arg(sink_).arg(rate_),
          QStringLiteral("-L"), QStringLiteral("module-always-sink")});
     if (!server_.waitForStarted(kProcessWaitMs)) {
         error_ = QStringLiteral("pulseaudio did not start: ") + server_.errorString();
         return;
     }
-
-    hadServer_ = qEnvironmentVariableIsSet("PULSE_SERVER");
-    savedServer_ = qgetenv("PULSE_SERVER");
-    hadClientConfig_ = qEnvironmentVariableIsSet("PULSE_CLIENTCONFIG");
-    savedClientConfig_ = qgetenv("PULSE_CLIENTCONFIG");
     qputenv("PULSE_SERVER", serverString().toLocal8Bit());
-    qputenv("PULSE_CLIENTCONFIG", conf.fileName().toLocal8Bit());
+    qputenv("PULSE_CLIENTCONFIG", dir_.filePath(QStringLiteral("client.conf")).toLocal8Bit());
 
     for (int i = 0; i < kStartTries; ++i) {
         if (server_.state() != QProcess::Running) {
@@ -170,6 +184,7 @@ void PulseServer::stop() {
     if (server_.state() == QProcess::NotRunning) {
         return;
     }
+    ::kill(static_cast<pid_t>(server_.processId()), SIGCONT);  // a stalled one ends too
     server_.terminate();
     if (!server_.waitForFinished(kProcessWaitMs)) {
         kill();

@@ -39,6 +39,11 @@ public:
 
     // Kills the server abruptly (a vanished sound device) and waits for it.
     void kill();
+    // Kills the server and starts a new one on the same socket, with the
+    // same sink (a sound server restarted under its clients).
+    bool restart();
+    // Sends a signal to the server (SIGSTOP: it stalls without going away).
+    bool signal(int number) const;
     // Ends the server normally (also done by the destructor).
     void stop();
 
@@ -47,9 +52,11 @@ public:
 
 private:
     QProcessEnvironment clientEnvironment() const;
+    void launch();
 
     QTemporaryDir dir_;
     QString sink_;
+    int rate_ = 8000;
     QProcess server_;
     std::vector<std::unique_ptr<QProcess>> players_;
     QByteArray savedServer_, savedClientConfig_;

@@ -117,3 +117,91 @@ inline QByteArray postRequest(const QByteArray& target, const QByteArray& body,
            "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" +
            body;
 }
+
+// One connection kept open across steps: for idle, half-sent and pipelined
+// requests. Closed when it goes.
+class RawConnection {
+public:
+    explicit RawConnection(quint16 port, int receiveBuffer = 0)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (receiveBuffer > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+
+    bool send(const QByteArray& bytes) {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n =
+                ::send(fd_, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            sent += n;
+        }
+        return true;
+    }
+
+    // Reads until `wanted` bytes have come in all, the server closes, or the
+    // time is up; everything read so far.
+    QByteArray read(int timeoutMs, qsizetype wanted = -1) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!closed_ && (wanted < 0 || received_.size() < wanted) &&
+               clock.elapsed() < timeoutMs) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            char buf[65536];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                closed_ = true;
+                break;
+            }
+            received_.append(buf, n);
+        }
+        return received_;
+    }
+
+    // Whether the server has closed the connection (read within `timeoutMs`).
+    bool closedWithin(int timeoutMs) {
+        read(timeoutMs);
+        return closed_;
+    }
+
+    QByteArray received() const { return received_; }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    bool closed_ = false;
+    QByteArray received_;
+};
+
+// Splits bytes read from one connection into its responses (each by its
+// Content-Length; the last may be cut short).
+inline QList<RawResponse> splitResponses(QByteArray data) {
+    QList<RawResponse> out;
+    for (qsizetype end; (end = data.indexOf("\r\n\r\n")) >= 0;) {
+        RawResponse r;
+        r.head = data.left(end);
+        const QList<QByteArray> first = r.head.split(' ');
+        r.status = first.size() > 1 ? first[1].toInt() : 0;
+        const QByteArray length = r.header("content-length");
+        const qsizetype n = length.isEmpty() ? data.size() - end - 4 : length.toLongLong();
+        r.body = data.mid(end + 4, n);
+        data.remove(0, end + 4 + r.body.size());
+        out << r;
+    }
+    return out;
+}

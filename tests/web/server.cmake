@@ -5,3 +5,8 @@ mg_add_test(web_server_tests
             ${CMAKE_CURRENT_LIST_DIR}/WebFixture.h
             ${CMAKE_CURRENT_LIST_DIR}/RawHttp.h
     LIBS mg_web)
+
+# /metrics and /api/health texts, checked with promtool (package prometheus).
+mg_add_test(web_metrics_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/metrics_test.cpp
+    LIBS mg_web)
