@@ -5,8 +5,6 @@ add_library(mg_dialogs STATIC
     ${MG_DIALOGS_DIR}/SetupHost.cpp
     ${MG_DIALOGS_DIR}/DialogLook.h
     ${MG_DIALOGS_DIR}/DialogLook.cpp
-    ${MG_DIALOGS_DIR}/DeviceNames.h
-    ${MG_DIALOGS_DIR}/DeviceNames.cpp
     ${MG_DIALOGS_DIR}/GoWebsite.h
     ${MG_DIALOGS_DIR}/GoWebsite.cpp
     ${MG_DIALOGS_DIR}/SoundSettings.h

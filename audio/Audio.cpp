@@ -52,11 +52,22 @@ std::unique_ptr<uint8_t[]> allocateBytes(size_t n) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[n]);
 }
 
+// The system's texts that the program wrote itself have a translation, also
+// where the backend added its own detail after them; that detail (ALSA's
+// words) passes unchanged.
+QString translatedSystemText(const std::string& systemText) {
+    for (wave::MMResult code = 0; code <= wave::WAVERR_DEVICELOST; ++code) {
+        const std::string own = wave::standardErrorText(code);
+        if (!own.empty() && systemText.compare(0, own.size(), own) == 0) {
+            return QCoreApplication::translate("TAudio", own.c_str()) +
+                   QString::fromStdString(systemText.substr(own.size()));
+        }
+    }
+    return QCoreApplication::translate("TAudio", systemText.c_str());
+}
+
 QString compose(const QString& prefix, const std::string& systemText) {
-    // The system's texts that the program wrote itself have a translation;
-    // those from ALSA pass unchanged.
-    const QString text =
-        QCoreApplication::translate("TAudio", systemText.c_str()).left(kSystemTextLimit);
+    const QString text = translatedSystemText(systemText).left(kSystemTextLimit);
     return text.isEmpty() ? prefix : prefix + QLatin1Char(' ') + text;
 }
 

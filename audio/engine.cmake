@@ -2,7 +2,8 @@
 list(APPEND MG_AUDIO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Audio.h
     ${CMAKE_CURRENT_LIST_DIR}/Audio.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/WavReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DeviceNames.h
+    ${CMAKE_CURRENT_LIST_DIR}/DeviceNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundFileReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundEncoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/Resampler.cpp

@@ -1,5 +1,9 @@
 #include "library/EntryEdits.h"
 
+#include <QFile>
+
+#include "library/SafeWrite.h"
+
 namespace entry_edits {
 
 const QByteArray& listenedNo() {
@@ -64,6 +68,23 @@ void clearNames(Library& library, const QByteArray& fileName) {
         }
     }
     library.noteChanged();
+}
+
+bool removeRecording(Library& library, const QByteArray& fileName, QString* reason) {
+    const QString path = library.recordingPath(Library::decode(fileName));
+    if (!path.isEmpty()) {
+        QFile file(path);
+        // Only what is there (a link too, never its target) is removed.
+        const bool present = safewrite::isRegularFile(path) || safewrite::isOtherThanFile(path);
+        if (present && !file.remove()) {
+            if (reason) {
+                *reason = QStringLiteral("%1: %2").arg(path, file.errorString());
+            }
+            return false;
+        }
+    }
+    clearNames(library, fileName);
+    return true;
 }
 
 }  // namespace entry_edits

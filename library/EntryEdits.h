@@ -29,4 +29,9 @@ bool playedToEnd(Library& library, const QByteArray& fileName);
 // Empties the name of every entry named `fileName` (PurgeDeleted removes them).
 void clearNames(Library& library, const QByteArray& fileName);
 
+// Deletes the recording `fileName` and empties its entries' names. A file
+// that cannot be removed keeps its entries: false, with the file and the
+// system's reason in `reason`. A file already gone counts as removed.
+bool removeRecording(Library& library, const QByteArray& fileName, QString* reason);
+
 }  // namespace entry_edits

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>
+#include <QSysInfo>
 #include <algorithm>
 
 #include "library/Gb18030.h"
 #include "library/LibrarySaver.h"
+#include "library/LibraryVolumes.h"
 #include "library/SafeWrite.h"
 
 namespace {
@@ -84,14 +86,66 @@ void LibraryEntry::setText(int field, const QString& text) {
     fields[field] = Library::encode(text);
 }
 
-Library::Library(QString recordsDir)
-    : recordsDir_(std::move(recordsDir)), saver_(std::make_unique<LibrarySaver>(*this)) {}
+Library::Library(QString recordsDir, QString fileName)
+    : recordsDir_(std::move(recordsDir)),
+      fileName_(fileName.isEmpty() ? volumes::kCurrentName : std::move(fileName)),
+      saver_(std::make_unique<LibrarySaver>(*this)) {}
 
 Library::~Library() {
     saver_.reset();  // the last save ends before the list goes away
     if (pendingFd_ >= 0) {
         ::close(pendingFd_);  // the file stays until a save lists its entries
     }
+}
+
+namespace {
+
+// A claim nobody holds: unreadable (empty, garbage: a kill while it was
+// written) or made on this machine by a process that has ended.
+bool claimIsStale(QLockFile& lock, qint64* holder) {
+    QString host, app;
+    *holder = 0;
+    if (!lock.getLockInfo(holder, &host, &app) || *holder <= 0) {
+        *holder = 0;
+        return true;
+    }
+    return (host.isEmpty() || host == QSysInfo::machineHostName()) &&
+           safewrite::processGone(*holder);
+}
+
+}  // namespace
+
+void Library::takeOverStaleClaim(const QString& lockPath) {
+    if (!safewrite::isRegularFile(lockPath)) {
+        return;  // none (or not a file: refused by the caller)
+    }
+    // Under a lock of the folder, so two starts never both remove a claim
+    // and each take a new one.
+    const int guard = safewrite::lockFolderBriefly(recordsDir_);
+    QLockFile reader(lockPath);
+    qint64 former = 0;
+    if (safewrite::isRegularFile(lockPath) && claimIsStale(reader, &former)) {
+        QFile::remove(lockPath);
+        // Qt's own guard for removing a stale claim, left by a kill.
+        QFile::remove(lockPath + QStringLiteral(".rmlock"));
+        takenOver_ = TakenOver{true, former};
+    }
+    safewrite::unlockFolder(guard);
+}
+
+QString Library::claimTakenOverLine() const {
+    if (!takenOver_.taken) {
+        return {};
+    }
+    const QString lockPath = QDir(recordsDir_).filePath(".morrigalstane.lock");
+    return takenOver_.formerHolder > 0
+               ? QStringLiteral(
+                     "took over the records folder's claim %1 of process %2, which has "
+                     "ended")
+                     .arg(lockPath)
+                     .arg(takenOver_.formerHolder)
+               : QStringLiteral("took over the records folder's claim %1, which could not be read")
+                     .arg(lockPath);
 }
 
 bool Library::lockFolder(qint64* holderPid, QString* problem) {
@@ -108,7 +162,10 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
     }
     auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);  // only a dead holder's claim is stale, never an old one
+    // Taken over here, not by Qt, so the user hears of it.
+    takeOverStaleClaim(lockPath);
     if (!lock->tryLock(0)) {
+        takenOver_ = {};
         if (lock->error() != QLockFile::LockFailedError && problem) {
             // Not another program: the claim could not be written at all.
             *problem = safewrite::writeProblem(recordsDir_);
@@ -124,11 +181,17 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
         return false;
     }
     lock_ = std::move(lock);
+    // Nothing else writes here now: what an interrupted write left goes.
+    safewrite::removeLeftovers(recordsDir_, 0);
     return true;
 }
 
 QString Library::databasePath() const {
-    return QDir(recordsDir_).filePath(QStringLiteral("database.dat"));
+    return QDir(recordsDir_).filePath(fileName_);
+}
+
+bool Library::isVolume() const {
+    return fileName_ != volumes::kCurrentName;
 }
 
 bool Library::isPlainFileName(const QString& fileName) {
@@ -143,6 +206,11 @@ QString Library::recordingPath(const QString& fileName) const {
     return QDir(recordsDir_).filePath(fileName);
 }
 
+QString Library::recordingFile(const QString& fileName) const {
+    const QString path = recordingPath(fileName);
+    return !path.isEmpty() && safewrite::isRegularFile(path) ? path : QString();
+}
+
 QString Library::savedBesidePath() const {
     return QDir(recordsDir_).filePath(besideName_);
 }
@@ -151,6 +219,7 @@ bool Library::LoadDatabase(QString* error) {
     entries_.clear();
     noteChanged();
     unreadable_ = damaged_ = false;
+    volumeNames_.reset();
     if (recordsDir_.isEmpty()) {
         return true;  // no records folder: nothing to read, and never the current one
     }
@@ -216,11 +285,8 @@ void Library::PurgeDeleted() {
     }
 }
 
-bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
-                       const QString& length, int channel) {
-    if (entries_.size() >= static_cast<size_t>(kMaxEntries)) {
-        return false;  // the count field cannot express more
-    }
+LibraryEntry Library::makeEntry(const QString& fileName, const QString& date, const QString& time,
+                                const QString& length, int channel) const {
     LibraryEntry e;
     e.setText(LibraryEntry::FileName, fileName);
     e.setText(LibraryEntry::Date, date);
@@ -228,12 +294,95 @@ bool Library::AddEntry(const QString& fileName, const QString& date, const QStri
     e.setText(LibraryEntry::Channel, channelName(channel));
     e.setText(LibraryEntry::Length, length);
     e.setText(LibraryEntry::Listened, QString::fromUtf8(kNotListened));
+    return e;
+}
+
+void Library::pushEntry(LibraryEntry e) {
     entries_.push_back(std::move(e));
     noteChanged();
     if (onEntryAdded) {
         onEntryAdded();
     }
+}
+
+bool Library::full() const {
+    return entries_.size() >= static_cast<size_t>(kMaxEntries);  // the count's 16 bits
+}
+
+bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
+                       const QString& length, int channel) {
+    if (full() && !closeVolume(nullptr)) {
+        return false;
+    }
+    pushEntry(makeEntry(fileName, date, time, length, channel));
     return true;
+}
+
+void Library::volumeStep(int step) const {
+    if (onVolumeStep) {
+        onVolumeStep(step);
+    }
+}
+
+bool Library::closeVolume(const LibraryEntry* incoming) {
+    if (isVolume() || recordsDir_.isEmpty()) {
+        return false;  // a volume stays as it was closed
+    }
+    saver_->cancelWaiting();
+    waitForSaves();
+    // The full list is saved as it stands (its own pending files go once
+    // it is), then its file is renamed: at no moment do two files list an
+    // entry, and the new entry waits in its pending file until the fresh
+    // list is saved.
+    SaveJob job = prepareSave();
+    if (incoming) {
+        writePending(*incoming);
+    }
+    volumeStep(1);
+    performSave(job);
+    finishSave(job);
+    QString error = job.error;
+    QString name;
+    if (job.ok) {
+        volumeStep(2);
+        name =
+            volumes::renameToVolume(QFile::encodeName(safewrite::followLinks(job.target)),
+                                    recordsDir_, volumes::dateRange(entries_, recordsDir_), &error);
+    }
+    if (name.isEmpty()) {
+        if (onVolumeClosed) {
+            onVolumeClosed(QString(), static_cast<int>(entries_.size()), error);
+        }
+        return false;
+    }
+    volumeStep(3);
+    const int count = static_cast<int>(entries_.size());
+    if (volumeNames_) {
+        for (const LibraryEntry& e : entries_) {
+            volumeNames_->insert(e.fields[LibraryEntry::FileName]);
+        }
+    }
+    entries_.clear();
+    damaged_ = false;
+    noteChanged();
+    if (onVolumeClosed) {
+        onVolumeClosed(QDir(recordsDir_).filePath(name), count, QString());
+    }
+    return true;
+}
+
+bool Library::listedInVolume(const QByteArray& fileName) {
+    if (!volumeNames_) {
+        volumeNames_.emplace();
+        for (const volumes::Volume& v : volumes::find(recordsDir_)) {
+            Library volume(recordsDir_, v.fileName);
+            volume.LoadDatabase();
+            for (const LibraryEntry& e : volume.entries()) {
+                volumeNames_->insert(e.fields[LibraryEntry::FileName]);
+            }
+        }
+    }
+    return volumeNames_->contains(fileName);
 }
 
 QByteArray Library::serialize() const {
@@ -257,10 +406,15 @@ void Library::clearMarks() {
 
 bool Library::AddKeptRecording(const QString& fileName, const QString& date, const QString& time,
                                const QString& length, int channel) {
-    if (!AddEntry(fileName, date, time, length, channel)) {
-        return false;
+    LibraryEntry e = makeEntry(fileName, date, time, length, channel);
+    const bool rolled = full();
+    if (rolled && !closeVolume(&e)) {
+        return false;  // its pending file, if written, lists it at the next start
     }
-    writePending(entries_.back());
+    if (!rolled) {
+        writePending(e);
+    }
+    pushEntry(std::move(e));
     return true;
 }
 
@@ -279,7 +433,8 @@ void Library::writePending(const LibraryEntry& e) {
     }
     const QString path = pendingPath(e.fields[LibraryEntry::FileName]);
     const auto sync = syncPending_ ? safewrite::Sync::Yes : safewrite::Sync::No;
-    if (safewrite::replaceFile(path, {bytes}, nullptr, sync) == safewrite::Result::Written) {
+    if (safewrite::replaceFile(path, {bytes}, nullptr, sync, safewrite::Links::Refuse) ==
+        safewrite::Result::Written) {
         pending_.push_back(path);
     }
 }
@@ -310,13 +465,16 @@ bool Library::takeUnsavedEntry(const char* raw, int& added) {
     LibraryEntry e = entryFromBytes(raw);
     const QByteArray& name = e.fields[LibraryEntry::FileName];
     const QString wav = recordingPath(decode(name));
-    if (wav.isEmpty() || !QFileInfo::exists(wav)) {
+    if (wav.isEmpty() || !safewrite::isRegularFile(wav)) {
         return false;
     }
     const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
         return x.fields[LibraryEntry::FileName] == name;
     });
-    if (!listed && entries_.size() < static_cast<size_t>(kMaxEntries)) {
+    if (listed || listedInVolume(name)) {
+        return true;
+    }
+    if (!full() || closeVolume(nullptr)) {
         entries_.push_back(std::move(e));
         ++added;
     }
@@ -340,9 +498,14 @@ int Library::listUnsavedEntries() {
             continue;  // a write that did not finish
         }
         const bool ownFile = info.fileName().startsWith(QStringLiteral(".unsaved-"));
-        QFile f(info.filePath());
+        // Without blocking, and never through a link: a pipe or a link
+        // named like these files is not ours and is removed.
+        QFile f;
+        qint64 size = 0;
+        QString problem;
         QByteArray raw;
-        if (f.open(QIODevice::ReadOnly)) {
+        if (safewrite::openRegularFile(info.filePath(), f, &size, &problem,
+                                       safewrite::Links::Refuse) == safewrite::Opened::Yes) {
             raw = ownFile ? f.read(kEntrySize) : f.readAll();
         }
         if (raw.size() < kEntrySize ||
@@ -457,7 +620,7 @@ bool Library::SaveDatabase(QString* error) {
     saver_->cancelWaiting();
     waitForSaves();
     if (entries_.empty()) {
-        return true;  // the file on disk stays as it is
+        return dropEmptyVolume(error);  // database.dat on disk stays as it is
     }
     if (recordsDir_.isEmpty()) {
         if (error) {
@@ -474,7 +637,24 @@ bool Library::SaveDatabase(QString* error) {
     return job.ok;
 }
 
+bool Library::dropEmptyVolume(QString* error) {
+    if (!isVolume() || unreadable_ || !QFileInfo::exists(databasePath())) {
+        return true;
+    }
+    if (!QFile::remove(databasePath())) {
+        if (error) {
+            *error = safewrite::systemError("cannot remove file");
+        }
+        return false;
+    }
+    return true;
+}
+
 void Library::SaveDatabaseInBackground() {
+    if (entries_.empty() && isVolume()) {
+        dropEmptyVolume(nullptr);
+        return;
+    }
     if (entries_.empty() || recordsDir_.isEmpty()) {
         return;
     }

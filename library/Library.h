@@ -1,11 +1,13 @@
 #pragma once
 // The recordings library: the ordered entry list and its file records/database.dat.
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One entry: eight texts of at most 128 bytes each, kept as the file's bytes
@@ -27,14 +29,22 @@ public:
     static constexpr int kEntrySize = 1032;
     static constexpr int kMaxEntries = 65535;
 
-    explicit Library(QString recordsDir);
+    // `fileName`: the list's file in the folder; database.dat when empty,
+    // else a closed volume (see LibraryVolumes.h).
+    explicit Library(QString recordsDir, QString fileName = QString());
     ~Library();
 
     QString recordsDir() const { return recordsDir_; }
     QString databasePath() const;
+    QString fileName() const { return fileName_; }
+    // A closed volume: never grows, and its file goes once its last entry does.
+    bool isVolume() const;
     // Full path of a recording, or "" when the name is not a plain file name
     // inside the records folder (holds a separator, "..", or is empty).
     QString recordingPath(const QString& fileName) const;
+    // The same, only when that name is a regular file itself (not a link,
+    // a pipe or a folder): what playback and export may open.
+    QString recordingFile(const QString& fileName) const;
     static bool isPlainFileName(const QString& fileName);
 
     // Returns false with a message when the file exists but cannot be read
@@ -49,7 +59,8 @@ public:
     bool damaged() const { return damaged_; }
     void DropMissingFiles();
     void PurgeDeleted();
-    // Returns false (nothing added) when the list already holds kMaxEntries.
+    // A full database.dat is closed as a volume first; false (nothing
+    // added) when that fails, or for a volume that holds kMaxEntries.
     bool AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel);
     // The marks live in memory only (the entries' Mark field), so a table
@@ -97,6 +108,13 @@ public:
     // Raised by AddEntry after the entry is appended (the window refreshes).
     std::function<void()> onEntryAdded;
 
+    // A full list was closed as the volume `path` (the entries now listed
+    // there), or could not be (`path` empty, the reason in `error`).
+    std::function<void(const QString& path, int entries, const QString& error)> onVolumeClosed;
+    // Called between the steps of closing a volume (1: the pending entry is
+    // written, 2: the full list saved, 3: renamed); tests stop there.
+    std::function<void(int step)> onVolumeStep;
+
     // Grows with every change of the entries (added, edited, removed), so
     // other views can tell that theirs is out of date.
     uint64_t changeCount() const { return changeCount_; }
@@ -118,6 +136,15 @@ public:
     // When the claim cannot be made for another reason (no space, no
     // permission, a read-only file system), `problem` says why.
     bool lockFolder(qint64* holderPid = nullptr, QString* problem = nullptr);
+    // A claim that nobody held (unreadable, or its process gone) was taken
+    // over by lockFolder; `formerHolder` is 0 when it could not be read.
+    struct TakenOver {
+        bool taken = false;
+        qint64 formerHolder = 0;
+    };
+    TakenOver claimTakenOver() const { return takenOver_; }
+    // A line for the user about that take-over ("" when there was none).
+    QString claimTakenOverLine() const;
 
     static QByteArray encode(
         const QString& text);  // GB18030, cut to 128 bytes at a whole character
@@ -129,7 +156,20 @@ public:
 private:
     friend class LibrarySaver;
     std::unique_ptr<QLockFile> lock_;
+    TakenOver takenOver_;
+    void takeOverStaleClaim(const QString& lockPath);
     QByteArray serialize() const;  // the whole file, the marks left out
+    LibraryEntry makeEntry(const QString& fileName, const QString& date, const QString& time,
+                           const QString& length, int channel) const;
+    void pushEntry(LibraryEntry e);
+    bool full() const;
+    // Keeps the full list as a volume and starts an empty one. `incoming`
+    // (an entry for the new list) goes into its pending file after the full
+    // list's save has taken its snapshot, so a kill at any step loses it not.
+    bool closeVolume(const LibraryEntry* incoming);
+    void volumeStep(int step) const;
+    bool dropEmptyVolume(QString* error);
+    bool listedInVolume(const QByteArray& fileName);
     SaveJob prepareSave();
     static bool performSave(SaveJob& job);
     void finishSave(const SaveJob& job);
@@ -141,7 +181,9 @@ private:
     bool takeUnsavedEntry(const char* raw, int& added);
 
     QString recordsDir_;
+    QString fileName_;
     std::vector<LibraryEntry> entries_;
+    std::optional<QSet<QByteArray>> volumeNames_;  // read at the first need
     uint64_t changeCount_ = 0;
     std::vector<QString> pending_;  // files of entries not yet saved
     bool syncPending_ = true;

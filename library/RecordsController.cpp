@@ -8,6 +8,7 @@
 #include "library/AnsiText.h"
 #include "library/EntryEdits.h"
 #include "library/MessageBox.h"
+#include "library/SafeWrite.h"
 
 const QString RecordsController::kPauseHint =
     QString::fromUtf8(QT_TRANSLATE_NOOP("RecordsController", "暂停"));
@@ -136,8 +137,12 @@ void RecordsController::bDelClick() {
     }
     const QString path = wavPath(name);
     if (!path.isEmpty() && QFileInfo::exists(path)) {
-        QFile::remove(path);  // a file that cannot go is ignored
-        clearEntryNames(name);
+        QString reason;
+        if (!entry_edits::removeRecording(library_, name, &reason)) {
+            // The entry stays with its file, and the user hears why.
+            MessageBox::error(view_.dialogParent(), tr("无法删除 %1").arg(reason));
+            return;
+        }
         // Found again by name: the table may have been rebuilt meanwhile.
         grid_.DeleteGridRow(grid_.rowOfFileName(name));
     }
@@ -170,12 +175,13 @@ void RecordsController::bDelMarkClick() {
     }
     // The rows go by the names marked when the question was asked, in case
     // the table was rebuilt while it was open.
+    QStringList failed;
     for (const QByteArray& name : markedNames) {
-        const QString path = wavPath(name);
-        if (!path.isEmpty()) {
-            QFile::remove(path);  // a failure is ignored
+        QString reason;
+        if (!entry_edits::removeRecording(library_, name, &reason)) {
+            failed << reason;  // the entry stays with its file
+            continue;
         }
-        clearEntryNames(name);
         const int row = grid_.rowOfFileName(name);
         if (row >= 0) {
             grid_.setCell(row, RecordsGrid::kNameColumn, {});
@@ -188,14 +194,18 @@ void RecordsController::bDelMarkClick() {
             grid_.DeleteGridRow(r);
         }
     }
+    if (!failed.isEmpty()) {
+        MessageBox::error(view_.dialogParent(), tr("无法删除 %1").arg(failed.join(u'\n')));
+    }
 }
 
 // ---- export -----------------------------------------------------------------
 
 void RecordsController::bExportClick() {
     const QByteArray name = grid_.cell(grid_.currentRow(), RecordsGrid::kNameColumn);
-    const QString path = wavPath(name);
-    if (name.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
+    // Only the folder's own file: a link there could reach any file.
+    const QString path = library_.recordingFile(Library::decode(name));
+    if (name.isEmpty() || path.isEmpty()) {
         return;
     }
     const QString programFolder = QFileInfo(library_.recordsDir()).absolutePath();
@@ -213,8 +223,11 @@ void RecordsController::bExportClick() {
 }
 
 bool RecordsController::copyOver(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
+    QFile source;
+    qint64 size = 0;
+    QString problem;
+    if (safewrite::openRegularFile(from, source, &size, &problem, safewrite::Links::Refuse) !=
+        safewrite::Opened::Yes) {
         return false;
     }
     const QByteArray bytes = source.readAll();
@@ -233,8 +246,8 @@ bool RecordsController::copyOver(const QString& from, const QString& to) {
 void RecordsController::bPlayClick() {
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
-    const QString path = wavPath(name);
-    if (name.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
+    const QString path = library_.recordingFile(Library::decode(name));
+    if (name.isEmpty() || path.isEmpty()) {
         return;
     }
     if (setMicLine_) {
@@ -370,8 +383,4 @@ void RecordsController::setButtons(bool play, bool stop, bool pause) {
     stopEnabled_ = stop;
     pauseEnabled_ = pause;
     view_.stateChanged();
-}
-
-void RecordsController::clearEntryNames(const QByteArray& fileName) {
-    entry_edits::clearNames(library_, fileName);
 }

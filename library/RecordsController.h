@@ -85,7 +85,6 @@ public:
 private:
     QString wavPath(const QByteArray& fileName) const;
     void setButtons(bool play, bool stop, bool pause);
-    void clearEntryNames(const QByteArray& fileName);
     QString deleteQuestion(int row) const;
     static bool copyOver(const QString& from, const QString& to);
 

@@ -1,5 +1,6 @@
 #include "library/RecordsFilter.h"
 
+#include <QHash>
 #include <optional>
 
 #include "library/AnsiText.h"
@@ -23,8 +24,12 @@ struct ConversionFailed {
 // reaches the date test, as the entries' own texts are.
 class Tester {
 public:
-    Tester(const FilterCriteria& c, const DateTimeTexts& texts, QDate today)
-        : c_(c), texts_(texts), today_(today), prefix_(ansi::fromUnicode(c.commentPrefix)) {}
+    Tester(const FilterCriteria& c, const DateTimeTexts& texts, QDate today, FilterMemo& memo)
+        : c_(c),
+          texts_(texts),
+          today_(today),
+          prefix_(ansi::fromUnicode(c.commentPrefix)),
+          memo_(memo) {}
 
     bool passes(const LibraryEntry& e) {
         return channelPasses(e) && commentPasses(e) && listenedPasses(e) && datePasses(e) &&
@@ -74,7 +79,7 @@ private:
         if (!c_.date) {
             return true;
         }
-        const QDate day = date(e.text(LibraryEntry::Date));
+        const QDate day = entryDate(e.fields[LibraryEntry::Date]);
         if (!from_) {
             from_ = bound(c_.dateFrom);
         }
@@ -84,16 +89,11 @@ private:
         return day >= *from_ && day <= *to_;
     }
 
-    bool timePasses(const LibraryEntry& e) const {
+    bool timePasses(const LibraryEntry& e) {
         if (!c_.time) {
             return true;
         }
-        const QString text = e.text(LibraryEntry::Time);
-        const std::optional<QTime> t = texts_.toTime(text);
-        if (!t) {
-            throw ConversionFailed{text};
-        }
-        const int ms = t->msecsSinceStartOfDay();
+        const int ms = entryTime(e.fields[LibraryEntry::Time]).msecsSinceStartOfDay();
         return ms >= c_.timeFrom.msecsSinceStartOfDay() && ms <= c_.timeTo.msecsSinceStartOfDay();
     }
 
@@ -103,6 +103,29 @@ private:
             throw ConversionFailed{text};
         }
         return *d;
+    }
+
+    // Libraries hold many entries a day: each stored text is converted once.
+    QDate entryDate(const QByteArray& stored) {
+        if (const auto known = memo_.dates.constFind(stored); known != memo_.dates.constEnd()) {
+            return known.value();
+        }
+        const QDate d = date(Library::decode(stored));
+        memo_.dates.insert(stored, d);
+        return d;
+    }
+
+    QTime entryTime(const QByteArray& stored) {
+        if (const auto known = memo_.times.constFind(stored); known != memo_.times.constEnd()) {
+            return known.value();
+        }
+        const QString text = Library::decode(stored);
+        const std::optional<QTime> t = texts_.toTime(text);
+        if (!t) {
+            throw ConversionFailed{text};
+        }
+        memo_.times.insert(stored, *t);
+        return *t;
     }
 
     // An edit without digits is empty and stands for today.
@@ -115,28 +138,45 @@ private:
     QDate today_;
     QByteArray prefix_;
     std::optional<QDate> from_, to_;
+    FilterMemo& memo_;
 };
 
 }  // namespace
 
-FilterOutcome ApplyFilter(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
-                          RecordsGrid& grid, const DateTimeTexts& texts, QDate today) {
+FilterOutcome FilterRows(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
+                         const DateTimeTexts& texts, QDate today, std::vector<int>& rows,
+                         FilterMemo* memo) {
     FilterOutcome outcome;
+    rows.clear();
     if (entries.empty()) {
         return outcome;
     }
     outcome.applied = true;
-    RecordsGrid::Batch batch(grid);
-    grid.ClearGrid();
-    Tester tester(criteria, texts, today);
+    FilterMemo own;
+    Tester tester(criteria, texts, today, memo ? *memo : own);
     try {
-        for (const LibraryEntry& e : entries) {
-            if (tester.passes(e)) {
-                grid.AddGridRow(e.fields);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (tester.passes(entries[i])) {
+                rows.push_back(static_cast<int>(i));
             }
         }
     } catch (const ConversionFailed& failed) {
         outcome.error = DateTimeTexts::conversionError(failed.text);
+    }
+    return outcome;
+}
+
+FilterOutcome ApplyFilter(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
+                          RecordsGrid& grid, const DateTimeTexts& texts, QDate today) {
+    std::vector<int> rows;
+    const FilterOutcome outcome = FilterRows(entries, criteria, texts, today, rows);
+    if (!outcome.applied) {
+        return outcome;
+    }
+    RecordsGrid::Batch batch(grid);
+    grid.ClearGrid();
+    for (int r : rows) {
+        grid.AddGridRow(entries[r].fields);
     }
     return outcome;
 }

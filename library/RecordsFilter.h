@@ -1,7 +1,9 @@
 #pragma once
 // The filter's five criteria and the rebuild of the table from the library
 // with the entries that pass them.
+#include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QTime>
 #include <vector>
@@ -37,6 +39,18 @@ struct FilterOutcome {
     QString error;         // a text that is not a date or time; rows added so far stay
 };
 
+// The stored date and time texts already converted, by their bytes; kept
+// between filterings of the same library (the formats must stay the same).
+struct FilterMemo {
+    QHash<QByteArray, QDate> dates;
+    QHash<QByteArray, QTime> times;
+};
+
+// The rows of `entries` that pass every ticked criterion, in list order. On
+// a text that is not a date or time the rows found before it stay.
+FilterOutcome FilterRows(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,
+                         const DateTimeTexts& texts, QDate today, std::vector<int>& rows,
+                         FilterMemo* memo = nullptr);
 // Rebuilds `grid` from `entries` with the entries that pass every ticked
 // criterion, tested in the order channel, comment, listened, date, time.
 FilterOutcome ApplyFilter(const std::vector<LibraryEntry>& entries, const FilterCriteria& criteria,

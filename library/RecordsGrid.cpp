@@ -1,5 +1,6 @@
 #include "library/RecordsGrid.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "library/AnsiText.h"
@@ -118,24 +119,63 @@ void RecordsGrid::toggleMark(int r) {
 }
 
 void RecordsGrid::FollowEntries(const std::vector<LibraryEntry>& entries) {
+    // Found by name through one index: a full library against a full table
+    // would otherwise compare every row with every entry.
+    QHash<QByteArray, const LibraryEntry*> byName;
+    byName.reserve(static_cast<qsizetype>(entries.size()));
+    for (const LibraryEntry& e : entries) {
+        if (!byName.contains(e.fields[LibraryEntry::FileName])) {
+            byName.insert(e.fields[LibraryEntry::FileName], &e);  // the first of a name
+        }
+    }
+    std::vector<int> gone;  // bottom up
     for (int r = rowCount() - 1; r >= 0; --r) {
-        const QByteArray name = cell(r, kNameColumn);
+        const QByteArray& name = cell(r, kNameColumn);
         if (name.isEmpty()) {
             continue;
         }
-        const auto e = std::find_if(entries.begin(), entries.end(), [&name](const LibraryEntry& x) {
-            return x.fields[LibraryEntry::FileName] == name;
-        });
-        if (e == entries.end()) {
-            DeleteGridRow(r);
+        const auto found = byName.constFind(name);
+        if (found == byName.cend()) {
+            gone.push_back(r);
             continue;
         }
         for (int c = 0; c < kColumns; ++c) {
-            if (c != kMarkColumn && cell(r, c) != e->fields[c]) {
-                setCell(r, c, e->fields[c]);
+            if (c != kMarkColumn && cell(r, c) != (*found)->fields[c]) {
+                setCell(r, c, (*found)->fields[c]);
             }
         }
     }
+    if (gone.size() <= kRemovedOneByOne) {
+        for (int r : gone) {
+            DeleteGridRow(r);
+        }
+        return;
+    }
+    removeRows(gone);
+}
+
+// Many rows at once: one pass over the table, shown as one reset.
+void RecordsGrid::removeRows(const std::vector<int>& bottomUp) {
+    Batch batch(*this);
+    std::vector<bool> drop(rows_.size(), false);
+    for (int r : bottomUp) {
+        drop[static_cast<size_t>(r)] = true;
+    }
+    size_t kept = 0;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (!drop[r]) {
+            if (kept != r) {
+                rows_[kept] = std::move(rows_[r]);
+            }
+            ++kept;
+        }
+    }
+    if (kept == 0) {
+        rows_.assign(1, Row{});  // the only row is emptied instead
+    } else {
+        rows_.resize(kept);
+    }
+    currentRow_ = std::min(currentRow_, rowCount() - 1);
 }
 
 int RecordsGrid::rowOfFileName(const QByteArray& name) const {

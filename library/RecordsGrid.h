@@ -83,7 +83,10 @@ public:
     int FindInGrid(const QByteArray& lowerText, int startColumn, int startRow);
 
 private:
+    // More removals than this at once go through removeRows.
+    static constexpr size_t kRemovedOneByOne = 16;
     void appendRow(const Row& texts, bool notify);
+    void removeRows(const std::vector<int>& bottomUp);
 
     std::vector<Row> rows_;
     int currentRow_ = 0;

@@ -1,6 +1,8 @@
 #include "library/SafeWrite.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -218,8 +221,8 @@ QString writeProblem(const QString& dir) {
     return error;
 }
 
-Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync) {
-    const QByteArray target = QFile::encodeName(followLinks(path));
+Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync, Links links) {
+    const QByteArray target = QFile::encodeName(links == Links::Follow ? followLinks(path) : path);
     const QByteArray temp = writeTemporary(target, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
@@ -266,8 +269,26 @@ int createAppendFile(QByteArray& pathTemplate) {
     return ::mkostemp(pathTemplate.data(), O_APPEND | O_CLOEXEC);
 }
 
-int openReadWrite(const QByteArray& path) {
-    return ::open(path.constData(), O_RDWR | O_CLOEXEC);
+int openReadWrite(const QByteArray& path, QString* problem) {
+    // Never through a link: a link in the records folder must not let the
+    // program write into a file elsewhere.
+    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (problem) {
+            *problem = errno == ELOOP ? QStringLiteral("a symbolic link")
+                                      : QString::fromLocal8Bit(strerror(errno));
+        }
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (problem) {
+            *problem = QStringLiteral("not a regular file");
+        }
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool writeAtOffset(int fd, QByteArrayView bytes, qint64 offset) {
@@ -289,16 +310,26 @@ bool isOtherThanFile(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem) {
-    const QByteArray name = QFile::encodeName(path);
+bool isRegularFile(const QString& path) {
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0 && errno == ENOENT) {
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem,
+                       Links links) {
+    const QByteArray name = QFile::encodeName(path);
+    const bool follow = links == Links::Follow;
+    struct stat st {};
+    if ((follow ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0 &&
+        errno == ENOENT) {
         return Opened::Missing;
     }
     // Without blocking: a pipe in its place must not hang the caller.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        *problem = QString::fromLocal8Bit(strerror(errno));
+        *problem = !follow && errno == ELOOP ? QStringLiteral("a symbolic link")
+                                             : QString::fromLocal8Bit(strerror(errno));
         return Opened::Refused;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -312,6 +343,44 @@ Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* 
     }
     *size = st.st_size;
     return Opened::Yes;
+}
+
+bool processGone(qint64 pid) {
+    if (pid <= 0 || pid > INT_MAX) {
+        return true;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    // A process killed but not yet reaped by its parent still answers kill().
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+    return state == 'Z' || state == 'X';
+}
+
+int lockFolderBriefly(const QString& dir) {
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+void unlockFolder(int handle) {
+    if (handle >= 0) {
+        ::close(handle);  // drops the lock
+    }
 }
 
 QString makeFolderProblem(const QString& path) {

@@ -21,9 +21,14 @@ enum class Sync { Yes, No };
 // The file's bytes, written one part after the other (no copy into one block).
 using Parts = std::initializer_list<QByteArrayView>;
 
-// Replaces the file at `path` if there is one.
+// Whether a file may be reached through a symbolic link in its place.
+enum class Links { Follow, Refuse };
+
+// Replaces the file at `path` if there is one. With Links::Follow a
+// symbolic link there is written through (see followLinks); with
+// Links::Refuse the link itself is replaced.
 Result replaceFile(const QString& path, Parts parts, QString* error = nullptr,
-                   Sync sync = Sync::Yes);
+                   Sync sync = Sync::Yes, Links links = Links::Follow);
 // Never replaces: gives Exists (and writes nothing) when `path` is taken.
 Result createFile(const QString& path, Parts parts, QString* error = nullptr,
                   Sync sync = Sync::Yes);
@@ -83,8 +88,10 @@ int removeLeftovers(const QString& dir, int minAgeSeconds = 3600);
 int createUniqueFile(QByteArray& pathTemplate);
 // The same for a file that is only ever appended to (mode 0600).
 int createAppendFile(QByteArray& pathTemplate);
-// Opens an existing file for reading and writing; -1 on failure.
-int openReadWrite(const QByteArray& path);
+// Opens an existing regular file for reading and writing, never through a
+// symbolic link and without blocking on a pipe; -1 with the reason in
+// `problem` otherwise.
+int openReadWrite(const QByteArray& path, QString* problem = nullptr);
 // Writes all of `bytes` at `offset`; the file position stays where it was.
 bool writeAtOffset(int fd, QByteArrayView bytes, qint64 offset);
 // The file's data reaches the disk.
@@ -94,10 +101,22 @@ bool truncateFile(int fd, qint64 size);
 // Something other than a regular file (a pipe, a folder, a device) has the
 // name `path` itself (a link is not followed).
 bool isOtherThanFile(const QString& path);
+// A regular file has the name `path` itself (a link is not followed).
+bool isRegularFile(const QString& path);
 enum class Opened { Yes, Missing, Refused };
 // Opens a file for reading that must be a regular one, without blocking on
-// a pipe in its place; Refused with the reason in `problem`.
-Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem);
+// a pipe in its place; Refused with the reason in `problem`. With
+// Links::Refuse a symbolic link of that name is refused too.
+Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem,
+                       Links links = Links::Follow);
+
+// The process `pid` of this machine has ended (or never was).
+bool processGone(qint64 pid);
+// Holds a lock on the folder `dir` itself for a short check-and-change that
+// two processes must not interleave; the system drops it when the holder
+// dies. Returns a handle for unlockFolder, -1 where none can be taken.
+int lockFolderBriefly(const QString& dir);
+void unlockFolder(int handle);
 // The system's reason the folder `path` cannot be made ("" when it can; it
 // is removed again).
 QString makeFolderProblem(const QString& path);

@@ -138,7 +138,8 @@ QString writeTemporaryFile(const QString& target, Parts parts, QString* error, S
 
 }  // namespace
 
-Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync) {
+// MoveFileExW replaces a link itself, whatever `links` asks.
+Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync, Links) {
     const QString temp = writeTemporaryFile(path, parts, error, sync);
     if (temp.isEmpty()) {
         return Result::Failed;
@@ -267,8 +268,21 @@ int createAppendFile(QByteArray& pathTemplate) {
     return createUnique(pathTemplate, _O_RDWR | _O_APPEND);
 }
 
-int openReadWrite(const QByteArray& path) {
-    return openWide(QFile::decodeName(path), _O_RDWR);
+int openReadWrite(const QByteArray& path, QString* problem) {
+    const QString name = QFile::decodeName(path);
+    const QFileInfo info(name);
+    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+        if (problem) {
+            *problem = info.isSymLink() ? QStringLiteral("a symbolic link")
+                                        : QStringLiteral("not a regular file");
+        }
+        return -1;
+    }
+    const int fd = openWide(name, _O_RDWR);
+    if (fd < 0 && problem) {
+        *problem = QString::fromLocal8Bit(strerror(errno));
+    }
+    return fd;
 }
 
 QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error, Sync sync) {
@@ -315,9 +329,19 @@ bool isOtherThanFile(const QString& path) {
     return info.exists() && !info.isFile();
 }
 
-Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem) {
+bool isRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* problem,
+                       Links links) {
     // No pipe can take a file's name in a folder on Windows: a plain open.
     const QFileInfo info(path);
+    if (links == Links::Refuse && info.isSymLink()) {
+        *problem = QStringLiteral("a symbolic link");
+        return Opened::Refused;
+    }
     if (!info.exists()) {
         return Opened::Missing;
     }
@@ -333,6 +357,28 @@ Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* 
     *size = file.size();
     return Opened::Yes;
 }
+
+bool processGone(qint64 pid) {
+    if (pid <= 0 || pid > 0xffffffffLL) {
+        return true;
+    }
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+    }
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+}
+
+// No folder locks here: the take-over is not guarded against a second
+// program doing the same at the same moment.
+int lockFolderBriefly(const QString&) {
+    return -1;
+}
+
+void unlockFolder(int) {}
 
 QString makeFolderProblem(const QString& path) {
     const std::wstring name = nativePath(path);

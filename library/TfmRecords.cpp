@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QToolTip>
+#include <algorithm>
 
 #include "library/DateTimeTexts.h"
 #include "library/RecordsModel.h"
@@ -202,8 +203,12 @@ void TfmRecords::showFilterState() {
     for (int r = 0; r < grid_.rowCount(); ++r) {
         shown += grid_.cell(r, RecordsGrid::kNameColumn).isEmpty() ? 0 : 1;
     }
-    filterState_->setText(
-        tr("筛选：%1 / %2").arg(shown).arg(static_cast<int>(library_.entries().size())));
+    // A deleted entry loses its name before the library lets it go: the
+    // table's row goes first, and the count must not wait for the purge.
+    const auto named = std::count_if(
+        library_.entries().begin(), library_.entries().end(),
+        [](const LibraryEntry& e) { return !e.fields[LibraryEntry::FileName].isEmpty(); });
+    filterState_->setText(tr("筛选：%1 / %2").arg(shown).arg(static_cast<int>(named)));
     filterState_->show();
 }
 

@@ -13,6 +13,10 @@ add_library(mg_library_core STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Library.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Library.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryVolumes.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryVolumes.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/Retention.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/Retention.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/SafeWrite.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/SafeWriteLeftovers.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Gb18030.h

@@ -206,7 +206,10 @@ void ChannelController::Audio1RecordFrames(const uint8_t* frames, uint16_t frame
 void ChannelController::step(int32_t levelL, int32_t levelR, bool stereo, Samples left,
                              Samples right, uint16_t size) {
     showDisplays(levelL, levelR, stereo);  // 4
-    if (slots_[0].recording) {             // 5
+    if (writeHealth_.probe(ctx_.recordsDir, currentTick_)) {
+        resumeWrites();
+    }
+    if (slots_[0].recording) {  // 5
         refreshRecordingSlot(Slot::Left);
     }
     if (slots_[1].recording) {  // 6
@@ -344,6 +347,39 @@ void ChannelController::appendSamples(Slot s, Samples data, size_t size) {
     if (!st.samples.append(samples, size)) {
         appendFailed(s);
     }
+    if (st.samples.writeFailed()) {
+        writeFailed(s);
+    }
+}
+
+// The disk took no more: the recording ends at what reached it, and the
+// slot goes on once writes succeed again (listening never stops).
+void ChannelController::writeFailed(Slot s) {
+    SlotState& st = state(s);
+    st.samples.keepWritten();
+    st.interrupted = true;
+    st.resume = true;
+    st.elapsed = elapsedText(static_cast<uint32_t>(st.samples.size() / kSampleRate));
+    if (writeHealth_.failed(currentTick_)) {
+        ctx_.view.showError(shown(kWritesStopped), shown(kErrorCaption));
+    }
+    finishSlot(s);
+}
+
+void ChannelController::resumeWrites() {
+    ctx_.view.showNote(shown(kWritesResumed));
+    ctx_.sink.SaveDatabase();  // entries kept while the list could not be saved
+    for (const Slot s : {Slot::Left, Slot::Right}) {
+        SlotState& st = state(s);
+        const bool wanted = st.resume && !st.disabled && (s == Slot::Left || ctx_.stereo());
+        st.resume = false;
+        if (wanted && !st.recording) {
+            st.startTick = currentTick_;
+            st.lastLoudTick = currentTick_;
+            st.nextDisplayTick = 0;
+            startSlot(s);
+        }
+    }
 }
 
 void ChannelController::appendFailed(Slot s) {
@@ -364,11 +400,12 @@ void ChannelController::StartRecording(bool Right) {
 
 void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     SlotState& st = state(s);
-    if (st.disabled || ctx_.recordsDir.isEmpty()) {
+    if (st.disabled || ctx_.recordsDir.isEmpty() || writeHealth_.blocked()) {
         return;  // without a records folder nothing is recorded anywhere
     }
     setLamp(s, Lamp::Dark);  // 1
     st.streamErrorShown = false;
+    st.interrupted = false;
     st.recording = true;  // 3
     // The texts describe the recording as kept: from its first sample.
     st.preRollMs = static_cast<uint32_t>(uint64_t{preRollSamples} * 1000 / kSampleRate);
@@ -377,15 +414,16 @@ void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     st.startTime = ctx_.texts.timeText(st.startAt);  // 5
     // 2: an empty recording, on the disk from its first sample.
     const int channel = channelCode(s);
-    const RecordingFormat format = startFormat();
-    const JournalInfo info{plainRecordFileName(st.startDate, st.startTime, format.suffix()),
-                           st.startDate,
-                           st.startTime,
-                           channel,
-                           cancelSeconds(channel),
-                           format};
+    st.info = JournalInfo{
+        {}, st.startDate, st.startTime, channel, cancelSeconds(channel), startFormat(), {}, {}};
+    if (ctx_.sortableNames) {
+        st.info.nameDate = st.startAt.toString(QStringLiteral("yyyyMMdd"));
+        st.info.nameTime = st.startAt.toString(QStringLiteral("HHmmss"));
+    }
+    st.info.fileName = plainRecordFileName(st.info.nameDateText(), st.info.nameTimeText(),
+                                           st.info.format.suffix());
     st.samples.begin(ctx_.recordsDir,
-                     s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), info,
+                     s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), st.info,
                      ctx_.maxSamples, ctx_.syncEachFile, ctx_.journalAfter);
 }
 
@@ -423,8 +461,8 @@ void ChannelController::finishSlot(Slot s) {
     }
     st.finishing = true;
     // 1: the plain name; the file takes a free one when that is taken.
-    QString fileName = plainRecordFileName(st.startDate, st.startTime);
-    const int channel = channelCode(s);                  // 2
+    QString fileName = st.info.fileName;
+    const int channel = channelCode(s);  // 2
     // An encoded recording is listed once its file is written.
     const bool encoded = encodes(st);
     const bool kept = SaveRecording(fileName, channel) && !encoded;  // 3
@@ -438,6 +476,10 @@ void ChannelController::finishSlot(Slot s) {
     st.preRoll.clear();
     setElapsed(s, kZeroTime);  // 7
     st.finishing = false;
+    if (droppedShort_) {
+        // Still not written, but said: a user otherwise sees REC and no file.
+        ctx_.view.showDropped(s, {channel, st.startAt, droppedMs_, cancelSeconds(channel)});
+    }
     ctx_.sink.SaveDatabase();  // 8
     if (kept && ctx_.counters) {
         ctx_.counters->kept(channel, st.startAt, lengthMs);
@@ -457,9 +499,14 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     const Slot s = channel == 1 ? Slot::Right : Slot::Left;
     SlotState& st = state(s);
     currentTick_ = ctx_.clock.tick();
-    const uint32_t duration = currentTick_ - st.startTick;
+    // An interrupted recording is as long as what reached the disk.
+    const uint32_t duration =
+        st.interrupted ? static_cast<uint32_t>(uint64_t(st.samples.size()) * 1000 / kSampleRate)
+                       : currentTick_ - st.startTick;
     const int32_t minimum = cancelSeconds(channel);
-    if (static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000) {
+    droppedShort_ = static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000;
+    droppedMs_ = duration;
+    if (droppedShort_ || (st.interrupted && st.samples.isEmpty())) {
         st.samples.abandon();
         countDrop(channel, RecorderCounters::Drop::TooShort);
         return false;
@@ -469,8 +516,8 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
-        countDrop(channel, RecorderCounters::Drop::WriteFailed);
-        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+        saveFailed(channel, error);
+        st.resume = st.resume || st.buttonTag == 1;
         return false;
     }
     return true;
@@ -478,27 +525,32 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
 
 bool ChannelController::handToEncoder(SlotState& st, int channel) {
     PcmRecording pcm;
-    if (!st.samples.finishPcm(pcm, nullptr)) {
-        ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+    QString error;
+    if (!st.samples.finishPcm(pcm, &error)) {
+        saveFailed(channel, error);
+        st.resume = st.resume || st.buttonTag == 1;
         return false;
     }
     pcm.length = st.elapsed;
     const KeptRecording kept{{}, channel, st.startAt, currentTick_ - st.startTick + st.preRollMs};
     ctx_.encoder->submit(std::move(pcm), [this, kept](const RecordingEncoder::Done& done) {
         if (!done.written) {
-            ctx_.view.showError(shown(kSaveError), shown(kErrorCaption));
+            saveFailed(kept.channel, done.error);
             return;
         }
         if (!done.encodeError.isEmpty()) {
-            ctx_.view.showError(shown(kEncodeError) + QStringLiteral(" (") + done.encodeError +
-                                    u')',
-                                shown(kErrorCaption));
+            ctx_.view.showError(
+                shown(kEncodeError) + QStringLiteral(" (") + done.encodeError + u')',
+                shown(kErrorCaption));
         }
         const JournalInfo& info = done.pcm.info;
         ctx_.sink.AddEntry(done.fileName, info.date, info.time, done.pcm.length, kept.channel);
         ctx_.sink.SaveDatabase();
         if (!done.pcm.infoPath.isEmpty()) {
             QFile::remove(done.pcm.infoPath);
+        }
+        if (ctx_.counters) {
+            ctx_.counters->kept(kept.channel, kept.start, kept.lengthMs);
         }
         if (OnKept) {
             KeptRecording k = kept;
@@ -507,6 +559,14 @@ bool ChannelController::handToEncoder(SlotState& st, int channel) {
         }
     });
     return true;
+}
+
+// Which file, and the system's reason (a full disk, no permission); nothing
+// new starts until writes succeed.
+void ChannelController::saveFailed(int channel, const QString& error) {
+    countDrop(channel, RecorderCounters::Drop::WriteFailed);
+    ctx_.view.showError(shown(kSaveError) + u'\n' + error, shown(kErrorCaption));
+    writeHealth_.failed(ctx_.clock.tick());
 }
 
 // ---- buttons and modes ------------------------------------------------------
@@ -524,7 +584,8 @@ void ChannelController::bRRecordClick() {
 
 void ChannelController::recordClick(Slot s) {
     SlotState& st = state(s);
-    if (st.disabled || st.finishing || (st.buttonTag == 0 && ctx_.recordsDir.isEmpty())) {
+    if (st.disabled || st.finishing ||
+        (st.buttonTag == 0 && (ctx_.recordsDir.isEmpty() || writeHealth_.blocked()))) {
         return;
     }
     if (st.buttonTag == 0) {
@@ -541,6 +602,7 @@ void ChannelController::recordClick(Slot s) {
     } else {
         finishSlot(s);
         st.buttonTag = 0;
+        st.resume = false;  // stopped by hand: it stays stopped
     }
     showButton(s);
 }

@@ -18,6 +18,7 @@
 #include "recording/RecordingView.h"
 #include "recording/SampleRing.h"
 #include "recording/Thresholds.h"
+#include "recording/WriteHealth.h"
 
 class Clock;
 class RecordingEncoder;
@@ -50,6 +51,8 @@ struct ControllerContext {
     // their file is written (without an encoder every recording is WAV).
     RecordingFormat format = {};
     RecordingEncoder* encoder = nullptr;
+    // Files named yyyyMMdd-HHmmss.wav whatever the locale's formats.
+    bool sortableNames = false;
     RecorderCounters* counters = nullptr;  // kept and dropped recordings, when set
 };
 
@@ -63,6 +66,11 @@ public:
         QT_TRANSLATE_NOOP("ChannelController", "保存数据到磁盘出错。");
     static constexpr const char* kEncodeError =
         QT_TRANSLATE_NOOP("ChannelController", "无法压缩录音，已保存为 WAV 文件。");
+    static constexpr const char* kWritesStopped =
+        QT_TRANSLATE_NOOP("ChannelController",
+                          "磁盘已满或无法写入，录音已停止并保留已写部分；可写入后自动继续录音。");
+    static constexpr const char* kWritesResumed =
+        QT_TRANSLATE_NOOP("ChannelController", "录音文件夹又可以写入了，录音已自动继续。");
     static constexpr const char* kErrorCaption = QT_TRANSLATE_NOOP("ChannelController", "错误");
     static QString shown(const char* text);
 
@@ -78,6 +86,7 @@ public:
         uint32_t lastLoudTick = 0;
         QString startDate;
         QString startTime;
+        JournalInfo info;             // what names the recording and lists it
         QString elapsed = kZeroTime;  // what LCDLeftTime / LCDRightTime shows
         Lamp lamp = Lamp::Hidden;
         bool streamErrorShown = false;
@@ -85,6 +94,8 @@ public:
         SampleRing preRoll;      // the channel's newest samples while not recording
         uint32_t preRollMs = 0;  // sound before the trigger in the running recording
         QDateTime startAt;
+        bool interrupted = false;  // a failed write ended it; judged by what was kept
+        bool resume = false;       // goes on once writes succeed again
     };
 
     explicit ChannelController(ControllerContext context);
@@ -112,6 +123,9 @@ public:
     uint32_t CurrentTick() const { return currentTick_; }
     int ChartPoint() const { return chartPoint_; }
     const QString& recordsDir() const { return ctx_.recordsDir; }
+    // After a failed write nothing starts until a probe can write again.
+    bool writesBlocked() const { return writeHealth_.blocked(); }
+    void setSortableNames(bool on) { ctx_.sortableNames = on; }
     void setRecordsDir(const QString& dir) { ctx_.recordsDir = dir; }
 
     // One capture buffer: LP the left (or single) channel, RP the right
@@ -174,10 +188,13 @@ private:
     const uint8_t* contiguous(Samples data, uint16_t size);
     void prependPreRoll(Slot s);
     void appendFailed(Slot s);
+    void writeFailed(Slot s);
+    void resumeWrites();
     int cancelSeconds(int channel) const;
     RecordingFormat startFormat() const;
     bool encodes(const SlotState& st) const;
     bool handToEncoder(SlotState& st, int channel);
+    void saveFailed(int channel, const QString& error);
     void countDrop(int channel, RecorderCounters::Drop why);
 
     void startSlot(Slot s, uint32_t preRollSamples = 0);
@@ -197,4 +214,7 @@ private:
     int preRollMs_ = 0;
     std::vector<uint8_t> scratch_;  // one channel of interleaved frames, for the pre-roll
     bool inRecord_ = false;
+    WriteHealth writeHealth_;
+    bool droppedShort_ = false;  // the last SaveRecording dropped a short recording
+    uint32_t droppedMs_ = 0;
 };

@@ -1,10 +1,12 @@
 #pragma once
-// The start date and time of a recording as texts: the system locale's short
-// date format and long time format (without a time-zone field), each cut to
-// 10 characters. Under the C/POSIX locale: yyyy-MM-dd and HH:mm:ss.
+// The start date and time of a recording as texts, made by the library's
+// rule (DateTimeTexts: the one the filter reads them back with), each cut to
+// 10 characters.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+
+#include "library/DateTimeTexts.h"
 
 class DateTimeSource {
 public:
@@ -33,22 +35,18 @@ private:
 
 class DateTimeText {
 public:
-    static constexpr int kMaxLength = 10;
+    static constexpr int kMaxLength = DateTimeTexts::kMaxLength;
 
     explicit DateTimeText(const QLocale& locale = QLocale::system());
 
     QString dateText(const QDateTime& at) const;
     QString timeText(const QDateTime& at) const;
-    const QString& dateFormat() const { return dateFormat_; }
-    const QString& timeFormat() const { return timeFormat_; }
-
-    // `format` without its time-zone field ("t") and the blanks beside it.
-    static QString withoutTimeZone(const QString& format);
+    const QString& dateFormat() const { return rule_.dateFormat(); }
+    const QString& timeFormat() const { return rule_.timeFormat(); }
+    const DateTimeTexts& rule() const { return rule_; }
 
 private:
-    QLocale locale_;
-    QString dateFormat_;
-    QString timeFormat_;
+    DateTimeTexts rule_;
     bool timeHasMs_ = false;
     // The last texts made: a run of recordings mostly shares the date, and
     // the two channels often share the second.

@@ -75,14 +75,12 @@ void RecordingCommand::startNext() {
 void RecordingCommand::ended(QProcess* p, const QString& file) {
     if (p->error() == QProcess::FailedToStart) {
         report(Failure::NotStarted,
-               QStringLiteral("cannot start %1 for %2: %3").arg(program(), file, p->errorString()));
+               tr("无法为 %2 启动 %1：%3").arg(program(), file, p->errorString()));
     } else if (p->exitStatus() == QProcess::CrashExit) {
-        report(Failure::Crashed, QStringLiteral("%1 crashed for %2").arg(program(), file));
+        report(Failure::Crashed, tr("%1 处理 %2 时崩溃").arg(program(), file));
     } else if (p->exitCode() != 0) {
-        report(Failure::ExitCode, QStringLiteral("%1 exited with code %2 for %3")
-                                      .arg(program())
-                                      .arg(p->exitCode())
-                                      .arg(file));
+        report(Failure::ExitCode,
+               tr("%1 处理 %3 时以代码 %2 退出").arg(program()).arg(p->exitCode()).arg(file));
     }
     for (auto it = running_.begin(); it != running_.end(); ++it) {
         if (it->get() == p) {
@@ -111,9 +109,8 @@ void RecordingCommand::finish(int ms) {
         loop.exec();
     }
     if (!queue_.empty()) {
-        report(Failure::NotRunAtExit, QStringLiteral("%1 not run for %2 recording(s) at exit")
-                                          .arg(program())
-                                          .arg(queue_.size()));
+        report(Failure::NotRunAtExit,
+               tr("退出时 %1 没有为 %2 个录音运行").arg(program()).arg(queue_.size()));
         queue_.clear();
     }
     std::vector<std::unique_ptr<QProcess>> left;
@@ -123,7 +120,7 @@ void RecordingCommand::finish(int ms) {
         p->kill();
         p->waitForFinished(1000);
         report(Failure::StoppedAtExit,
-               QStringLiteral("%1 still ran at exit and was stopped (%2)")
+               tr("退出时 %1 仍在运行，已被停止（%2）")
                    .arg(program(), p->arguments().value(p->arguments().size() - 4)));
     }
 }

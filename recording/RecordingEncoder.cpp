@@ -76,13 +76,14 @@ QByteArray encode(const PcmRecording& pcm, QString* error) {
 // The journal is already the WAV file: it only needs its name.
 bool keepAsWav(const PcmRecording& pcm, QString& fileName, const RandomSource& random,
                QString* error) {
-    fileName = plainRecordFileName(pcm.info.date, pcm.info.time);
+    const QString& date = pcm.info.nameDateText();
+    const QString& time = pcm.info.nameTimeText();
+    fileName = plainRecordFileName(date, time);
     if (pcm.journalPath.isEmpty()) {
-        return writeRecordingFile(pcm.dir, fileName, pcm.info.date, pcm.info.time, pcm.samples,
-                                  random, error, pcm.syncToDisk);
+        return writeRecordingFile(pcm.dir, fileName, date, time, pcm.samples, random, error,
+                                  pcm.syncToDisk);
     }
-    return renameToFreeName(pcm.journalPath, pcm.dir, fileName, pcm.info.date, pcm.info.time,
-                            random, error);
+    return renameToFreeName(pcm.journalPath, pcm.dir, fileName, date, time, random, error);
 }
 
 }  // namespace
@@ -98,8 +99,8 @@ bool writeEncodedRecording(const PcmRecording& pcm, QString& fileName, const Ran
         return keepAsWav(pcm, fileName, random, error);
     }
     fileName = pcm.info.fileName;
-    if (!writeEncodedFile(pcm.dir, fileName, pcm.info.date, pcm.info.time, file, random, error,
-                          pcm.syncToDisk)) {
+    if (!writeEncodedFile(pcm.dir, fileName, pcm.info.nameDateText(), pcm.info.nameTimeText(), file,
+                          random, error, pcm.syncToDisk)) {
         return false;
     }
     if (!pcm.journalPath.isEmpty()) {

@@ -144,10 +144,13 @@ QByteArray wavHeader(uint32_t n) {
 
 bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fileName,
                       const QString& date, const QString& time, const RandomSource& random,
-                      QString* error) {
+                      QString* error, const NameCheck& beforeEach) {
     // The rename itself refuses a taken name (another recording of the same
     // second, or another program's file); a few fresh choices settle that.
     for (int attempt = 0; attempt < 8; ++attempt) {
+        if (beforeEach && !beforeEach(fileName, error)) {
+            return false;
+        }
         const QByteArray to = QFile::encodeName(QDir(folder).filePath(fileName));
         if (safewrite::renameNoReplace(from, to) == 0) {
             recentNames().add(folder, fileName);

@@ -35,10 +35,13 @@ constexpr uint32_t kMaxWavSamples = 0xffffffffu - 36;
 // Gives the file `from` the name `fileName` in `folder`, never over an
 // existing file: while the name is taken another
 // free one is made from `date` and `time` and `fileName` is updated. False
-// with a reason when the file cannot be renamed.
+// with a reason when the file cannot be renamed. `beforeEach`, when given,
+// is called with each name before the rename tries it (false stops, with
+// the reason it put in `error`).
+using NameCheck = std::function<bool(const QString& fileName, QString* error)>;
 bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fileName,
                       const QString& date, const QString& time, const RandomSource& random,
-                      QString* error = nullptr);
+                      QString* error = nullptr, const NameCheck& beforeEach = {});
 
 // Writes header + samples as a new file in `folder`, flushed to the disk
 // unless `syncToDisk` is false. If `fileName` is taken another free name is

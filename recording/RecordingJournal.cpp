@@ -10,13 +10,21 @@
 #include <new>
 #include <utility>
 
+#include "audio/SoundFileReader.h"
 #include "library/Library.h"
 #include "library/SafeWrite.h"
 #include "recording/ChannelController.h"
 #include "recording/RecordingEncoder.h"
-#include "audio/SoundFileReader.h"
 
 namespace {
+
+void (*stepHook)(journal::Step) = nullptr;
+
+void reached(journal::Step step) {
+    if (stepHook) {
+        stepHook(step);
+    }
+}
 
 constexpr int kHeaderSize = 44;
 constexpr int kRate = 8000;
@@ -43,16 +51,29 @@ QByteArray infoText(const JournalInfo& info) {
         text += "format=" + info.format.name().toUtf8() + '\n';
         text += "opus-kbps=" + QByteArray::number(info.format.opusKbps) + '\n';
     }
+    if (!info.nameDate.isEmpty()) {
+        text += "namedate=" + info.nameDate.toUtf8() + '\n';
+        text += "nametime=" + info.nameTime.toUtf8() + '\n';
+    }
     return text;
 }
 
-bool readInfo(const QString& path, JournalInfo& info) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+// A link or a pipe named like an .info is refused, without blocking.
+bool readInfo(const QString& path, JournalInfo& info, QString* problem = nullptr) {
+    QFile f;
+    qint64 size = 0;
+    QString why;
+    const safewrite::Opened opened =
+        safewrite::openRegularFile(path, f, &size, &why, safewrite::Links::Refuse);
+    if (opened != safewrite::Opened::Yes) {
+        if (problem) {
+            *problem = path + QStringLiteral(": ") +
+                       (opened == safewrite::Opened::Missing ? QStringLiteral("missing") : why);
+        }
         return false;
     }
     int found = 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
+    for (const QByteArray& line : f.read(64 * 1024).split('\n')) {
         const int eq = line.indexOf('=');
         if (eq < 0) {
             continue;
@@ -74,19 +95,44 @@ bool readInfo(const QString& path, JournalInfo& info) {
             info.format.kind = RecordingFormat::parse(value).value_or(RecordingFormat::Kind::Wav);
         } else if (key == "opus-kbps") {
             info.format.opusKbps = value.toInt();
+        } else if (key == "namedate") {
+            info.nameDate = value;
+        } else if (key == "nametime") {
+            info.nameTime = value;
         }
+    }
+    if (found != 4 && problem) {
+        *problem = path + QStringLiteral(": incomplete");
     }
     return found == 4;
 }
 
 // Gives the file its recording name, or another free one made from the date
-// and time when the name is taken.
+// and time when the name is taken. The .info names the file before the
+// file takes the name, so a kill after the rename finds the recording by it.
 bool renameToRecording(const QByteArray& from, const QString& dir, QString& fileName,
-                       const JournalInfo& info, const RandomSource& random, QString* error) {
+                       JournalInfo info, const QString& infoPath, safewrite::Sync sync,
+                       const RandomSource& random, QString* error) {
     if (!Library::isPlainFileName(fileName)) {
-        fileName = MakeRecordFileName(info.date, info.time, dir, random);
+        fileName = MakeRecordFileName(info.nameDateText(), info.nameTimeText(), dir, random);
     }
-    return renameToFreeName(from, dir, fileName, info.date, info.time, random, error);
+    const auto noteName = [&](const QString& name, QString* why) {
+        if (name != info.fileName) {
+            info.fileName = name;
+            if (safewrite::replaceFile(infoPath, {infoText(info)}, why, sync,
+                                       safewrite::Links::Refuse) != safewrite::Result::Written) {
+                return false;
+            }
+        }
+        reached(journal::Step::NameChosen);
+        return true;
+    };
+    if (!renameToFreeName(from, dir, fileName, info.nameDateText(), info.nameTimeText(), random,
+                          error, noteName)) {
+        return false;
+    }
+    reached(journal::Step::Renamed);
+    return true;
 }
 
 }  // namespace
@@ -148,10 +194,10 @@ void SampleStore::openJournal() {
         return;  // kept in memory
     }
     infoPath_ = QFile::decodeName(path) + kInfoSuffix;
-    const auto sync = sync_ ? safewrite::Sync::Yes : safewrite::Sync::No;
+    // Flushed in every mode: without its .info no journal is recovered.
     if (!safewrite::writeAll(fd, wavHeader(0)) ||
-        safewrite::replaceFile(infoPath_, {infoText(info_)}, nullptr, sync) !=
-            safewrite::Result::Written) {
+        safewrite::replaceFile(infoPath_, {infoText(info_)}, nullptr, safewrite::Sync::Yes,
+                               safewrite::Links::Refuse) != safewrite::Result::Written) {
         ::close(fd);
         ::unlink(path.constData());
         QFile::remove(infoPath_);
@@ -219,23 +265,35 @@ void SampleStore::flushEachSecond() {
 }
 
 bool SampleStore::finish(QString& fileName, const RandomSource& random, QString* error) {
+    QString why;
+    if (!finishFile(fileName, random, &why)) {
+        // The file it was to become, and the system's reason.
+        if (error) {
+            *error = QDir(dir_).filePath(fileName) + QStringLiteral(": ") + why;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool SampleStore::finishFile(QString& fileName, const RandomSource& random, QString* error) {
     if (fd_ < 0) {
-        return writeRecordingFile(dir_, fileName, info_.date, info_.time, memory_, random, error,
-                                  sync_);
+        return writeRecordingFile(dir_, fileName, info_.nameDateText(), info_.nameTimeText(),
+                                  memory_, random, error, sync_);
     }
     const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
                     putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
                     (!sync_ || safewrite::syncData(fd_));
     if (!ok) {
-        if (error) {
-            *error = safewrite::systemError("cannot write file");
-        }
+        *error = safewrite::systemError("cannot write file");
         reset();  // the journal stays for the next start
         return false;
     }
     ::close(fd_);
     fd_ = -1;
-    if (!renameToRecording(dataPath_, dir_, fileName, info_, random, error)) {
+    reached(journal::Step::Sealed);
+    if (!renameToRecording(dataPath_, dir_, fileName, info_, infoPath_, safewrite::Sync::Yes,
+                           random, error)) {
         reset();
         return false;
     }
@@ -266,9 +324,23 @@ bool SampleStore::finishPcm(PcmRecording& out, QString* error) {
     return ok;
 }
 
+void SampleStore::keepWritten() {
+    if (fd_ < 0) {
+        return;
+    }
+    memory_.resize(0);
+    count_ = journalCount_;
+    // A write cut short may have left a piece past the kept samples.
+    safewrite::truncateFile(fd_, kHeaderSize + journalCount_);
+}
+
 void SampleStore::close() {
+    // After the entry: until it is written beside the library, the .info
+    // is what finds the recording again.
     if (finished_ && !infoPath_.isEmpty()) {
+        reached(journal::Step::EntryPending);
         QFile::remove(infoPath_);
+        reached(journal::Step::InfoRemoved);
     }
     reset();
 }
@@ -314,78 +386,113 @@ QString fileLengthText(const QFileInfo& file) {
 // The journal ended (its file has its recording name) but its entry may
 // not have been made: a kill between the two.
 void listFinished(Library& library, const QString& infoPath, Recovery& r) {
+    if (!safewrite::isRegularFile(infoPath) && !safewrite::isOtherThanFile(infoPath)) {
+        return;  // its journal's recovery just removed it
+    }
     JournalInfo info;
     if (readInfo(infoPath, info) && Library::isPlainFileName(info.fileName)) {
         const QString wav = library.recordingPath(info.fileName);
-        const QFileInfo file(wav);
-        if (file.exists() && !isListed(library, info.fileName)) {
-            library.AddKeptRecording(info.fileName, info.date, info.time, fileLengthText(file),
-                                     info.channel);
+        if (safewrite::isRegularFile(wav) && !isListed(library, info.fileName)) {
+            library.AddKeptRecording(info.fileName, info.date, info.time,
+                                     fileLengthText(QFileInfo(wav)), info.channel);
+            reached(Step::EntryPending);
             ++r.listed;
         }
     }
     QFile::remove(infoPath);
+    reached(Step::InfoRemoved);
+}
+
+// The journal's samples as a finished WAV file: its header, the size of
+// whole samples, flushed. False with the reason.
+bool seal(int fd, qint64 samples, QString* why) {
+    const bool ok = writeAt(fd, wavHeader(static_cast<uint32_t>(samples)), 0) &&
+                    safewrite::truncateFile(fd, kHeaderSize + samples) && safewrite::syncData(fd);
+    if (!ok) {
+        *why = safewrite::systemError("cannot write file");
+    }
+    return ok;
 }
 
 // Gives a recovered journal its recording name, encoded first when its
 // recording was to be FLAC or Opus.
 bool endRecovered(const QByteArray& journal, const QString& dir, QString& fileName,
-                  const JournalInfo& info, const RandomSource& random) {
+                  const JournalInfo& info, const QString& infoPath, const RandomSource& random,
+                  QString* why) {
     if (!info.format.encoded()) {
-        return renameToRecording(journal, dir, fileName, info, random, nullptr);
+        return renameToRecording(journal, dir, fileName, info, infoPath, safewrite::Sync::Yes,
+                                 random, why);
     }
     PcmRecording pcm;
     pcm.dir = dir;
     pcm.info = info;
     pcm.journalPath = journal;
     if (!Library::isPlainFileName(info.fileName)) {
-        pcm.info.fileName = plainRecordFileName(info.date, info.time, info.format.suffix());
+        pcm.info.fileName =
+            plainRecordFileName(info.nameDateText(), info.nameTimeText(), info.format.suffix());
     }
-    return writeEncodedRecording(pcm, fileName, random, nullptr);
+    return writeEncodedRecording(pcm, fileName, random, why);
 }
 
 void recoverOne(Library& library, const QString& dataPath, const RandomSource& random,
                 Recovery& r) {
     const QString infoPath = dataPath + kInfoSuffix;
-    const QFileInfo data(dataPath);
+    const QDateTime modified = QFileInfo(dataPath).lastModified();
+    const QByteArray name = QFile::encodeName(dataPath);
+    QString why;
+    // Only a regular file of the folder itself: never written through a link.
+    const int fd = safewrite::openReadWrite(name, &why);
+    if (fd < 0) {
+        r.problems << dataPath + QStringLiteral(": ") + why;
+        return;
+    }
+    const qint64 size = QFileInfo(dataPath).size();
     JournalInfo info;
-    if (!readInfo(infoPath, info)) {
-        if (data.size() <= kHeaderSize) {
+    if (!readInfo(infoPath, info, &why)) {
+        ::close(fd);
+        if (size <= kHeaderSize) {
             QFile::remove(dataPath);  // made, but nothing recorded into it
         } else {
-            r.problems << dataPath;
+            r.problems << dataPath + QStringLiteral(": ") + why;
         }
         return;
     }
     const qint64 samples =
-        std::min<qint64>(std::max<qint64>(0, data.size() - kHeaderSize), kMaxWavSamples);
+        std::min<qint64>(std::max<qint64>(0, size - kHeaderSize), kMaxWavSamples);
     if (samples * 1000 / kRate < static_cast<qint64>(info.cancelSeconds) * 1000) {
+        ::close(fd);
         QFile::remove(dataPath);
         QFile::remove(infoPath);
         ++r.discarded;
         return;
     }
-    const QByteArray name = QFile::encodeName(dataPath);
-    const int fd = safewrite::openReadWrite(name);
-    const bool ok = fd >= 0 && writeAt(fd, wavHeader(static_cast<uint32_t>(samples)), 0) &&
-                    safewrite::truncateFile(fd, kHeaderSize + samples) && safewrite::syncData(fd);
-    if (fd >= 0) {
-        ::close(fd);
-    }
+    const bool sealed = seal(fd, samples, &why);
+    ::close(fd);
     QString fileName = info.fileName;
-    if (!ok || !endRecovered(name, library.recordsDir(), fileName, info, random)) {
-        r.problems << dataPath;
+    if (!sealed) {
+        r.problems << dataPath + QStringLiteral(": ") + why;
+        return;
+    }
+    reached(Step::Sealed);
+    if (!endRecovered(name, library.recordsDir(), fileName, info, infoPath, random, &why)) {
+        r.problems << dataPath + QStringLiteral(": ") + why;
         return;
     }
     library.AddKeptRecording(fileName, info.date, info.time, lengthText(samples), info.channel);
+    reached(Step::EntryPending);
     QFile::remove(infoPath);
+    reached(Step::InfoRemoved);
     ++r.recordings;
-    if (!r.interrupted.isValid() || data.lastModified() > r.interrupted) {
-        r.interrupted = data.lastModified();
+    if (!r.interrupted.isValid() || modified > r.interrupted) {
+        r.interrupted = modified;
     }
 }
 
 }  // namespace
+
+void setStepHook(void (*hook)(Step)) {
+    stepHook = hook;
+}
 
 QStringList findJournals(const QString& dir) {
     QStringList out;
@@ -405,7 +512,8 @@ Recovery recover(Library& library, const RandomSource& random) {
     for (const QString& path : findJournals(library.recordsDir())) {
         if (!path.endsWith(kInfoSuffix)) {
             recoverOne(library, path, random, r);
-        } else if (!QFileInfo::exists(path.left(path.size() - kInfoSuffix.size()))) {
+        } else if (const QString data = path.left(path.size() - kInfoSuffix.size());
+                   !safewrite::isRegularFile(data) && !safewrite::isOtherThanFile(data)) {
             listFinished(library, path, r);
         }
     }

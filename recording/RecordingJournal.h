@@ -27,6 +27,13 @@ struct JournalInfo {
     int channel = 0;        // 0 left, 1 right, 2 single
     int cancelSeconds = 0;  // a shorter recording is not kept
     RecordingFormat format;  // what the journal becomes at its end
+    // The texts whose digits name the file, when not the date and time
+    // (sortable names): "20240517" and "140327".
+    QString nameDate;
+    QString nameTime;
+
+    const QString& nameDateText() const { return nameDate.isEmpty() ? date : nameDate; }
+    const QString& nameTimeText() const { return nameTime.isEmpty() ? time : nameTime; }
 };
 
 // The samples of one recording: appended buffer by buffer, then made into
@@ -54,11 +61,16 @@ public:
     bool isEmpty() const { return count_ == 0; }
     bool journalled() const { return fd_ >= 0; }
     const JournalInfo& info() const { return info_; }
+    // A write to the disk failed (a full disk): what follows is not kept.
+    bool writeFailed() const { return failed_; }
+    // After a failed write: the recording ends at what its journal holds;
+    // the samples kept in memory since are dropped.
+    void keepWritten();
 
     // Becomes the WAV file `fileName` in the folder; another free name made
     // from the date and time (and `fileName` updated) when it is taken.
-    // False with a reason when it cannot be written; a journal then stays
-    // on the disk for the next start.
+    // False with the file's name and the system's reason when it cannot be
+    // written; a journal then stays on the disk for the next start.
     bool finish(QString& fileName, const RandomSource& random, QString* error);
     // Ends the recording as PCM for an encoder: the journal gets its header
     // and, with its info file, passes to `out` (or the samples in memory do).
@@ -72,6 +84,7 @@ public:
 
 private:
     void reset();
+    bool finishFile(QString& fileName, const RandomSource& random, QString* error);
     void openJournal();
     bool writeJournal(const char* data, size_t n);
     void spill();
@@ -97,6 +110,15 @@ private:
 
 namespace journal {
 
+// The steps of ending a journalled recording, in order, at its end and at
+// recovery: header written and flushed; the name it will take written into
+// its .info; the file renamed; its entry written beside the library; its
+// .info removed. A kill between any two leaves it listed after the next
+// start.
+enum class Step { Sealed, NameChosen, Renamed, EntryPending, InfoRemoved };
+// Called at each step (tests stop the process there); null for none.
+void setStepHook(void (*hook)(Step));
+
 // Every journal of `dir`.
 QStringList findJournals(const QString& dir);
 
@@ -106,7 +128,8 @@ struct Recovery {
     int listed = 0;         // finished recordings whose entry was not saved yet
     int discarded = 0;      // journals shorter than their Cancel seconds
     QDateTime interrupted;  // the last write to a recovered journal
-    QStringList problems;   // journals that could not be recovered (left as they are)
+    QStringList problems;   // journals that could not be recovered (left as they are),
+                            // each with the reason
 };
 
 // Makes the journals left in the library's folder into recordings and lists

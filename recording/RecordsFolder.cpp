@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QOperatingSystemVersion>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cerrno>
@@ -37,11 +38,20 @@ bool RecordsFolder::isInstalledProgramDir(const QString& dir) {
 }
 
 QString RecordsFolder::besideProgram() {
-    const QString programDir = QCoreApplication::applicationDirPath();
+    return besideProgram(
+        QCoreApplication::applicationDirPath(),
+        QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows);
+}
+
+QString RecordsFolder::besideProgram(const QString& programDir, bool windows) {
     if (isInstalledProgramDir(programDir)) {
         return {};
     }
-    return QDir(programDir).filePath(QStringLiteral("records"));
+    const QString beside = QDir(programDir).filePath(QStringLiteral("records"));
+    if (windows || QFileInfo::exists(QDir(beside).filePath(QStringLiteral("database.dat")))) {
+        return beside;
+    }
+    return {};
 }
 
 QString RecordsFolder::fallback() {

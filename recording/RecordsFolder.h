@@ -1,9 +1,9 @@
 #pragma once
-// Where recordings and the library file live: `records` beside the program
-// file, or the user's data folder + "/records" when that cannot be used or
-// the program is an installed one (a system folder is no place for a user's
-// recordings, even where root could write it). An explicit folder overrides
-// both.
+// Where recordings and the library file live: the user's data folder +
+// "/records", or `records` beside the program file where that is kept (see
+// besideProgram). An installed program never keeps them beside itself (a
+// system folder is no place for a user's recordings, even where root could
+// write it). An explicit folder overrides both.
 #include <QString>
 
 class RecordsFolder {
@@ -14,8 +14,13 @@ public:
     static QString resolve(const QString& override, const QString& besideProgram,
                            const QString& fallback, QString* error = nullptr);
 
-    // <program folder>/records; "" for an installed program.
+    // <program folder>/records where recordings are kept beside the program,
+    // else "". On Windows: a program that is not installed. Elsewhere only
+    // where an earlier run left a library there: a build tree is no place to
+    // start keeping recordings (deleting the build would delete them).
     static QString besideProgram();
+    // The same for a given program folder and system (for tests).
+    static QString besideProgram(const QString& programDir, bool windows);
     static QString fallback();  // <AppLocalDataLocation>/records
 
     // True when the program folder `dir` belongs to an installed prefix: a

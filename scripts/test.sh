@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Set-up, build, then every test through ctest.
+# Set-up with everything the tests need, build, then every test through ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/setup.sh --test
+MG_BUILD_TESTING=ON bash scripts/build.sh
 cd build
 # The end-to-end tests drive real windows by mouse and keyboard under Xvfb;
 # on a loaded machine a click can come too early, so the tests that failed

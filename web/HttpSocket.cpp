@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTcpSocket>
 
+#include "library/SafeWrite.h"
+
 namespace web {
 namespace {
 
@@ -178,8 +180,12 @@ void HttpSocket::replyFile(const QByteArray& head, const QString& path, qint64 f
     }
     writeHead(head);
     if (!headOnly_ && length > 0) {
-        body_->file.setFileName(path);
-        if (!body_->file.open(QIODevice::ReadOnly) || !body_->file.seek(first)) {
+        // The folder's own file only, opened without following a link.
+        qint64 size = 0;
+        QString problem;
+        if (safewrite::openRegularFile(path, body_->file, &size, &problem,
+                                       safewrite::Links::Refuse) != safewrite::Opened::Yes ||
+            !body_->file.seek(first)) {
             abort();
             return;
         }

@@ -5,27 +5,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <algorithm>
+#include <climits>
 
 #include "library/DateTimeTexts.h"
 #include "library/EntryEdits.h"
 #include "library/RecordsGrid.h"
 
 namespace web {
-namespace {
-
-QJsonObject entryJson(int row, const LibraryEntry& e) {
-    return QJsonObject{{"row", row},
-                       {"file", e.text(LibraryEntry::FileName)},
-                       {"date", e.text(LibraryEntry::Date)},
-                       {"time", e.text(LibraryEntry::Time)},
-                       {"channel", e.text(LibraryEntry::Channel)},
-                       {"length", e.text(LibraryEntry::Length)},
-                       {"listened", e.text(LibraryEntry::Listened)},
-                       {"comment", e.text(LibraryEntry::Comment)}};
-}
-
-}  // namespace
-
 QJsonObject WebLibrary::list(const FilterCriteria* criteria) const {
     return listOf(library_.entries(), library_.changeCount(), criteria);
 }
@@ -65,6 +52,46 @@ QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_
     return out;
 }
 
+QJsonObject WebLibrary::page(const View& view, int offset, int count) {
+    QString error;
+    const std::vector<int>& rows = index_.order(view, &error);
+    const std::vector<LibraryEntry>& entries = library_.entries();
+    const int first = std::clamp(offset, 0, static_cast<int>(rows.size()));
+    const int last =
+        static_cast<int>(std::min<qint64>(rows.size(), qint64(first) + std::max(count, 0)));
+    QJsonArray out;
+    for (int p = first; p < last; ++p) {
+        out.append(entryJson(rows[p], entries[rows[p]]));
+    }
+    QJsonObject o{{"revision", QString::number(library_.changeCount())},
+                  {"total", static_cast<int>(entries.size())},
+                  {"matched", static_cast<int>(rows.size())},
+                  {"offset", first},
+                  {"entries", out}};
+    if (!error.isEmpty()) {
+        o.insert("error", error);
+    }
+    return o;
+}
+
+QJsonObject WebLibrary::find(const View& view, const QString& text, int column, int position) {
+    const LibraryIndex::Found f = index_.find(view, text, column, position);
+    return QJsonObject{{"column", f.column}, {"pos", f.position}};
+}
+
+QJsonObject WebLibrary::levels(int row, const QString& name) {
+    const QString path = recordingPath(row, name);
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QByteArray* peaks = strips_.peaksOf(path);
+    if (!peaks) {
+        return {};
+    }
+    return QJsonObject{{"step", LevelStrips::kStepMs},
+                       {"peaks", QString::fromLatin1(peaks->toBase64())}};
+}
+
 const LibraryEntry* WebLibrary::entryAt(int row, const QString& name) const {
     const std::vector<LibraryEntry>& entries = library_.entries();
     if (row < 0 || static_cast<size_t>(row) >= entries.size() || !Library::isPlainFileName(name)) {
@@ -81,8 +108,7 @@ QString WebLibrary::recordingPath(int row, const QString& name) const {
     if (!entryAt(row, name)) {
         return {};
     }
-    const QString path = library_.recordingPath(name);
-    return QFileInfo(path).isFile() ? path : QString();
+    return library_.recordingFile(name);
 }
 
 bool WebLibrary::setComment(int row, const QString& name, const QString& text, QString* stored) {
@@ -112,7 +138,7 @@ bool WebLibrary::listened(int row, const QString& name, bool toEnd) {
     return true;
 }
 
-int WebLibrary::remove(const std::vector<std::pair<int, QString>>& items) {
+int WebLibrary::remove(const std::vector<std::pair<int, QString>>& items, QJsonArray* failed) {
     // All rows are checked before any entry goes: removing shifts the rows.
     std::vector<QByteArray> names;
     for (const auto& [row, name] : items) {
@@ -120,18 +146,20 @@ int WebLibrary::remove(const std::vector<std::pair<int, QString>>& items) {
             names.push_back(e->fields[LibraryEntry::FileName]);
         }
     }
+    int removed = 0;
     for (const QByteArray& name : names) {
-        const QString path = library_.recordingPath(Library::decode(name));
-        if (!path.isEmpty()) {
-            QFile::remove(path);  // a file that cannot go is ignored, as in the window
+        QString reason;
+        if (entry_edits::removeRecording(library_, name, &reason)) {
+            ++removed;
+        } else if (failed) {
+            failed->append(QJsonObject{{"file", Library::decode(name)}, {"reason", reason}});
         }
-        entry_edits::clearNames(library_, name);
     }
     if (!names.empty()) {
         library_.PurgeDeleted();
         changed();
     }
-    return static_cast<int>(names.size());
+    return removed;
 }
 
 void WebLibrary::changed() {

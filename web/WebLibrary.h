@@ -3,6 +3,7 @@
 // narrowed by the filter's criteria, and the page's changes. An entry is
 // reached only by its row in the library together with its plain file name;
 // nothing from a request ever becomes a path.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -11,6 +12,9 @@
 
 #include "library/Library.h"
 #include "library/RecordsFilter.h"
+#include "web/LevelStrip.h"
+#include "web/LibraryFeed.h"
+#include "web/LibraryIndex.h"
 
 namespace web {
 
@@ -18,10 +22,23 @@ class WebLibrary {
 public:
     // `save` writes the library after a change (as the program saves it).
     WebLibrary(Library& library, std::function<void()> save)
-        : library_(library), save_(std::move(save)) {}
+        : library_(library), save_(std::move(save)), index_(library), tracker_(library) {}
 
     Library& library() { return library_; }
+    LibraryIndex& index() { return index_; }
+    // What changed since the last call (for the pages' event streams).
+    LibraryChange takeChange() { return tracker_.take(); }
 
+    // {"revision", "total", "matched", "offset", "entries": [{"row", "file",
+    // "date", "time", "channel", "length", "listened", "comment"}], "error"?}:
+    // `count` rows from `offset` of the view (the rows that pass the
+    // filter's criteria, as the filter dialog chooses them, in its order).
+    QJsonObject page(const View& view, int offset, int count);
+    // {"column", "pos"} of the next cell holding `text` (see LibraryIndex::find).
+    QJsonObject find(const View& view, const QString& text, int column, int position);
+    // {"step": 100, "peaks": base64 bytes} of the recording, or an empty
+    // object when `row` does not hold `name` or the file has no levels.
+    QJsonObject levels(int row, const QString& name);
     // {"revision", "entries": [{"row", "file", "date", "time", "channel",
     // "length", "listened", "comment"}], "error"?}. With criteria, the rows
     // that pass them as the filter dialog chooses them.
@@ -31,7 +48,8 @@ public:
                               const FilterCriteria* criteria);
 
     // The recording's full path, or "" when `row` does not hold an entry
-    // named `name`, the name is not a plain file name or the file is gone.
+    // named `name`, the name is not a plain file name or no regular file of
+    // the folder has it (gone, or a link).
     QString recordingPath(int row, const QString& name) const;
 
     // False when `row` does not hold `name`. `stored` gets the comment as
@@ -39,8 +57,10 @@ public:
     bool setComment(int row, const QString& name, const QString& text, QString* stored = nullptr);
     // Playback in the page started (`toEnd` false) or reached the end.
     bool listened(int row, const QString& name, bool toEnd);
-    // Deletes the recordings (file and entry); returns how many went.
-    int remove(const std::vector<std::pair<int, QString>>& items);
+    // Deletes the recordings (file and entry); returns how many went. A
+    // file that cannot be removed keeps its entry and goes into `failed` as
+    // {"file", "reason"}.
+    int remove(const std::vector<std::pair<int, QString>>& items, QJsonArray* failed = nullptr);
 
 private:
     const LibraryEntry* entryAt(int row, const QString& name) const;
@@ -48,6 +68,9 @@ private:
 
     Library& library_;
     std::function<void()> save_;
+    LibraryIndex index_;
+    ChangeTracker tracker_;
+    LevelStrips strips_;
 };
 
 }  // namespace web

@@ -13,6 +13,7 @@
 
 #include "web/ByteRange.h"
 #include "web/HttpSocket.h"
+#include "web/LibraryQuery.h"
 #include "web/Metrics.h"
 
 static void initWebPages() {
@@ -106,58 +107,6 @@ QByteArray jsonBytes(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-// The filter's criteria from the page's query; null when it sent none.
-std::unique_ptr<FilterCriteria> criteriaFrom(const QUrlQuery& q) {
-    if (!q.hasQueryItem(QStringLiteral("filter"))) {
-        return nullptr;
-    }
-    auto value = [&q](const char* key) {
-        return q.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
-    };
-    auto c = std::make_unique<FilterCriteria>();
-    if (q.hasQueryItem(QStringLiteral("channel"))) {
-        c->channel = true;
-        c->channelLeft = value("channel") != QStringLiteral("right");
-        c->channelRight = !c->channelLeft;
-    }
-    if (q.hasQueryItem(QStringLiteral("comment"))) {
-        c->comment = true;
-        c->commentPrefix = value("comment");
-    }
-    if (q.hasQueryItem(QStringLiteral("listened"))) {
-        c->listen = true;
-        const QStringList states = value("listened").split(u',');
-        c->listenNo = states.contains(QStringLiteral("no"));
-        c->listenPartly = states.contains(QStringLiteral("partly"));
-        c->listenYes = states.contains(QStringLiteral("yes"));
-    }
-    if (q.hasQueryItem(QStringLiteral("dateFrom")) || q.hasQueryItem(QStringLiteral("dateTo"))) {
-        // The page's date fields give yyyy-MM-dd; the filter reads the
-        // library's own date texts.
-        c->date = true;
-        const DateTimeTexts texts = DateTimeTexts::system();
-        auto bound = [&](const char* key) {
-            const QDate d = QDate::fromString(value(key), Qt::ISODate);
-            return d.isValid() ? texts.dateText(d) : QString();
-        };
-        c->dateFrom = bound("dateFrom");
-        c->dateTo = bound("dateTo");
-    }
-    if (q.hasQueryItem(QStringLiteral("timeFrom")) || q.hasQueryItem(QStringLiteral("timeTo"))) {
-        c->time = true;
-        auto bound = [&](const char* key, QTime fallback) {
-            QTime t = QTime::fromString(value(key), QStringLiteral("HH:mm:ss"));
-            if (!t.isValid()) {
-                t = QTime::fromString(value(key), QStringLiteral("HH:mm"));
-            }
-            return t.isValid() ? t : fallback;
-        };
-        c->timeFrom = bound("timeFrom", QTime(0, 0));
-        c->timeTo = bound("timeTo", QTime(23, 59, 59, 999));
-    }
-    return c;
-}
-
 }  // namespace
 
 struct WebServer::Reply {
@@ -226,7 +175,10 @@ bool WebServer::start(QString* error) {
     }
     port_ = server->serverPort();
     connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
-    lastRevision_ = library_.library().changeCount();
+    lastRevision_ = library_.takeChange().to;
+    // The sort keys and the page's first view are made now, not while the
+    // first page waits for its rows.
+    library_.index().order(viewFrom(QUrlQuery(QStringLiteral("sort=start&order=desc"))));
     ticker_.start();
     return true;
 }
@@ -384,12 +336,34 @@ void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Clie
              Reply::json(
                  {{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
                   {"language", options_.language}}));
+    } else if (path == QStringLiteral("/api/volumes")) {
+        send(socket, Reply::json({{"volumes", volumes_.list()}}));
     } else if (path == QStringLiteral("/api/library")) {
-        serveList(request, socket);
+        WebLibrary* lib = volumes_.pick(
+            request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+        if (!lib) {
+            send(socket, Reply::text(404));
+            return;
+        }
+        // A page of the view; without a count (or of an older volume) the
+        // whole list, built aside.
+        if (lib == &library_ && request.query().hasQueryItem(QStringLiteral("count"))) {
+            serveLibrary(request.query(), socket);
+        } else {
+            serveList(*lib, request, socket);
+        }
+    } else if (path == QStringLiteral("/api/find")) {
+        const QUrlQuery q = request.query();
+        send(socket, Reply::json(library_.find(
+                         viewFrom(q), q.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+                         q.queryItemValue(QStringLiteral("column")).toInt(),
+                         q.queryItemValue(QStringLiteral("pos")).toInt())));
     } else if (path == QStringLiteral("/api/events")) {
-        openEventStream(socket, client);
+        openEventStream(socket, client, viewFrom(request.query()));
     } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
         serveAudio(request, socket, path);
+    } else if (path.startsWith(QStringLiteral("/api/levels/"))) {
+        serveLevels(socket, path);
     } else {
         send(socket, Reply::text(404));
     }
@@ -426,15 +400,36 @@ QByteArray audioType(const QString& name) {
 
 }  // namespace
 
+void WebServer::serveLibrary(const QUrlQuery& query, HttpSocket* socket) {
+    send(socket, Reply::json(library_.page(viewFrom(query),
+                                           query.queryItemValue(QStringLiteral("offset")).toInt(),
+                                           query.queryItemValue(QStringLiteral("count")).toInt())));
+}
+
+// /api/<what>/<row>/<name>: the row and its plain name, or -1.
+static int rowAndName(const QString& path, QString* name) {
+    const QStringList parts = path.split(u'/');
+    bool ok = false;
+    const int row = parts.size() == 5 ? parts[3].toInt(&ok) : -1;
+    *name = parts.size() == 5 ? QUrl::fromPercentEncoding(parts[4].toUtf8()) : QString();
+    return ok ? row : -1;
+}
+
+void WebServer::serveLevels(HttpSocket* socket, const QString& path) {
+    QString name;
+    const int row = rowAndName(path, &name);
+    const QJsonObject levels = row >= 0 ? library_.levels(row, name) : QJsonObject();
+    send(socket, levels.isEmpty() ? Reply::text(404) : Reply::json(levels));
+}
+
 void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path) {
     // /api/audio/<row>/<name>: the row and the plain name must both match an
     // entry of the library before any file is touched.
-    const QStringList parts = path.split(u'/');
-    bool rowOk = false;
-    const int row = parts.size() == 5 ? parts[3].toInt(&rowOk) : -1;
-    const QString name =
-        parts.size() == 5 ? QUrl::fromPercentEncoding(parts[4].toUtf8()) : QString();
-    const QString file = rowOk ? library_.recordingPath(row, name) : QString();
+    QString name;
+    const int row = rowAndName(path, &name);
+    WebLibrary* lib =
+        volumes_.pick(request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+    const QString file = row >= 0 && lib ? lib->recordingPath(row, name) : QString();
     if (file.isEmpty()) {
         send(socket, Reply::text(404));
         return;
@@ -471,10 +466,10 @@ void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const
 
 // The whole list is built on a worker thread from a copy of the entries, so
 // a large library never holds up the recording on this thread.
-void WebServer::serveList(const HttpRequest& request, HttpSocket* socket) {
+void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket) {
     QUrlQuery query = request.query();
     query.removeAllQueryItems(QStringLiteral("token"));
-    const uint64_t revision = library_.library().changeCount();
+    const uint64_t revision = lib.library().changeCount();
     // The date counts: the filter's day bounds are read against today.
     const QByteArray key = QByteArray::number(revision) + ' ' +
                            QDate::currentDate().toString(Qt::ISODate).toLatin1() + ' ' +
@@ -492,8 +487,10 @@ void WebServer::serveList(const HttpRequest& request, HttpSocket* socket) {
     if (waiting.size() > 1) {
         return;  // already being built
     }
-    std::shared_ptr<const FilterCriteria> criteria = criteriaFrom(request.query());
-    builder_.start([this, key, criteria, revision, entries = library_.library().entries()] {
+    const View view = viewFrom(request.query());
+    std::shared_ptr<const FilterCriteria> criteria =
+        view.criteria ? std::make_shared<const FilterCriteria>(*view.criteria) : nullptr;
+    builder_.start([this, key, criteria, revision, entries = lib.library().entries()] {
         const QByteArray body = jsonBytes(WebLibrary::listOf(entries, revision, criteria.get()));
         QMetaObject::invokeMethod(
             this, [this, key, body] { listBuilt(key, body); }, Qt::QueuedConnection);
@@ -529,7 +526,7 @@ void WebServer::dropClosedStreams() {
     std::erase_if(streams_, [](const Stream& s) { return !s.socket; });
 }
 
-void WebServer::openEventStream(HttpSocket* socket, const Client& client) {
+void WebServer::openEventStream(HttpSocket* socket, const Client& client, View view) {
     dropClosedStreams();
     const QByteArray key = client.key();
     const auto ofClient = std::count_if(streams_.begin(), streams_.end(),
@@ -545,9 +542,12 @@ void WebServer::openEventStream(HttpSocket* socket, const Client& client) {
     if (!socket->replyStream(statusAndHeaders(200, {{"Content-Type", "text/event-stream"}}))) {
         return;  // HEAD
     }
-    QJsonObject first{{"revision", QString::number(library_.library().changeCount())}};
+    takeLibraryChange();  // the pages open before this one hear of it first
+    QJsonObject first{{"revision", QString::number(lastRevision_)}};
     socket->push("event: library\ndata: " + jsonBytes(first) + "\n\n");
-    streams_.push_back({socket, key});
+    streams_.push_back(
+        {socket, key,
+         std::make_shared<ViewFeed>(std::move(view), library_.index(), lastRevision_)});
     statusDue_ = true;  // the newcomer gets the state at the next tick
 }
 
@@ -594,16 +594,11 @@ void WebServer::serveMonitoring(const HttpRequest& request, HttpSocket* socket, 
 void WebServer::broadcast() {
     std::erase_if(listsBuilt_, [](const BuiltList& l) { return l.age.elapsed() > kListKeptMs; });
     dropClosedStreams();
+    takeLibraryChange();
     if (streams_.empty()) {
         return;
     }
     QByteArray events;
-    const uint64_t revision = library_.library().changeCount();
-    if (revision != lastRevision_) {
-        lastRevision_ = revision;
-        events += "event: library\ndata: " + jsonBytes({{"revision", QString::number(revision)}}) +
-                  "\n\n";
-    }
     const LiveStatus s = status_ ? status_() : LiveStatus{};
     if (!(s == lastStatus_) || statusDue_) {
         lastStatus_ = s;
@@ -634,6 +629,22 @@ void WebServer::broadcast() {
     }
 }
 
+void WebServer::takeLibraryChange() {
+    if (library_.library().changeCount() == lastRevision_) {
+        return;
+    }
+    const LibraryChange change = library_.takeChange();
+    lastRevision_ = change.to;
+    dropClosedStreams();
+    // Each page hears the change as it applies to the rows it shows.
+    for (const Stream& stream : streams_) {
+        const QJsonObject data = stream.feed
+                                     ? stream.feed->update(change, library_.library())
+                                     : QJsonObject{{"revision", QString::number(change.to)}};
+        stream.socket->push("event: library\ndata: " + jsonBytes(data) + "\n\n");
+    }
+}
+
 void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
@@ -642,11 +653,17 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
         return;
     }
     const QJsonObject in = doc.object();
+    WebLibrary* lib = volumes_.pick(in.value("volume").toString());
+    if (!lib) {
+        send(socket, Reply::text(404));
+        return;
+    }
+    WebLibrary& library = *lib;
     const int row = in.value("row").toInt(-1);
     const QString name = in.value("file").toString();
     if (path == QStringLiteral("/api/comment")) {
         QString stored;
-        if (!library_.setComment(row, name, in.value("comment").toString(), &stored)) {
+        if (!library.setComment(row, name, in.value("comment").toString(), &stored)) {
             send(socket, Reply::text(404));
             return;
         }
@@ -657,7 +674,7 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
             send(socket, Reply::text(400));
             return;
         }
-        if (!library_.listened(row, name, state == QStringLiteral("ended"))) {
+        if (!library.listened(row, name, state == QStringLiteral("ended"))) {
             send(socket, Reply::text(404));
             return;
         }
@@ -668,7 +685,12 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
             const QJsonObject o = v.toObject();
             items.emplace_back(o.value("row").toInt(-1), o.value("file").toString());
         }
-        send(socket, Reply::json({{"deleted", library_.remove(items)}}));
+        QJsonArray failed;
+        QJsonObject answer{{"deleted", library.remove(items, &failed)}};
+        if (!failed.isEmpty()) {
+            answer.insert("failed", failed);
+        }
+        send(socket, Reply::json(answer));
     } else {
         send(socket, Reply::text(404));
     }

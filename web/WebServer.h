@@ -18,8 +18,10 @@
 #include "web/LiveStatus.h"
 #include "web/WebAuth.h"
 #include "web/WebLibrary.h"
+#include "web/WebVolumes.h"
 
 class QTcpServer;
+class QUrlQuery;
 
 namespace web {
 
@@ -69,6 +71,7 @@ private:
     struct Stream {
         QPointer<HttpSocket> socket;
         QByteArray client;
+        std::shared_ptr<ViewFeed> feed;  // the page's view, for its changes
     };
     // A request waiting for a list being built, with its access line.
     struct ListWaiter {
@@ -89,10 +92,13 @@ private:
     void serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
                        const Client& client);
     void serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path);
-    void serveList(const HttpRequest& request, HttpSocket* socket);
+    void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
     void listBuilt(const QByteArray& key, const QByteArray& body);
     void sendList(HttpSocket* socket, const QByteArray& body);
-    void openEventStream(HttpSocket* socket, const Client& client);
+    void serveLibrary(const QUrlQuery& query, HttpSocket* socket);
+    void serveLevels(HttpSocket* socket, const QString& path);
+    void openEventStream(HttpSocket* socket, const Client& client, View view);
+    void takeLibraryChange();
     void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);
     void serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path);
     void send(HttpSocket* socket, const Reply& reply);
@@ -100,6 +106,7 @@ private:
     void dropClosedStreams();
 
     WebLibrary& library_;
+    WebVolumes volumes_{library_};  // the library routes' `volume` parameter
     std::function<LiveStatus()> status_;
     WebOptions options_;
     Sessions sessions_;

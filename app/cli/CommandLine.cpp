@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/settings/SettingKeys.h"
 #include "recording/RecordingFormat.h"
 #include "web/ListenText.h"
 
@@ -54,6 +55,22 @@ QString none(CommandLine&, const QString&) {
     return {};
 }
 
+// A whole number from the range of its setting's key.
+Store wholeNumber(std::optional<int> CommandLine::*field, const settings::Key& key,
+                  const char* option) {
+    return [field, &key, option](CommandLine& c, const QString& v) {
+        bool ok = false;
+        const int n = v.trimmed().toInt(&ok);
+        c.*field = n;
+        return ok && n >= key.min && n <= key.max
+                   ? QString()
+                   : QStringLiteral("--%1 \"%2\" is not a whole number from %3 to %4")
+                         .arg(QLatin1String(option), v)
+                         .arg(key.min)
+                         .arg(key.max);
+    };
+}
+
 // Every option of the program. Adding an option is one row here (and its
 // field in CommandLine).
 const std::vector<Option>& options() {
@@ -85,8 +102,9 @@ const std::vector<Option>& options() {
         {{"version"}, {}, "the program's version", Mode::Version, 0, none},
         {{"records"},
          "DIR",
-         "recordings and database.dat go to DIR (default: the records folder\n"
-         "beside the program, or the user's data folder when it is installed)",
+         "recordings and database.dat go to DIR (default: the user's data\n"
+         "folder, or a records folder with a library beside a program that is\n"
+         "not installed)",
          std::nullopt,
          kDesktop | kInput | kHeadless,
          [](CommandLine& c, const QString& v) {
@@ -199,6 +217,19 @@ const std::vector<Option>& options() {
                               "--opus-bitrate \"%1\" is not a whole number from 6 to 256")
                               .arg(v);
          }},
+        {{"file-names"},
+         "iso|locale",
+         "iso: name recordings YYYYMMDD-HHMMSS.wav in every locale; locale: from\n"
+         "the digits of the locale's date and time (default: the stored\n"
+         "FileNames, else locale)",
+         std::nullopt,
+         kInput | kHeadless,
+         [](CommandLine& c, const QString& v) {
+             c.fileNames = v;
+             return v == QStringLiteral("iso") || v == QStringLiteral("locale")
+                        ? QString()
+                        : QStringLiteral("--file-names \"%1\" is neither iso nor locale").arg(v);
+         }},
         {{"minimized"},
          {},
          "start hidden in the notification area, where the desktop has one\n"
@@ -209,6 +240,34 @@ const std::vector<Option>& options() {
              c.minimized = true;
              return QString();
          }},
+        {{"keep-days"},
+         "DAYS",
+         "remove recordings that started more than DAYS days ago, oldest first\n"
+         "(0: never; default: the stored KeepDays)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::keepDays, settings::kKeepDays, "keep-days")},
+        {{"keep-gb"},
+         "GB",
+         "remove the oldest recordings while all of them take more than GB\n"
+         "gigabytes (0: never; default: the stored KeepGB)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::keepGB, settings::kKeepGB, "keep-gb")},
+        {{"min-free-mb"},
+         "MB",
+         "remove the oldest recordings while the records folder's disk has less\n"
+         "than MB megabytes free (0: never; default: the stored MinFreeMB)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::minFreeMB, settings::kMinFreeMB, "min-free-mb")},
+        {{"keep-commented"},
+         "0|1",
+         "1: recordings with a comment are never removed (default: the stored\n"
+         "KeepCommented, else 1)",
+         std::nullopt,
+         kInput | kHeadless,
+         wholeNumber(&CommandLine::keepCommented, settings::kKeepCommented, "keep-commented")},
         {{"language"},
          "zh_CN|en",
          "the interface language (default: the Language setting, else the\n"

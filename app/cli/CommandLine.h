@@ -20,6 +20,11 @@ struct CommandLine {
     std::optional<QString> onRecording;  // --on-recording
     std::optional<QString> format;       // --format wav|flac|opus
     std::optional<int> opusKbps;         // --opus-bitrate
+    std::optional<int> keepDays;         // --keep-days
+    std::optional<int> keepGB;           // --keep-gb
+    std::optional<int> minFreeMB;        // --min-free-mb
+    std::optional<int> keepCommented;    // --keep-commented (0 or 1)
+    std::optional<QString> fileNames;    // --file-names: "iso" or "locale"
     QString web;                         // --web [ADDRESS:]PORT, with --headless
     QString language;                    // --language (any mode)
     bool minimized = false;              // --minimized (the desktop program)

@@ -4,7 +4,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -17,10 +20,12 @@
 #include "app/service/ServiceReporter.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
+#include "audio/DeviceNames.h"
 #include "audio/platform/sim/SimMixer.h"
 #include "audio/platform/sim/SimWave.h"
 #include "audio/platform/sim/SoundFileSource.h"
 #include "library/Library.h"
+#include "library/Retention.h"
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
 #include "recording/LibrarySink.h"
@@ -38,12 +43,74 @@ constexpr int kExitRefused = 2;
 constexpr uint16_t kFramesPerBuffer = 500;
 constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
 
+QString shown(const char* text, const char* which = nullptr) {
+    return QCoreApplication::translate("Headless", text, which);
+}
+
+const char* const kChannelNames[] = {QT_TRANSLATE_NOOP("Headless", "左声道"),
+                                     QT_TRANSLATE_NOOP("Headless", "右声道"),
+                                     QT_TRANSLATE_NOOP("Headless", "单声道")};
+const char* const kDroppedLine =
+    QT_TRANSLATE_NOOP("Headless", "未保存%1从 %2 开始的录音：长 %3，短于最短长度 %4");
+const char* const kDroppedCount = QT_TRANSLATE_NOOP("Headless", "%1 个录音短于 %2，未保存");
+struct TextWithComment {
+    const char* source;
+    const char* comment;
+};
+const TextWithComment kKeptOne = QT_TRANSLATE_NOOP3("Headless", "%1 个录音保存在 %2", "one");
+const TextWithComment kKeptMany = QT_TRANSLATE_NOOP3("Headless", "%1 个录音保存在 %2", "many");
+const char* const kNotListed =
+    QT_TRANSLATE_NOOP("Headless", "其中 %1 个未列入 %2（下次启动时列入）：%3");
+const char* const kManualNote[] = {
+    QT_TRANSLATE_NOOP("Headless", "注意：左声道设为手动录音，不会录制该声道"),
+    QT_TRANSLATE_NOOP("Headless", "注意：右声道设为手动录音，不会录制该声道")};
+const char* const kCannotRecordFrom = QT_TRANSLATE_NOOP("Headless", "无法从 %1 录音：%2");
+const char* const kProcessed = QT_TRANSLATE_NOOP("Headless", "已处理 %1 的%2声音；");
+const char* const kTwoChannel = QT_TRANSLATE_NOOP("Headless", "双声道");
+const char* const kOneChannel = QT_TRANSLATE_NOOP("Headless", "单声道");
+const char* const kNoCaptureDevice = QT_TRANSLATE_NOOP("Headless", "没有录音设备");
+const TextWithComment kDeviceOutOfRangeOne = QT_TRANSLATE_NOOP3(
+    "Headless", "无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）", "one");
+const TextWithComment kDeviceOutOfRangeMany = QT_TRANSLATE_NOOP3(
+    "Headless", "无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）", "many");
+const char* const kCannotRecordDevice =
+    QT_TRANSLATE_NOOP("Headless", "无法从设备 %1（%2）录音：%3");
+// clang-format off
+const char* const kNoSoundHint = QT_TRANSLATE_NOOP("Headless", "声音服务器（PulseAudio 或 PipeWire）是否在运行？“morrigalstane --list-devices”列出录音设备，可用 --device N 选择其一。");
+// clang-format on
+const char* const kRecordingFrom =
+    QT_TRANSLATE_NOOP("Headless", "正在从设备 %1（%2）%3录音，保存到 %4；按 Ctrl+C 停止");
+
+QString secondsText(int64_t ms) {
+    return ChannelController::elapsedText(static_cast<uint32_t>(ms / 1000));
+}
+
 // Errors of the record path go to stderr; nothing waits for an answer.
 class ConsoleView : public RecordingView {
 public:
     explicit ConsoleView(QTextStream& err) : err_(err) {}
     int errors = 0;
     int32_t levels[2] = {0, 0};  // the latest, for the web page
+    bool lineForEachDrop = false;
+    std::map<int, int> droppedByMinimum;  // Cancel seconds -> recordings dropped
+
+    void showDropped(Slot, const DroppedRecording& d) override {
+        ++droppedByMinimum[d.minimumSeconds];
+        if (lineForEachDrop) {
+            err_ << shown(kDroppedLine)
+                        .arg(shown(kChannelNames[std::clamp(d.channel, 0, 2)]),
+                             d.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             secondsText(d.lengthMs), secondsText(int64_t{d.minimumSeconds} * 1000))
+                 << Qt::endl;
+        }
+    }
+
+    void summary(QTextStream& out) const {
+        for (const auto& [minimum, count] : droppedByMinimum) {
+            out << shown(kDroppedCount).arg(count).arg(secondsText(int64_t{minimum} * 1000))
+                << Qt::endl;
+        }
+    }
 
     void showLevels(int32_t left, int32_t right, bool rightPresent) override {
         levels[0] = left;
@@ -54,6 +121,8 @@ public:
         ++errors;
         err_ << journal::error << caption << ": " << text << Qt::endl;
     }
+
+    void showNote(const QString& text) override { err_ << text << Qt::endl; }
 
 private:
     QTextStream& err_;
@@ -79,7 +148,8 @@ public:
     // Off: the lines go out in large writes (file input read as fast as it goes).
     bool flushEachLine = true;
 
-    QStringList unsaved;  // kept, listed, but not saved in the library file yet
+    QStringList unsaved;              // kept, listed, but not saved in the library file yet
+    std::function<void()> afterKept;  // a listed recording was added
 
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
                   const QString& length, int channel) override {
@@ -88,6 +158,9 @@ public:
             err_ << journal::error << "library full: " << fileName << " is not listed" << Qt::endl;
         } else {
             unsaved << fileName;
+            if (afterKept) {
+                afterKept();
+            }
         }
         out_ << fileName << '\t' << RecordingCommand::channelWord(channel) << '\t' << date << ' '
              << time << '\t' << length << '\n';
@@ -177,6 +250,14 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     library->onNotice = [&err](Library::Notice notice, const QString& path) {
         reportNotice(err, notice, path);
     };
+    library->onVolumeClosed = [&err](const QString& path, int entries, const QString& error) {
+        if (path.isEmpty()) {
+            err << "the library is full and cannot be kept as a volume: " << error << Qt::endl;
+        } else {
+            err << "library volume closed: " << entries << " entries kept in " << path
+                << "; a new library starts" << Qt::endl;
+        }
+    };
     qint64 holder = 0;
     QString problem;
     if (!library->lockFolder(&holder, &problem)) {
@@ -188,6 +269,9 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
                 << " is in use by another morrigalstane (process " << holder << ")" << Qt::endl;
         }
         return nullptr;
+    }
+    if (const QString line = library->claimTakenOverLine(); !line.isEmpty()) {
+        err << line << Qt::endl;
     }
     if (!library->LoadDatabase(&error)) {
         // Saving over a library that could not be read would lose it.
@@ -213,29 +297,27 @@ void configureRecorder(TAudio& audio, bool stereo, int device) {
 // Thresholds and the disable and manual flags, as the desktop program
 // restores them at start; nothing is written back.
 void applySettings(const SettingsStore& settings, ChannelController& c, QTextStream& err) {
-    const auto& names = SettingsStore::thresholdNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (const auto value = settings.number(names[i])) {
-            c.thresholds.at(static_cast<int>(i)) = *value;
-        }
-    }
-    if (settings.flag("LeftChannelDisable")) {
+    settings.readThresholds(c.thresholds);
+    if (settings.flag(settings::kLeftChannelDisable)) {
         c.rbLeftDisableClick(true);
     }
-    if (settings.flag("RightChannelDisable")) {
+    if (settings.flag(settings::kRightChannelDisable)) {
         c.rbRightDisableClick(true);
     }
-    if (settings.flag("LeftManual")) {
+    if (settings.flag(settings::kLeftManual)) {
         c.rbLeftManualClick();
-        err << journal::warning
-            << "note: the left channel is set to manual recording; nothing is recorded on it"
-            << Qt::endl;
+        err << journal::warning << shown(kManualNote[0]) << Qt::endl;
     }
-    if (settings.flag("RightManual")) {
+    if (settings.flag(settings::kRightManual)) {
         c.rbRightManualClick();
-        err << journal::warning
-            << "note: the right channel is set to manual recording; nothing is recorded on it"
-            << Qt::endl;
+        err << journal::warning << shown(kManualNote[1]) << Qt::endl;
+    }
+}
+
+// Stored numbers outside their ranges, each with the value used instead.
+void reportRefusals(const SettingsStore& settings, QTextStream& err) {
+    for (const QString& line : settings.takeRefusalLines()) {
+        err << line << Qt::endl;
     }
 }
 
@@ -243,11 +325,13 @@ void applySettings(const SettingsStore& settings, ChannelController& c, QTextStr
 void applyExtras(const CommandLine& options, const SettingsStore& settings, ChannelController& c,
                  std::unique_ptr<RecordingCommand>& command, RecorderCounters& counters,
                  QTextStream& err) {
-    c.setPreRollMs(options.preRollMs ? *options.preRollMs
-                                     : settings.number(SettingsStore::kPreRollMs).value_or(0));
+    c.setPreRollMs(options.preRollMs ? *options.preRollMs : settings.value(settings::kPreRollMs));
     const QString line = options.onRecording
                              ? *options.onRecording
                              : settings.text(SettingsStore::kOnRecording).value_or(QString());
+    const QString names =
+        options.fileNames ? *options.fileNames : settings.textValue(settings::kFileNames);
+    c.setSortableNames(names == QLatin1String(settings::kIsoFileNames));
     command = std::make_unique<RecordingCommand>(line);
     if (!command->enabled()) {
         return;
@@ -277,6 +361,31 @@ RecordingFormat chosenFormat(const CommandLine& options, const SettingsStore& se
     return f;
 }
 
+// The retention rules: each option, else its setting.
+retention::Rules retentionRules(const CommandLine& o, const SettingsStore& s) {
+    return retention::Rules::fromSettings(
+        o.keepDays.value_or(s.value(settings::kKeepDays)),
+        o.keepGB.value_or(s.value(settings::kKeepGB)),
+        o.minFreeMB.value_or(s.value(settings::kMinFreeMB)),
+        o.keepCommented.value_or(s.value(settings::kKeepCommented)) != 0);
+}
+
+void reportSweep(const retention::Outcome& o, QTextStream& out, QTextStream& err) {
+    if (o.removed > 0) {
+        out << "retention: removed " << o.removed << (o.removed == 1 ? " recording" : " recordings")
+            << ", " << QString::number(o.freed / 1e6, 'f', 1) << " MB freed (see "
+            << retention::logFileName() << ")" << Qt::endl;
+    }
+    if (o.onlyProtectedLeft) {
+        err << "retention: space is still short and only protected (commented) recordings are "
+               "left; recording goes on until the disk is full"
+            << Qt::endl;
+    }
+    for (const QString& problem : o.problems) {
+        err << "retention: " << problem << Qt::endl;
+    }
+}
+
 // How a run records: live, or from a file (a batch that saves the library
 // and flushes the files once, at its end), at the sound's own pace or as
 // fast as the file can be read.
@@ -302,6 +411,7 @@ struct Run {
         library->setSyncPending(!batch);
         library->setPendingInOneFile(kind == RunKind::FileFast);
         sink.flushEachLine = kind != RunKind::FileFast;
+        view.lineForEachDrop = kind == RunKind::Live;
     }
 
     ControllerContext context(Clock& clock, DateTimeSource& dateTime, std::function<bool()> stereo,
@@ -322,6 +432,31 @@ struct Run {
     std::unique_ptr<RecordingEncoder> encoder;
     ChannelController controller;
     std::unique_ptr<RecordingCommand> command;
+    std::unique_ptr<retention::Sweeper> sweeper;
+
+    // Sweeps at start, after each kept recording and (see sweepHourly) at
+    // least once an hour, by the run's clock.
+    void startRetention(const retention::Rules& rules, DateTimeSource& dateTime, QTextStream& out,
+                        QTextStream& err) {
+        if (!rules.enabled()) {
+            return;
+        }
+        sweeper = std::make_unique<retention::Sweeper>(*library);
+        sweeper->setRules(rules);
+        sweeper->onSwept = [&out, &err](const retention::Outcome& o) { reportSweep(o, out, err); };
+        sink.afterKept = [this, &dateTime] { sweeper->request(dateTime.now()); };
+        sweeper->request(dateTime.now());
+    }
+    void sweepHourly(DateTimeSource& dateTime) {
+        if (sweeper) {
+            sweeper->request(dateTime.now());
+        }
+    }
+    void finishRetention() {
+        if (sweeper) {
+            sweeper->waitIdle();
+        }
+    }
 
     bool commandsPending() const { return command && command->pending() != 0; }
     // Every recording that has ended is in its file and listed.
@@ -339,11 +474,16 @@ struct Run {
 
     int exitCode() const { return view.errors || sink.saveFailures ? kExitFailed : kExitOk; }
     void summary(QTextStream& out) const {
-        out << sink.kept << (sink.kept == 1 ? " recording" : " recordings") << " kept in "
-            << library->recordsDir() << Qt::endl;
+        out << (sink.kept == 1 ? shown(kKeptOne.source, kKeptOne.comment)
+                               : shown(kKeptMany.source, kKeptMany.comment))
+                   .arg(sink.kept)
+                   .arg(library->recordsDir())
+            << Qt::endl;
+        view.summary(out);
         if (!sink.unsaved.isEmpty()) {
-            out << sink.unsaved.size() << " of them not listed in " << library->databasePath()
-                << " (the next start lists them): " << sink.unsaved.join(QStringLiteral(", "))
+            out << shown(kNotListed)
+                       .arg(QString::number(sink.unsaved.size()), library->databasePath(),
+                            sink.unsaved.join(QStringLiteral(", ")))
                 << Qt::endl;
         }
     }
@@ -499,8 +639,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     QString error;
     const std::optional<InputFile> input = openInput(options.inputFile, error);
     if (!input) {
-        err << journal::error << "cannot record from " << options.inputFile << ": " << error
-            << Qt::endl;
+        err << journal::error << shown(kCannotRecordFrom).arg(options.inputFile, error) << Qt::endl;
         return kExitRefused;
     }
     if (input->truncatedTo) {
@@ -532,16 +671,28 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    reportRefusals(settings, err);
+    run.startRetention(retentionRules(options, settings), dateTime, out, err);
+    constexpr uint64_t kHourMs = 3600 * 1000;
+    uint64_t nextSweepMs = kHourMs;
+    auto hourly = [&] {
+        if (clock.elapsedMs() >= nextSweepMs) {
+            nextSweepMs += kHourMs;
+            run.sweepHourly(dateTime);
+        }
+    };
 
     // The sample clock advances before each buffer is handled, so the buffer's
     // tick is the time of its last frame.
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         clock.advance(n);
         run.controller.Audio1Record(lp, rp, n);
+        hourly();
     };
     audio.OnRecordFrames = [&](TAudio*, uint8_t* frames, uint16_t n) {
         clock.advance(n);
         run.controller.Audio1RecordFrames(frames, n);
+        hourly();
     };
     // Read as fast as it goes, each buffer is handed on as soon as it is
     // filled, not through the event queue.
@@ -551,8 +702,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     };
     SignalPipe stopSignals;
     if (!audio.Recorder().Start()) {
-        err << journal::error << "cannot record from " << options.inputFile << ": "
-            << audio.ErrorText() << Qt::endl;
+        err << journal::error << shown(kCannotRecordFrom).arg(options.inputFile, audio.ErrorText())
+            << Qt::endl;
         return kExitRefused;
     }
     if (options.realtime) {
@@ -577,6 +728,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     const bool interrupted = SignalPipe::requested();
     audio.Recorder().Stop();
     run.finishRecordings();
+    run.finishRetention();
 
     // The recordings reach the disk before the library that lists them.
     if (!syncFolder(run.library->recordsDir())) {
@@ -592,8 +744,10 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         err << "stopped after " << ChannelController::elapsedText(static_cast<uint32_t>(seconds))
             << " of " << options.inputFile << Qt::endl;
     }
-    out << "processed " << ChannelController::elapsedText(static_cast<uint32_t>(seconds)) << " of "
-        << (stereo ? "two-channel" : "one-channel") << " sound; ";
+    out << shown(kProcessed)
+               .arg(ChannelController::elapsedText(static_cast<uint32_t>(seconds)),
+                    shown(stereo ? kTwoChannel : kOneChannel))
+        << ' ';
     run.summary(out);
     return interrupted ? kExitFailed : run.exitCode();
 }
@@ -602,17 +756,20 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
             QTextStream& out, QTextStream& err) {
     const int count = static_cast<int>(waves.waveInCount());
     if (count == 0) {
-        err << journal::error << "there is no capture device" << Qt::endl;
+        err << journal::error << shown(kNoCaptureDevice) << Qt::endl
+            << journal::info << shown(kNoSoundHint) << Qt::endl;
         return kExitRefused;
     }
     int device = 0;
     if (options.device) {
         device = *options.device;
         if (device >= count || device > kHighestDeviceNumber) {
-            err << journal::error << "device " << device << " cannot be used: there "
-                << (count == 1 ? "is 1 capture device"
-                               : QStringLiteral("are %1 capture devices").arg(count))
-                << " (see --list-devices)" << Qt::endl;
+            err << journal::error
+                << (count == 1 ? shown(kDeviceOutOfRangeOne.source, kDeviceOutOfRangeOne.comment)
+                               : shown(kDeviceOutOfRangeMany.source, kDeviceOutOfRangeMany.comment))
+                       .arg(device)
+                       .arg(count)
+                << Qt::endl;
             return kExitRefused;
         }
     } else if (const auto stored = settings.number(SettingsStore::kDeviceID);
@@ -626,9 +783,13 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     TAudio audio(waves, mixers);
     configureRecorder(audio, stereo, device);
     audio.OnRecord = nullptr;
+    const QStringList names = WaveInDeviceNames(waves);
     if (!audio.Recorder().Start()) {
-        err << journal::error << "cannot record from device " << device << ": " << audio.ErrorText()
-            << Qt::endl;
+        err << journal::error
+            << shown(kCannotRecordDevice)
+                   .arg(QString::number(device), names.value(device), audio.ErrorText())
+            << Qt::endl
+            << journal::info << shown(kNoSoundHint) << Qt::endl;
         return kExitRefused;
     }
     std::unique_ptr<Library> library = openLibrary(options.recordsDir, err);
@@ -643,7 +804,12 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         chosenFormat(options, settings, err));
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    reportRefusals(settings, err);
     LiveService service(run, audio, device, err);
+    run.startRetention(retentionRules(options, settings), dateTime, out, err);
+    QTimer hourly;
+    hourly.callOnTimeout([&run, &dateTime] { run.sweepHourly(dateTime); });
+    hourly.start(std::chrono::hours(1));
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
         run.controller.Audio1Record(lp, rp, n);
         service.delivered();
@@ -671,15 +837,15 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         err << journal::warning << overrunText(note, total) << Qt::endl;
     };
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &loop, &QEventLoop::quit);
-    std::string name;
-    waves.waveInCaps(static_cast<unsigned>(device), name);
-    out << "recording from device " << device << " (" << QString::fromStdString(name) << "), "
-        << (stereo ? "two-channel" : "one-channel") << ", into " << run.library->recordsDir()
-        << "; stop with Ctrl+C" << Qt::endl;
+    out << shown(kRecordingFrom)
+               .arg(QString::number(device), names.value(device),
+                    shown(stereo ? kTwoChannel : kOneChannel), run.library->recordsDir())
+        << Qt::endl;
     loop.exec();
     service.stopping();
     audio.Recorder().Stop();
     run.finishRecordings();
+    run.finishRetention();
     run.sink.finishSaving();
     run.finishCommands();
     run.summary(out);
@@ -688,15 +854,13 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
 }
 
 int listDevices(wave::WaveSystem& waves, QTextStream& out, QTextStream& err) {
-    const unsigned count = waves.waveInCount();
-    if (count == 0) {
-        err << journal::error << "there is no capture device" << Qt::endl;
+    const QStringList names = WaveInDeviceNames(waves);
+    if (names.isEmpty()) {
+        err << journal::error << shown(kNoCaptureDevice) << Qt::endl
+            << journal::info << shown(kNoSoundHint) << Qt::endl;
     }
-    for (unsigned i = 0; i < count; ++i) {
-        std::string name;
-        const bool known = waves.waveInCaps(i, name) == 0;
-        out << i << '\t' << (known ? QString::fromStdString(name) : QStringLiteral("?"))
-            << Qt::endl;
+    for (int i = 0; i < names.size(); ++i) {
+        out << i << '\t' << names[i] << Qt::endl;
     }
     return kExitOk;
 }

@@ -4,6 +4,7 @@
 
 #include "library/MessageBox.h"
 
-void ShowStartFailed(QWidget* parent) {
-    MessageBox::error(parent, QCoreApplication::translate("SetupHost", "初始化录音设备失败！"));
+void ShowStartFailed(QWidget* parent, const QString& detail) {
+    const QString text = QCoreApplication::translate("SetupHost", "初始化录音设备失败！");
+    MessageBox::error(parent, detail.isEmpty() ? text : text + u'\n' + detail);
 }

@@ -10,6 +10,15 @@
 
 class QWidget;
 
+// Retention as the settings dialog shows it (0: off).
+struct RetentionValues {
+    int keepDays = 0;
+    int keepGB = 0;
+    int minFreeMB = 0;
+    bool keepCommented = true;
+    bool operator==(const RetentionValues&) const = default;
+};
+
 class SetupHost {
 public:
     virtual ~SetupHost() = default;
@@ -39,6 +48,10 @@ public:
     virtual RecordingFormat recordingFormat() const = 0;
     virtual void setRecordingFormat(const RecordingFormat& format) = 0;
 
+    // What retention removes; a change is stored and applied at once.
+    virtual RetentionValues retention() const = 0;
+    virtual void setRetention(const RetentionValues& values) = 0;
+
     // Wave-in device in use (-1: none chosen) and the devices present.
     virtual int deviceId() const = 0;
     virtual void setDeviceId(int id) = 0;
@@ -66,4 +79,5 @@ public:
 };
 
 // The error box for a recorder that cannot be started again.
-void ShowStartFailed(QWidget* parent);
+// `detail` (what failed and what to try) goes on the lines below.
+void ShowStartFailed(QWidget* parent, const QString& detail = {});

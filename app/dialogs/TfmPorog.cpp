@@ -1,6 +1,7 @@
 #include "app/dialogs/TfmPorog.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <algorithm>
@@ -16,18 +17,28 @@ public:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
 };
 
-// Widens a spin box inside the room from `left` to `right` (the labels
-// beside it stay where they are) until the longest number of its range
-// fits; where the room is too small the box goes without its frame.
-void fitLongestNumber(QSpinBox* box, int left, int right) {
+// Widens a spin box until the longest number of its range fits: to the
+// right up to `right`, then to the left, moving its (right-aligned) label
+// along but never closer than a small gap, nor the label past the dialog's
+// edge. Where even that is too little the box goes without its frame.
+void fitLongestNumber(QSpinBox* box, QLabel* label, int right) {
+    constexpr int kGap = 4;
+    constexpr int kEdge = 2;
     const int need = box->sizeHint().width();
     QRect r = box->geometry();
     if (r.width() >= need) {
         return;
     }
-    r.setLeft(std::max(left, r.right() + 1 - need));
     r.setRight(std::min(right, r.left() + need - 1));
+    const int labelWidth = std::min(label->width(), label->sizeHint().width());
+    r.setLeft(std::max(kEdge + labelWidth + kGap, r.right() + 1 - need));
     box->setGeometry(r);
+    QRect l = label->geometry();
+    if (l.right() > r.left() - kGap - 1) {
+        l.moveRight(r.left() - kGap - 1);
+        l.setLeft(std::max(kEdge, l.left()));
+        label->setGeometry(l);
+    }
     if (r.width() < need) {
         box->setFrame(false);
     }
@@ -63,7 +74,7 @@ TfmPorog::TfmPorog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
     }
     numberBeside(ui_->slZap, QStringLiteral("slZapValue"));
     numberBeside(ui_->slStop, QStringLiteral("slStopValue"));
-    fitLongestNumber(ui_->seSkipTime, ui_->Label5->geometry().right() + 1, ui_->Label6->x() - 1);
+    fitLongestNumber(ui_->seSkipTime, ui_->Label5, ui_->Label6->x() - 2);
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ui_->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 

@@ -69,6 +69,7 @@ void TfmSetup::prepare() {
     ui_->cbAutostart->setChecked(shownAutostart_);
     ui_->sePreRoll->setToolTip(tr("自动录音时保留开始前的这段声音"));
     prepareFormat();
+    showRetention();
     // 7. Captions.
     ui_->pMono->setText(tr("1 声道。单声道"));
     ui_->pStereo->setText(tr("2 声道。立体声"));
@@ -109,6 +110,11 @@ void TfmSetup::FormClose() {
     if (ui_->cbAutostart->isChecked() != shownAutostart_) {
         host_.setAutostart(ui_->cbAutostart->isChecked());
     }
+    const RetentionValues chosen{ui_->seKeepDays->value(), ui_->seKeepGB->value(),
+                                 ui_->seMinFreeMB->value(), ui_->cbKeepCommented->isChecked()};
+    if (!(chosen == shownRetention_)) {
+        host_.setRetention(chosen);
+    }
     if (modeLocked_) {
         return;
     }
@@ -118,6 +124,17 @@ void TfmSetup::FormClose() {
         switchMode(TChannels::Stereo);
     }
     // Otherwise the mode stays and capture goes on untouched.
+}
+
+void TfmSetup::showRetention() {
+    shownRetention_ = host_.retention();
+    ui_->seKeepDays->setValue(shownRetention_.keepDays);
+    ui_->seKeepGB->setValue(shownRetention_.keepGB);
+    ui_->seMinFreeMB->setValue(shownRetention_.minFreeMB);
+    ui_->cbKeepCommented->setChecked(shownRetention_.keepCommented);
+    ui_->seKeepDays->setToolTip(tr("删除开始时间早于这么多天的录音（0：不删除）"));
+    ui_->seKeepGB->setToolTip(tr("全部录音超过这么多 GB 时删除最旧的录音（0：不删除）"));
+    ui_->seMinFreeMB->setToolTip(tr("磁盘空闲空间少于这么多 MB 时删除最旧的录音（0：不删除）"));
 }
 
 void TfmSetup::switchMode(TChannels mode) {

@@ -21,6 +21,7 @@ public:
     int showSetup();
     // The preparation alone (steps before the showing).
     void prepare();
+    void showRetention();
 
     // Every way of closing ("应用", title-bar close, Escape) passes here.
     void done(int result) override;
@@ -45,4 +46,5 @@ private:
     double shownPreRoll_ = 0;
     RecordingFormat shownFormat_;
     bool shownAutostart_ = false;
+    RetentionValues shownRetention_;
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 
 #include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
@@ -49,8 +50,8 @@ void installLanguage(const QString& option, const SettingsStore& settings) {
 
 // The web page when the settings turn it on (WebPort above 0).
 std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& library, TfmMain& main) {
-    const std::optional<int32_t> port = settings.number(WebAccess::kWebPort);
-    if (!port || *port <= 0 || *port > 65535) {
+    const int32_t port = settings.value(settings::kWebPort);
+    if (port <= 0) {
         return nullptr;
     }
     const QString address =
@@ -58,9 +59,8 @@ std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& librar
     QTextStream out(stdout);
     QTextStream err(stderr);
     return WebAccess::start(
-        address + u':' + QString::number(*port), settings, library,
-        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err,
-        &main.counters());
+        address + u':' + QString::number(port), settings, library, [&main] { main.SaveDatabase(); },
+        [&main] { return main.liveStatus(); }, out, err, &main.counters());
 }
 
 }  // namespace
@@ -110,6 +110,9 @@ int runDesktop(int argc, char** argv) {
                 : shown(kFolderUnusable).arg(QDir::toNativeSeparators(recordsDir), problem));
         return 0;
     }
+    if (const QString line = library.claimTakenOverLine(); !line.isEmpty()) {
+        std::fprintf(stderr, "morrigalstane: %s\n", line.toLocal8Bit().constData());
+    }
     native::Playback player;
 
     // Without a usable folder the window is told the one it wanted, says
@@ -137,6 +140,10 @@ int runDesktop(int argc, char** argv) {
     }
     instance.setOnKnock([&fmMain] { fmMain.RestoreFromTray(); });
     const std::unique_ptr<WebAccess> webPage = startWebPage(settings, library, fmMain);
+    // Stored numbers outside their ranges, each with the value used instead.
+    for (const QString& line : settings.takeRefusalLines()) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
 
     SignalPipe stopSignals;
     QObject::connect(&stopSignals, &SignalPipe::stopRequested, &fmMain,

@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cstdio>
 
-#include "app/dialogs/DeviceNames.h"
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/GoWebsite.h"
 #include "app/dialogs/SoundSettings.h"
@@ -14,9 +15,11 @@
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/service/Autostart.h"
+#include "audio/DeviceNames.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
+#include "library/Retention.h"
 #include "library/TfmRecords.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
@@ -30,7 +33,6 @@ namespace {
 const char* const kLoading = QT_TRANSLATE_NOOP("TfmMain", "载入");
 const char* const kNoDevice = QT_TRANSLATE_NOOP("TfmMain", "没找到音频设备");
 const char* const kNoDeviceChosen = QT_TRANSLATE_NOOP("TfmMain", "没有选择音频设备");
-const char* const kStartFailed = QT_TRANSLATE_NOOP("TfmMain", "初始化录音设备失败！");
 const char* const kAutostartFailed = QT_TRANSLATE_NOOP("TfmMain", "无法更改登录时启动：%1");
 const char* const kFirstRun = QT_TRANSLATE_NOOP(
     "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
@@ -42,12 +44,30 @@ const char* const kSavedBeside =
     QT_TRANSLATE_NOOP("TfmMain", "无法读取音频库文件，新的记录保存在 %1。原文件未被改动。");
 const char* const kDamagedCopied =
     QT_TRANSLATE_NOOP("TfmMain", "音频库文件的大小与其记录数不符；替换前已将原文件复制为 %1。");
+const char* const kVolumeClosed = QT_TRANSLATE_NOOP(
+    "TfmMain", "音频库已满（%1 条记录），已完整保存为 %2；新的录音列在新的音频库中。");
+const char* const kVolumeFailed =
+    QT_TRANSLATE_NOOP("TfmMain", "音频库已满，无法另存为分卷：%1\n新的录音暂未列入音频库。");
+const char* const kOnlyProtected = QT_TRANSLATE_NOOP(
+    "TfmMain", "只剩下受保护（有注释）的录音，磁盘空间仍然不足；录音将继续，直到磁盘写满。");
 const char* const kSettingsNotSaved = QT_TRANSLATE_NOOP("TfmMain", "无法保存设置到 %1。");
 const char* const kRecovered = QT_TRANSLATE_NOOP("TfmMain", "已恢复 %1 个在 %2 中断的录音。");
 const char* const kListed =
     QT_TRANSLATE_NOOP("TfmMain", "已将 %1 个未列入音频库的录音加入音频库。");
 const char* const kCommandNotStarted = QT_TRANSLATE_NOOP("TfmMain", "录音后的命令无法启动：\n%1");
 const char* const kCommandFailed = QT_TRANSLATE_NOOP("TfmMain", "录音后的命令出错：\n%1");
+// clang-format off
+const char* const kStartFailedDetail = QT_TRANSLATE_NOOP("TfmMain", "设备 %1（%2）：%3\n声音服务器（PulseAudio 或 PipeWire）是否在运行？可在设置中选择其他设备；“morrigalstane --list-devices”列出程序看到的录音设备。");
+// clang-format on
+const char* const kNotCapturing = QT_TRANSLATE_NOOP("TfmMain", "没有录音输入");
+// clang-format off
+const char* const kMixerFailed = QT_TRANSLATE_NOOP("TfmMain", "混音器 %1 出错（代码 %2）：找不到麦克风线路，监听不可用。\n声音服务器（PulseAudio 或 PipeWire）是否在运行？");
+// clang-format on
+const char* const kDroppedNote = QT_TRANSLATE_NOOP("TfmMain", "太短，未保存");
+// clang-format off
+const char* const kDroppedHint = QT_TRANSLATE_NOOP("TfmMain", "录音长 %1，短于最短长度 %2，所以没有保存。可在设置的门限中降低“如小于此值则不保存录音”。");
+// clang-format on
+constexpr int kDropNoteMs = 6000;
 constexpr int kStereoWidth = 625;
 constexpr int kMonoWidth = 311;
 constexpr int kClientHeight = 280;
@@ -79,12 +99,24 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
     context.counters = &counters_;
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
+    makeDropNotes();
     // Notes about the library file have no parent: they block no window,
     // not even the main window's close.
     parts_.library.onNotice = [](Library::Notice notice, const QString& path) {
         const QString text =
             tr(notice == Library::Notice::SavedBeside ? kSavedBeside : kDamagedCopied);
         MessageBox::errorNonBlocking(nullptr, text.arg(QDir::toNativeSeparators(path)));
+    };
+    parts_.library.onVolumeClosed = [](const QString& path, int entries, const QString& error) {
+        MessageBox::Request box;  // blocks no window, as the library notes
+        box.parent = nullptr;
+        box.title = MessageBox::infoTitle();
+        box.text = path.isEmpty()
+                       ? tr(kVolumeFailed).arg(error)
+                       : tr(kVolumeClosed).arg(entries).arg(QDir::toNativeSeparators(path));
+        box.icon = path.isEmpty() ? MessageBox::Icon::Warning : MessageBox::Icon::Information;
+        box.blocking = false;
+        MessageBox::show(box);
     };
     parts_.library.onBackgroundSaveFailed = [this](const QString& error) {
         ++counters_.librarySaveFailures;
@@ -163,7 +195,7 @@ bool TfmMain::FormCreate() {
     muteMicrophone();
     controller_->captureStarted();
     if (!Audio1->Recorder().Start()) {
-        MessageBox::error(this, tr(kStartFailed));
+        showStartFailed();
     }
     started_ = true;
     setWindowTitle(kCaption);
@@ -178,6 +210,23 @@ bool TfmMain::FormCreate() {
     setRecordButtonPictures(Slot::Left, ui_->bLRecord->tag() == 1);
     setRecordButtonPictures(Slot::Right, ui_->bRRecord->tag() == 1);
     return true;
+}
+
+// The record button stands right of its "manual" radio; a longer caption
+// (English) moves the button right, up to a gap before the boxes beside
+// it, then the radio left, but never onto the group's frame.
+void TfmMain::keepApart(QAbstractButton* radio, QWidget* button, int limit) {
+    constexpr int kGap = 4;
+    constexpr int kFrame = 6;
+    const int need = radio->x() + radio->sizeHint().width() + kGap;
+    if (button->x() >= need) {
+        return;
+    }
+    button->move(std::min(need, limit - kGap - button->width()), button->y());
+    const int over = need - button->x();
+    if (over > 0) {
+        radio->move(std::max(kFrame, radio->x() - over), radio->y());
+    }
 }
 
 void TfmMain::setCaptionsAndHints() {
@@ -209,6 +258,8 @@ void TfmMain::setCaptionsAndHints() {
         b->setText(tr("关闭声道"));
         b->setToolTip(disableHint);
     }
+    keepApart(u.rbLeftManual, u.bLRecord, u.rbLeftListen->x());
+    keepApart(u.rbRightManual, u.bRRecord, u.rbRightListen->x());
     u.Img_AudioLib->setToolTip(tr("全部的录制保存在这里"));
     u.Img_Settings->setToolTip(tr("常规程序设置"));
     u.Img_about->setToolTip(tr("关于窗口"));
@@ -231,17 +282,14 @@ bool TfmMain::LoadSettings() {
     if (!resolveDevice()) {
         return false;
     }
-    for (int i = 0; i < 12; ++i) {
-        // Read in the order L, R, M for each of Start, Stop, Break, Cancel.
-        const int index = (i % 3) * 4 + i / 3;
-        if (auto v = s.number(ThresholdValues::kNames[index])) {
-            controller_->thresholds.at(index) = *v;
-        }
-    }
+    s.readThresholds(controller_->thresholds);
     loadFlags();
-    controller_->setPreRollMs(s.number(SettingsStore::kPreRollMs).value_or(0));
+    controller_->setPreRollMs(s.value(settings::kPreRollMs));
+    controller_->setSortableNames(s.textValue(settings::kFileNames) ==
+                                  QLatin1String(settings::kIsoFileNames));
     loadFormat();
     setUpCommand();
+    setUpRetention();
     ApplyChannelMode();
     return true;
 }
@@ -254,6 +302,52 @@ void TfmMain::loadFormat() {
                       .value_or(RecordingFormat::Kind::Wav);
     format.opusKbps = s.value(settings::kOpusBitrate);
     controller_->setFormat(format);
+}
+
+// Retention's sweeps: at start, after each kept recording and hourly; the
+// library window follows the removals.
+void TfmMain::setUpRetention() {
+    if (!sweeper_) {
+        sweeper_ = std::make_unique<retention::Sweeper>(parts_.library);
+        sweeper_->onSwept = [this](const retention::Outcome& o) {
+            if (o.removed > 0) {
+                std::fprintf(stderr, "retention: removed %d recordings, %.1f MB freed\n", o.removed,
+                             o.freed / 1e6);
+            }
+            if (o.onlyProtectedLeft && !protectedOnlyShown_) {
+                MessageBox::errorNonBlocking(this, tr(kOnlyProtected));
+            }
+            protectedOnlyShown_ = o.onlyProtectedLeft;
+        };
+        hourlySweep_ = new QTimer(this);
+        connect(hourlySweep_, &QTimer::timeout, this, [this] { requestSweep(); });
+        hourlySweep_->start(std::chrono::hours(1));
+    }
+    const RetentionValues v = retention();
+    sweeper_->setRules(
+        retention::Rules::fromSettings(v.keepDays, v.keepGB, v.minFreeMB, v.keepCommented));
+    requestSweep();
+}
+
+void TfmMain::requestSweep() {
+    if (!parts_.recordsDir.isEmpty() && parts_.library.recordsDir() == parts_.recordsDir) {
+        sweeper_->request(parts_.dateTime.now());
+    }
+}
+
+RetentionValues TfmMain::retention() const {
+    const SettingsStore& s = parts_.settings;
+    return {s.value(settings::kKeepDays), s.value(settings::kKeepGB), s.value(settings::kMinFreeMB),
+            s.value(settings::kKeepCommented) != 0};
+}
+
+void TfmMain::setRetention(const RetentionValues& values) {
+    SettingsStore& s = parts_.settings;
+    s.setValue(settings::kKeepDays, values.keepDays);
+    s.setValue(settings::kKeepGB, values.keepGB);
+    s.setValue(settings::kMinFreeMB, values.minFreeMB);
+    s.setValue(settings::kKeepCommented, values.keepCommented ? 1 : 0);
+    setUpRetention();
 }
 
 void TfmMain::setUpCommand() {
@@ -403,9 +497,10 @@ void TfmMain::applyMixerDevice() {
 // ---- start-up helpers -----------------------------------------------------
 
 void TfmMain::findMicrophone() {
-    MicSource =
-        FindMicrophoneSource(parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()),
-                             [this](const QString& text) { MessageBox::plain(this, text); });
+    MicSource = FindMicrophoneSource(
+        parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()), [this](const QString& code) {
+            MessageBox::plain(this, tr(kMixerFailed).arg(Audio1->MixerDeviceID()).arg(code));
+        });
     const QString hint = tr(kMonitorUnavailable);
     for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
         if (MicSource == 0) {
@@ -569,6 +664,9 @@ void TfmMain::FormClose() {
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
     encoder_->drain();
+    if (sweeper_) {
+        sweeper_->waitIdle();  // a sweep's removals reach the list before its last save
+    }
     parts_.library.waitForSaves();  // the last recordings are listed before the end
     if (command_) {
         command_->finish();
@@ -586,6 +684,7 @@ void TfmMain::endSession() {
 void TfmMain::deviceLost(const QString& text) {
     // Capture has stopped: keep what was recorded so far.
     controller_->FinishAllRecordings();
+    showCapturing(false);
     ++counters_.deviceLosses;
     counters_.deviceLost = true;
     MessageBox::errorNonBlocking(this, text);
@@ -688,6 +787,9 @@ void TfmMain::showElapsed(Slot slot, const QString& text) {
 
 void TfmMain::showLamp(Slot slot, Lamp lamp) {
     const bool left = slot == Slot::Left;
+    if (lamp != Lamp::Hidden) {
+        dropNote_[left ? 0 : 1]->hide();  // a new recording runs
+    }
     (left ? ui_->imgLeftChannel : ui_->imgRightChannel)->setVisible(lamp == Lamp::Bright);
     (left ? ui_->imgLeftChannel2 : ui_->imgRightChannel2)->setVisible(lamp == Lamp::Dark);
 }
@@ -710,15 +812,72 @@ void TfmMain::setSlotControlsEnabled(Slot slot, bool enabled) {
     }
 }
 
+// Beside the time of each channel, over the window's bottom picture.
+void TfmMain::makeDropNotes() {
+    const QRect places[] = {{83, 196, 75, 42}, {394, 196, 75, 42}};
+    for (int i = 0; i < 2; ++i) {
+        auto* note = new QLabel(this);
+        note->setObjectName(i == 0 ? QStringLiteral("lblLeftDropped")
+                                   : QStringLiteral("lblRightDropped"));
+        note->setGeometry(places[i]);
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignCenter);
+        note->setStyleSheet(QStringLiteral("color: #ffd070;"));
+        note->hide();
+        note->raise();
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(kDropNoteMs);
+        connect(timer, &QTimer::timeout, note, &QLabel::hide);
+        dropNote_[i] = note;
+        dropNoteTimer_[i] = timer;
+    }
+    TChart* charts[] = {ui_->LChart, ui_->RChart};
+    for (int i = 0; i < 2; ++i) {
+        auto* note = new QLabel(charts[i]);
+        note->setObjectName(i == 0 ? QStringLiteral("lblLeftNotCapturing")
+                                   : QStringLiteral("lblRightNotCapturing"));
+        note->setGeometry(charts[i]->rect());
+        note->setAlignment(Qt::AlignCenter);
+        note->setStyleSheet(QStringLiteral("color: #ff8060; font-weight: bold;"));
+        note->setText(tr(kNotCapturing));
+        note->hide();
+        notCapturing_[i] = note;
+    }
+}
+
+void TfmMain::showDropped(Slot slot, const DroppedRecording& dropped) {
+    const int i = slot == Slot::Right ? 1 : 0;
+    dropNote_[i]->setText(tr(kDroppedNote));
+    dropNote_[i]->setToolTip(
+        tr(kDroppedHint)
+            .arg(ChannelController::elapsedText(dropped.lengthMs / 1000),
+                 ChannelController::elapsedText(static_cast<uint32_t>(dropped.minimumSeconds))));
+    dropNote_[i]->show();
+    dropNoteTimer_[i]->start();
+}
+
 void TfmMain::showError(const QString& text, const QString& caption) {
     MessageBox::errorNonBlocking(this, text, caption);
+}
+
+void TfmMain::showNote(const QString& text) {
+    MessageBox::Request box;
+    box.parent = this;
+    box.title = MessageBox::infoTitle();
+    box.text = text;
+    box.icon = MessageBox::Icon::Information;
+    box.blocking = false;
+    MessageBox::show(box);
 }
 
 // ---- RecordingSink ----------------------------------------------------------
 
 void TfmMain::AddEntry(const QString& fileName, const QString& date, const QString& time,
                        const QString& length, int channel) {
-    parts_.library.AddKeptRecording(fileName, date, time, length, channel);
+    if (parts_.library.AddKeptRecording(fileName, date, time, length, channel) && sweeper_) {
+        requestSweep();
+    }
 }
 
 // On the library's worker: a large library never holds capture up.
@@ -801,6 +960,7 @@ void TfmMain::stopRecorder() {
 bool TfmMain::startRecorder() {
     controller_->captureStarted();
     const bool started = Audio1->Recorder().Start();
+    showCapturing(started);
     counters_.deviceLost = counters_.deviceLost && !started;
     return started;
 }
@@ -809,8 +969,23 @@ void TfmMain::recentreHorizontally() {
     CentreHorizontally(this);
 }
 
+// The box keeps its first line and adds what failed and what to try; the
+// charts say that nothing is captured until a start succeeds.
 void TfmMain::showStartFailed() {
-    MessageBox::error(this, tr(kStartFailed));
+    showCapturing(false);
+    const int device = Audio1->AudioDeviceID();
+    const QString detail =
+        tr(kStartFailedDetail)
+            .arg(QString::number(device), WaveInDeviceNames(parts_.waves).value(device),
+                 Audio1->ErrorText());
+    std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
+    ShowStartFailed(this, detail);
+}
+
+void TfmMain::showCapturing(bool capturing) {
+    for (QLabel* note : notCapturing_) {
+        note->setVisible(!capturing);
+    }
 }
 
 void TfmMain::openSoundSettings() {

@@ -2,9 +2,12 @@
 // The main window: wires the channel controller, the audio component and the
 // settings to the widgets of the form, and runs the start-up and close
 // sequences.
+#include <QAbstractButton>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -30,6 +33,10 @@ namespace journal {
 struct Recovery;
 }
 class TfmSetup;
+class QTimer;
+namespace retention {
+class Sweeper;
+}
 class TfmRecords;
 
 // What the main window is built from; tests give simulated parts.
@@ -95,7 +102,9 @@ public:
     void showLamp(Slot slot, Lamp lamp) override;
     void showRecordButton(Slot slot, bool visible, bool stopPictures) override;
     void setSlotControlsEnabled(Slot slot, bool enabled) override;
+    void showDropped(Slot slot, const DroppedRecording& dropped) override;
     void showError(const QString& text, const QString& caption) override;
+    void showNote(const QString& text) override;
 
     // RecordingSink
     void AddEntry(const QString& fileName, const QString& date, const QString& time,
@@ -108,6 +117,8 @@ public:
     TChannels channels() const override;
     void setChannels(TChannels mode) override;
     ThresholdValues& thresholds() override;
+    RetentionValues retention() const override;
+    void setRetention(const RetentionValues& values) override;
     int preRollMs() const override;
     void setPreRollMs(int ms) override;
     RecordingFormat recordingFormat() const override;
@@ -138,6 +149,7 @@ private:
     void setUpAudio();
     void connectControls();
     void setCaptionsAndHints();
+    static void keepApart(QAbstractButton* radio, QWidget* button, int limit);
     void setUpCharts();
     void findMicrophone();
     void applyMixerDevice();
@@ -154,6 +166,8 @@ private:
     void deviceLost(const QString& text);
     void loadFormat();
     void setUpCommand();
+    void makeDropNotes();
+    void showCapturing(bool capturing);
     void commandFailed(RecordingCommand::Failure kind, const QString& text);
 
     MainParts parts_;
@@ -164,6 +178,11 @@ private:
     std::unique_ptr<RecordingCommand> command_;
     // Encodes FLAC and Opus recordings; ends before the controller.
     std::unique_ptr<RecordingEncoder> encoder_;
+    std::unique_ptr<retention::Sweeper> sweeper_;
+    QTimer* hourlySweep_ = nullptr;
+    bool protectedOnlyShown_ = false;
+    void setUpRetention();
+    void requestSweep();
     std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -172,4 +191,9 @@ private:
     bool started_ = false;
     bool closed_ = false;
     int32_t shownLevels_[2] = {0, 0};
+    // Under each channel: the last recording was too short to keep.
+    QLabel* dropNote_[2] = {nullptr, nullptr};
+    QTimer* dropNoteTimer_[2] = {nullptr, nullptr};
+    // Over each chart while no capture runs.
+    QLabel* notCapturing_[2] = {nullptr, nullptr};
 };

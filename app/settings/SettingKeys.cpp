@@ -9,7 +9,8 @@ const std::vector<const Key*>& allKeys() {
         all.insert(all.end(), kFlags.begin(), kFlags.end());
         for (const Key* k :
              {&kDeviceID, &kPreRollMs, &kOnRecording, &kLanguage, &kWebPort, &kWebAddress,
-              &kWebToken, &kRecordingFormat, &kOpusBitrate, &kMetricsToken, &kAutostart}) {
+              &kWebToken, &kRecordingFormat, &kOpusBitrate, &kMetricsToken, &kAutostart, &kKeepDays,
+              &kKeepGB, &kMinFreeMB, &kKeepCommented, &kFileNames}) {
             all.push_back(k);
         }
         return all;

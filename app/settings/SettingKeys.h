@@ -66,10 +66,20 @@ inline constexpr Key kWebToken{"WebToken", Kind::Text};
 // Opus's bit rate in kbit/s.
 inline constexpr Key kRecordingFormat{"RecordingFormat", Kind::Text, 0, 0, 0, "wav"};
 inline constexpr Key kOpusBitrate{"OpusBitrate", Kind::Number, 6, 256, 16};
+// "iso": files named yyyyMMdd-HHmmss.wav in every locale; else (and when
+// missing) from the digits of the locale's date and time texts.
+inline constexpr Key kFileNames{"FileNames", Kind::Text};
+inline constexpr const char* kIsoFileNames = "iso";
 // A token that reaches only /metrics and /api/health (at least 16 characters).
 inline constexpr Key kMetricsToken{"MetricsToken", Kind::Text};
 // The desktop program starts with the session (off by default).
 inline constexpr Key kAutostart{"Autostart", Kind::Flag};
+// Retention (0: off): days kept, all recordings' size in GB, free space in MB;
+// recordings with a comment are kept unless KeepCommented is 0.
+inline constexpr Key kKeepDays{"KeepDays", Kind::Number, 0, 36500, 0};
+inline constexpr Key kKeepGB{"KeepGB", Kind::Number, 0, 1000000, 0};
+inline constexpr Key kMinFreeMB{"MinFreeMB", Kind::Number, 0, 100000000, 0};
+inline constexpr Key kKeepCommented{"KeepCommented", Kind::Number, 0, 1, 1};
 
 // Every key above, for listings and checks.
 const std::vector<const Key*>& allKeys();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/settings/SettingKeys.h"
+#include "recording/Thresholds.h"
 
 class SettingsStore {
 public:
@@ -46,7 +47,15 @@ public:
     // A value read through its key in the table: the key's fallback when
     // missing; a number that is not whole or lies outside the key's range is
     // refused (the fallback is used) and listed in refusals().
-    int32_t value(const settings::Key& key) const;
+    int32_t value(const settings::Key& key) const { return value(key, settings::kAny); }
+    // The same with the range's top lowered to `upper`: a number the key
+    // allows but above `upper` is refused and `upper` used (as the
+    // threshold dialog puts a Stop above its Start); anything else refused
+    // takes the fallback, lowered to `upper` too.
+    int32_t value(const settings::Key& key, int32_t upper) const;
+    // The twelve thresholds: each within its range, and each Stop at or
+    // below its channel's Start.
+    void readThresholds(ThresholdValues& t) const;
     QString textValue(const settings::Key& key) const;
     bool flag(const settings::Key& key) const { return flag(key.qname()); }
     void setValue(const settings::Key& key, int32_t value) { setNumber(key.qname(), value); }
@@ -54,9 +63,15 @@ public:
     struct Refusal {
         const settings::Key* key;
         QString stored;
+        int32_t used = 0;  // the value taken instead
     };
     // The values refused so far, each once, for the caller to report.
     std::vector<Refusal> takeRefusals() const;
+    // The same as lines for the user, in the interface language.
+    QStringList takeRefusalLines() const;
+    // Source text of those lines ("SettingsStore"): key, stored, used.
+    static constexpr const char* kRefusedText =
+        QT_TRANSLATE_NOOP("SettingsStore", "设置 %1 的值 %2 超出范围，改用 %3");
 
     void setText(const QString& name, const QString& value);
     void setNumber(const QString& name, int32_t value);
@@ -67,6 +82,11 @@ public:
     QString location() const { return settings_->fileName(); }
 
 private:
+    // Before the first write: the file (which holds the web page's token)
+    // is readable by its owner only.
+    void keepPrivate();
+
     std::unique_ptr<QSettings> settings_;
+    bool private_ = false;
     mutable std::vector<Refusal> refusals_;
 };

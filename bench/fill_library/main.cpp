@@ -3,15 +3,21 @@
 // few short WAV files under the entries' names, so the folder costs only a
 // few files' blocks.
 //
-//   bench_fill_library <records folder> [entries]
+//   bench_fill_library <records folder> [entries] [varied]
+//
+// With "varied" the entries differ as a recorder's do: a recording every few
+// minutes over months, lengths from seconds to minutes, a comment on some.
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <cstring>
 
+#include "library/DateTimeTexts.h"
 #include "library/Library.h"
 #include "recording/RecordingFiles.h"
 
@@ -23,6 +29,8 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     const int count = argc > 2 ? std::atoi(argv[2]) : Library::kMaxEntries;
+    const bool varied = argc > 3 && std::strcmp(argv[3], "varied") == 0;
+    const DateTimeTexts texts = DateTimeTexts::system();
     QDir().mkpath(dir);
     const QByteArray samples(8000, static_cast<char>(128));  // one second of silence
     // A file system allows only so many links to one file (65,000 on ext4):
@@ -42,11 +50,23 @@ int main(int argc, char** argv) {
         }
         const QString name = QStringLiteral("20260101-%1.wav").arg(i, 6, 10, QChar('0'));
         const QByteArray path = QFile::encodeName(QDir(dir).filePath(name));
-        if (::link(QFile::encodeName(original).constData(), path.constData()) != 0 ||
-            !library.AddEntry(name, QStringLiteral("2026-01-01"), QStringLiteral("12:00:00"),
-                              QStringLiteral("00:00:01"), i % 3)) {
+        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 217);
+        const bool ok =
+            ::link(QFile::encodeName(original).constData(), path.constData()) == 0 &&
+            (varied
+                 ? library.AddEntry(
+                       name, texts.dateText(at.date()), texts.timeText(at.time()),
+                       QTime(0, 0).addSecs(5 + (i * 37) % 600).toString(QStringLiteral("HH:mm:ss")),
+                       i % 3)
+                 : library.AddEntry(name, QStringLiteral("2026-01-01"), QStringLiteral("12:00:00"),
+                                    QStringLiteral("00:00:01"), i % 3));
+        if (!ok) {
             std::fprintf(stderr, "cannot add %s\n", path.constData());
             return 1;
+        }
+        if (varied && i % 7 == 0) {
+            library.entries().back().setText(LibraryEntry::Comment,
+                                             QStringLiteral("呼叫 %1 Alpha").arg(i % 1000));
         }
     }
     QFile::remove(original);

@@ -4,6 +4,14 @@
 <context>
     <name>ChannelController</name>
     <message>
+        <source>磁盘已满或无法写入，录音已停止并保留已写部分；可写入后自动继续录音。</source>
+        <translation>The records folder cannot be written (is the disk full?). Recording stopped; what was written is kept. Recording goes on by itself once writing works again.</translation>
+    </message>
+    <message>
+        <source>录音文件夹又可以写入了，录音已自动继续。</source>
+        <translation>The records folder can be written again; recording goes on.</translation>
+    </message>
+    <message>
         <source>写入流出错</source>
         <translation>Error writing the stream</translation>
     </message>
@@ -40,6 +48,89 @@
     <message>
         <source>无法使用录音文件夹 %1：%2</source>
         <translation>Cannot use the records folder %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Headless</name>
+    <message>
+        <source>左声道</source>
+        <translation>left channel</translation>
+    </message>
+    <message>
+        <source>右声道</source>
+        <translation>right channel</translation>
+    </message>
+    <message>
+        <source>单声道</source>
+        <translation>one-channel</translation>
+    </message>
+    <message>
+        <source>未保存%1从 %2 开始的录音：长 %3，短于最短长度 %4</source>
+        <translation>not kept: the %1 recording started at %2 lasted %3, shorter than the minimum %4</translation>
+    </message>
+    <message>
+        <source>%1 个录音短于 %2，未保存</source>
+        <translation>%1 dropped as shorter than %2</translation>
+    </message>
+    <message>
+        <source>%1 个录音保存在 %2</source>
+        <comment>one</comment>
+        <translation>%1 recording kept in %2</translation>
+    </message>
+    <message>
+        <source>%1 个录音保存在 %2</source>
+        <comment>many</comment>
+        <translation>%1 recordings kept in %2</translation>
+    </message>
+    <message>
+        <source>其中 %1 个未列入 %2（下次启动时列入）：%3</source>
+        <translation>%1 of them not listed in %2 (the next start lists them): %3</translation>
+    </message>
+    <message>
+        <source>注意：左声道设为手动录音，不会录制该声道</source>
+        <translation>note: the left channel is set to manual recording; nothing is recorded on it</translation>
+    </message>
+    <message>
+        <source>注意：右声道设为手动录音，不会录制该声道</source>
+        <translation>note: the right channel is set to manual recording; nothing is recorded on it</translation>
+    </message>
+    <message>
+        <source>无法从 %1 录音：%2</source>
+        <translation>cannot record from %1: %2</translation>
+    </message>
+    <message>
+        <source>已处理 %1 的%2声音；</source>
+        <translation>processed %1 of %2 sound;</translation>
+    </message>
+    <message>
+        <source>双声道</source>
+        <translation>two-channel</translation>
+    </message>
+    <message>
+        <source>没有录音设备</source>
+        <translation>there is no capture device</translation>
+    </message>
+    <message>
+        <source>无法从设备 %1（%2）录音：%3</source>
+        <translation>cannot record from device %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>声音服务器（PulseAudio 或 PipeWire）是否在运行？“morrigalstane --list-devices”列出录音设备，可用 --device N 选择其一。</source>
+        <translation>Is a sound server (PulseAudio or PipeWire) running? &quot;morrigalstane --list-devices&quot; lists the capture devices; choose one with --device N.</translation>
+    </message>
+    <message>
+        <source>正在从设备 %1（%2）%3录音，保存到 %4；按 Ctrl+C 停止</source>
+        <translation>recording from device %1 (%2), %3, into %4; stop with Ctrl+C</translation>
+    </message>
+    <message>
+        <source>无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）</source>
+        <comment>one</comment>
+        <translation>device %1 cannot be used: there is %2 capture device (see --list-devices)</translation>
+    </message>
+    <message>
+        <source>无法使用设备 %1：共有 %2 个录音设备（见 --list-devices）</source>
+        <comment>many</comment>
+        <translation>device %1 cannot be used: there are %2 capture devices (see --list-devices)</translation>
     </message>
 </context>
 <context>
@@ -93,6 +184,29 @@
     </message>
 </context>
 <context>
+    <name>RecordingCommand</name>
+    <message>
+        <source>无法为 %2 启动 %1：%3</source>
+        <translation>cannot start %1 for %2: %3</translation>
+    </message>
+    <message>
+        <source>%1 处理 %2 时崩溃</source>
+        <translation>%1 crashed for %2</translation>
+    </message>
+    <message>
+        <source>%1 处理 %3 时以代码 %2 退出</source>
+        <translation>%1 exited with code %2 for %3</translation>
+    </message>
+    <message>
+        <source>退出时 %1 没有为 %2 个录音运行</source>
+        <translation>%1 not run for %2 recording(s) at exit</translation>
+    </message>
+    <message>
+        <source>退出时 %1 仍在运行，已被停止（%2）</source>
+        <translation>%1 still ran at exit and was stopped (%2)</translation>
+    </message>
+</context>
+<context>
     <name>RecordsController</name>
     <message>
         <source>暂停</source>
@@ -121,6 +235,10 @@
     <message>
         <source>删除标记的音频文件 (%1)？</source>
         <translation>Delete the marked recordings (%1)?</translation>
+    </message>
+    <message>
+        <source>无法删除 %1</source>
+        <translation>Cannot delete %1</translation>
     </message>
 </context>
 <context>
@@ -186,6 +304,13 @@
         <source>是</source>
         <comment>listened</comment>
         <translation>Yes</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>设置 %1 的值 %2 超出范围，改用 %3</source>
+        <translation>setting %1: %2 is out of range; %3 is used instead</translation>
     </message>
 </context>
 <context>
@@ -529,10 +654,6 @@ channel</translation>
         <translation>No audio device selected</translation>
     </message>
     <message>
-        <source>初始化录音设备失败！</source>
-        <translation>Could not start the recording device!</translation>
-    </message>
-    <message>
         <source>首次使用 Morrigalstane
 你要使用双声道录音？
 （如果你不确定，请按否）</source>
@@ -587,6 +708,20 @@ Nothing is recorded until this folder can be used.</translation>
         <translation>The library file&apos;s size does not match its entry count; the original was copied to %1 before it is replaced.</translation>
     </message>
     <message>
+        <source>音频库已满（%1 条记录），已完整保存为 %2；新的录音列在新的音频库中。</source>
+        <translation>The library is full (%1 entries) and was kept whole as %2; new recordings are listed in a new library.</translation>
+    </message>
+    <message>
+        <source>音频库已满，无法另存为分卷：%1
+新的录音暂未列入音频库。</source>
+        <translation>The library is full and could not be kept as a volume: %1
+New recordings are not listed yet.</translation>
+    </message>
+    <message>
+        <source>只剩下受保护（有注释）的录音，磁盘空间仍然不足；录音将继续，直到磁盘写满。</source>
+        <translation>Only protected (commented) recordings are left and space is still short; recording goes on until the disk is full.</translation>
+    </message>
+    <message>
         <source>无法保存设置到 %1。</source>
         <translation>Cannot save the settings to %1.</translation>
     </message>
@@ -609,6 +744,30 @@ Nothing is recorded until this folder can be used.</translation>
 %1</source>
         <translation>The command run after each recording failed:
 %1</translation>
+    </message>
+    <message>
+        <source>太短，未保存</source>
+        <translation>Too short, not kept</translation>
+    </message>
+    <message>
+        <source>录音长 %1，短于最短长度 %2，所以没有保存。可在设置的门限中降低“如小于此值则不保存录音”。</source>
+        <translation>The recording lasted %1, shorter than the minimum %2, so it was not kept. Lower &quot;Discard if shorter than&quot; in the thresholds of the settings.</translation>
+    </message>
+    <message>
+        <source>设备 %1（%2）：%3
+声音服务器（PulseAudio 或 PipeWire）是否在运行？可在设置中选择其他设备；“morrigalstane --list-devices”列出程序看到的录音设备。</source>
+        <translation>Device %1 (%2): %3
+Is a sound server (PulseAudio or PipeWire) running? Choose another device in Settings; &quot;morrigalstane --list-devices&quot; lists the capture devices the program sees.</translation>
+    </message>
+    <message>
+        <source>没有录音输入</source>
+        <translation>Nothing is being captured</translation>
+    </message>
+    <message>
+        <source>混音器 %1 出错（代码 %2）：找不到麦克风线路，监听不可用。
+声音服务器（PulseAudio 或 PipeWire）是否在运行？</source>
+        <translation>Mixer %1 failed (code %2): the microphone line cannot be found, so listening is not available.
+Is a sound server (PulseAudio or PipeWire) running?</translation>
     </message>
 </context>
 <context>
@@ -746,6 +905,42 @@ shorter than:</translation>
 <context>
     <name>TfmSetup</name>
     <message>
+        <source> 自动删除旧录音 </source>
+        <translation> Remove old recordings </translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>保留天数</source>
+        <translation>Keep days</translation>
+    </message>
+    <message>
+        <source>全部录音最多（GB）</source>
+        <translation>All recordings at most (GB)</translation>
+    </message>
+    <message>
+        <source>磁盘至少留空（MB）</source>
+        <translation>Keep free on the disk (MB)</translation>
+    </message>
+    <message>
+        <source>保留有注释的录音</source>
+        <translation>Keep recordings with a comment</translation>
+    </message>
+    <message>
+        <source>删除开始时间早于这么多天的录音（0：不删除）</source>
+        <translation>Remove recordings that started more than this many days ago (0: never)</translation>
+    </message>
+    <message>
+        <source>全部录音超过这么多 GB 时删除最旧的录音（0：不删除）</source>
+        <translation>Remove the oldest recordings while all of them take more than this many GB (0: never)</translation>
+    </message>
+    <message>
+        <source>磁盘空闲空间少于这么多 MB 时删除最旧的录音（0：不删除）</source>
+        <translation>Remove the oldest recordings while the disk has less than this many MB free (0: never)</translation>
+    </message>
+    <message>
         <source>设置</source>
         <translation>Settings</translation>
     </message>
@@ -771,19 +966,19 @@ shorter than:</translation>
     </message>
     <message>
         <source> 自动录音设置 </source>
-        <translation> Auto recording </translation>
+        <translation> Thresholds </translation>
     </message>
     <message>
         <source>左</source>
-        <translation>Left</translation>
+        <translation>Left…</translation>
     </message>
     <message>
         <source>右</source>
-        <translation>Right</translation>
+        <translation>Right…</translation>
     </message>
     <message>
         <source>重置为默认</source>
-        <translation>Defaults</translation>
+        <translation>Reset all</translation>
     </message>
     <message>
         <source>应用</source>
@@ -791,11 +986,11 @@ shorter than:</translation>
     </message>
     <message>
         <source>单声</source>
-        <translation>Mono</translation>
+        <translation>Mono…</translation>
     </message>
     <message>
         <source>自动录音 (左)</source>
-        <translation>Automatic recording (left)</translation>
+        <translation>Thresholds (left)</translation>
     </message>
     <message>
         <source> 左声道 </source>
@@ -803,11 +998,11 @@ shorter than:</translation>
     </message>
     <message>
         <source>自动录音 (单声道)</source>
-        <translation>Automatic recording (mono)</translation>
+        <translation>Thresholds (mono)</translation>
     </message>
     <message>
         <source>自动录音 (右)</source>
-        <translation>Automatic recording (right)</translation>
+        <translation>Thresholds (right)</translation>
     </message>
     <message>
         <source> 右声道 </source>
@@ -850,7 +1045,7 @@ shorter than:</translation>
     </message>
     <message>
         <source>默认录音设备 (default)</source>
-        <translation>Default input device (default)</translation>
+        <translation>Default input (ALSA default)</translation>
     </message>
 </context>
 </TS>

@@ -6,4 +6,4 @@ mg_add_test(dialogs_test
             ${CMAKE_CURRENT_LIST_DIR}/dialogs_about_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/dialogs_devices_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/dialogs_sound_test.cpp
-    LIBS mg_dialogs Qt6::Test)
+    LIBS mg_dialogs mg_audio Qt6::Test)

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <map>
 
-#include "app/dialogs/DeviceNames.h"
 #include "app/dialogs/TfmDevices.h"
+#include "audio/DeviceNames.h"
 #include "audio/platform/WaveApi.h"
 #include "dialogs_fakehost.h"
 

@@ -51,6 +51,14 @@ public:
         }
         return v;
     }
+    RetentionValues kept;
+    RetentionValues retention() const override { return kept; }
+    void setRetention(const RetentionValues& v) override {
+        calls.push_back("setRetention(" + std::to_string(v.keepDays) + "," +
+                        std::to_string(v.keepGB) + "," + std::to_string(v.minFreeMB) + "," +
+                        std::to_string(v.keepCommented) + ")");
+        kept = v;
+    }
     int preRollMs() const override { return preRoll; }
     void setPreRollMs(int ms) override {
         calls.push_back("setPreRollMs(" + std::to_string(ms) + ")");

@@ -160,6 +160,10 @@ TEST_F(PorogDialog, EveryNumberBoxShowsItsLongestNumber) {
     EXPECT_GT(skip->x(), child<QLabel>(&dialog, "Label5")->geometry().right());
     EXPECT_LT(skip->geometry().right(), child<QLabel>(&dialog, "Label6")->x());
     EXPECT_EQ(skip->y(), 237);
+    // Framed like the others, and not touching its label.
+    EXPECT_TRUE(skip->hasFrame());
+    EXPECT_GE(skip->x() - child<QLabel>(&dialog, "Label5")->geometry().right(), 4);
+    EXPECT_GE(child<QLabel>(&dialog, "Label5")->x(), 0);
 }
 
 // The numbers beside the sliders follow them and move them; a typed number

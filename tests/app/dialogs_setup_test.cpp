@@ -51,9 +51,10 @@ TEST_F(SetupDialog, LayoutCaptionsAndPlaces) {
     open();
     EXPECT_EQ(dialog.objectName(), "fmSetup");
     EXPECT_EQ(dialog.windowTitle(), "设置");
-    // The original 277 x 149 with a row for the autostart box and one for
-    // the recording format.
-    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 203));
+    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 333));
+    // The first 149 rows as they always were; the autostart box, retention
+    // and the recording format fill the rows below.
+    EXPECT_EQ(get<QGroupBox>("pRetention")->geometry(), QRect(0, 180, 277, 124));
     EXPECT_EQ(get<QGroupBox>("pRecord")->geometry(), QRect(0, 0, 133, 117));
     EXPECT_EQ(get<QGroupBox>("pRecord")->title(), " 录音 ");
     EXPECT_EQ(get<QGroupBox>("GroupBox1")->geometry(), QRect(140, 0, 137, 117));
@@ -298,6 +299,41 @@ INSTANTIATE_TEST_SUITE_P(Values, SetupPreRoll,
                                     (p.typed ? "typed" + std::to_string(int(*p.typed * 10))
                                              : std::string("untouched"));
                          });
+
+TEST(SetupRetention, ShownFromTheHostAndAppliedOnCloseOnlyWhenChanged) {
+    FakeSetupHost host;
+    host.kept = {30, 0, 500, true};
+    TfmSetup dialog{host};
+    dialog.prepare();
+    dialog.show();
+    auto* days = child<QSpinBox>(&dialog, "seKeepDays");
+    auto* gb = child<QSpinBox>(&dialog, "seKeepGB");
+    auto* free = child<QSpinBox>(&dialog, "seMinFreeMB");
+    auto* commented = child<QCheckBox>(&dialog, "cbKeepCommented");
+    ASSERT_TRUE(days && gb && free && commented);
+    EXPECT_EQ(days->value(), 30);
+    EXPECT_EQ(gb->text(), "关");  // 0 reads as off
+    EXPECT_EQ(free->value(), 500);
+    EXPECT_TRUE(commented->isChecked());
+    EXPECT_EQ(days->maximum(), 36500);
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_TRUE(host.calls.empty());
+
+    dialog.prepare();
+    dialog.show();
+    gb->setValue(200);
+    commented->setChecked(false);
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(host.calls, Calls{"setRetention(30,200,500,0)"});
+    // The group lies below the rest, inside the dialog.
+    const QRect group = child<QWidget>(&dialog, "pRetention")->geometry();
+    for (const char* other : {"BitBtn1", "pRecord", "GroupBox1", "sePreRoll"}) {
+        EXPECT_FALSE(group.intersects(child<QWidget>(&dialog, other)->geometry())) << other;
+    }
+    EXPECT_TRUE(child<QWidget>(&dialog, "client")
+                    ->rect()
+                    .contains(QRect(QPoint(0, 0), group.size()).translated(group.topLeft())));
+}
 
 TEST_F(SetupDialog, SameModeLeavesCaptureRunning) {
     for (TChannels mode : {TChannels::Stereo, TChannels::Mono}) {
@@ -563,7 +599,7 @@ TEST_P(SetupFormat, ChosenBelowTheOthersAndAppliedOnCloseOnlyWhenChanged) {
     EXPECT_EQ(kbps->value(), GetParam().stored.opusKbps);
     EXPECT_EQ(kbps->minimum(), 6);
     EXPECT_EQ(kbps->maximum(), 256);
-    for (const char* other : {"BitBtn1", "sePreRoll", "lbPreRoll", "cbAutostart"}) {
+    for (const char* other : {"BitBtn1", "sePreRoll", "lbPreRoll", "cbAutostart", "pRetention"}) {
         EXPECT_FALSE(combo->geometry().intersects(child<QWidget>(&dialog, other)->geometry()));
         EXPECT_FALSE(kbps->geometry().intersects(child<QWidget>(&dialog, other)->geometry()));
     }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <ostream>
 
@@ -74,10 +75,43 @@ TEST(InstalledProgramRecords, NoDataFolderEitherIsAnErrorNamingWhatWasTried) {
 
 TEST(InstalledProgramRecords, BesideProgramFollowsTheRunningProgramsFolder) {
     const QString programDir = QCoreApplication::applicationDirPath();
-    const QString expected = RecordsFolder::isInstalledProgramDir(programDir)
-                                 ? QString()
-                                 : QDir(programDir).filePath("records");
-    EXPECT_EQ(RecordsFolder::besideProgram(), expected) << programDir.toStdString();
+    EXPECT_EQ(RecordsFolder::besideProgram(), RecordsFolder::besideProgram(programDir, false))
+        << programDir.toStdString();
+}
+
+// A program that is not installed keeps its recordings beside itself on
+// Windows; on Linux only where an earlier run left a library there, else in
+// the user's data folder like the installed one.
+TEST(InstalledProgramRecords, BesideTheProgramOnlyWhereALibraryLiesThereOutsideWindows) {
+    QTemporaryDir root;
+    const QString fresh = root.filePath("fresh");
+    const QString used = root.filePath("used");
+    const QString emptyFolder = root.filePath("empty");
+    ASSERT_TRUE(QDir().mkpath(used + "/records") && QDir().mkpath(emptyFolder + "/records"));
+    QFile library(used + "/records/database.dat");
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.close();
+    const struct {
+        QString programDir;
+        bool windows;
+        QString expected;
+    } cases[] = {
+        {fresh, false, QString()},
+        {emptyFolder, false, QString()},  // a records folder without a library
+        {used, false, used + "/records"},
+        {fresh, true, fresh + "/records"},
+        {"/usr/bin", false, QString()},
+        {"/usr/bin", true, QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordsFolder::besideProgram(c.programDir, c.windows), c.expected)
+            << c.programDir.toStdString() << (c.windows ? " (Windows)" : "");
+    }
+    const QString data = root.filePath("data/records");
+    EXPECT_EQ(RecordsFolder::resolve({}, RecordsFolder::besideProgram(fresh, false), data), data);
+    EXPECT_FALSE(QFileInfo::exists(fresh)) << "nothing is made beside the program";
+    EXPECT_EQ(RecordsFolder::resolve({}, RecordsFolder::besideProgram(used, false), data),
+              used + "/records");
 }
 
 }  // namespace

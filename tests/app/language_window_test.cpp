@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
+#include <tuple>
 
 #include "app/i18n/Language.h"
 #include "app/main/TfmMain.h"
@@ -239,6 +240,17 @@ TEST_P(MainWindowTexts, CaptionsHintsAndMenu) {
     EXPECT_EQ(hint("Img_AudioLib"), expected("TfmMain", "全部的录制保存在这里"));
     EXPECT_EQ(hint("LCDLeftTime"), expected("TfmMain", "左声道录音时间"));
     EXPECT_EQ(hint("LCDRightTime"), expected("TfmMain", "右声道录音时间"));
+    // The record button keeps clear of its radio's caption and of the boxes.
+    for (const auto& [radio, button, box] :
+         {std::tuple{"rbLeftManual", "bLRecord", "rbLeftListen"},
+          std::tuple{"rbRightManual", "bRRecord", "rbRightListen"}}) {
+        auto* r = w.findChild<QAbstractButton*>(radio);
+        auto* b = w.findChild<QWidget*>(button);
+        ASSERT_TRUE(r && b) << radio;
+        EXPECT_GE(b->x() - (r->x() + r->sizeHint().width()), 2) << radio;
+        EXPECT_LT(b->geometry().right(), w.findChild<QWidget*>(box)->x()) << button;
+        EXPECT_GE(r->x(), 6) << radio;
+    }
 
     auto* menu = w.findChild<QMenu*>("PopupMenu1");
     ASSERT_NE(menu, nullptr);
@@ -249,6 +261,70 @@ TEST_P(MainWindowTexts, CaptionsHintsAndMenu) {
     EXPECT_EQ(items,
               QStringList({expected("TfmMain", "显示"), expected("TfmMain", "音频库"), "-",
                            expected("TfmMain", "访问网站"), "-", expected("TfmMain", "退出")}));
+    w.close();
+}
+
+// A recording shorter than its minimum leaves no file, but a note under
+// its channel (with the lengths in its tip) until the next one starts.
+TEST_P(MainWindowTexts, ATooShortRecordingIsSaidUnderItsChannel) {
+    Rig rig;
+    rig.settings->setText(SettingsStore::kMixerMode, "1");
+    TfmMain& w = rig.make();
+    {
+        ScopedMessageAnswerer none([](const MessageBox::Request& r) {
+            ADD_FAILURE() << "unexpected message " << r.text.toStdString();
+            return MessageBox::Answer::Ok;
+        });
+        ASSERT_TRUE(w.FormCreate());
+    }
+    w.show();
+    auto* left = w.findChild<QLabel*>("lblLeftDropped");
+    auto* right = w.findChild<QLabel*>("lblRightDropped");
+    ASSERT_TRUE(left && right);
+    EXPECT_FALSE(left->isVisible());
+    rig.seconds(2, 220, 128);  // loud for 2 s, then the 4 quiet seconds: 6 s < 10 s
+    rig.seconds(5, 128, 128);
+    EXPECT_FALSE(w.controller().LeftRecording());
+    EXPECT_TRUE(QDir(rig.records).entryList({"*.wav"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_EQ(left->text(), expected("TfmMain", "太短，未保存"));
+    EXPECT_TRUE(left->toolTip().contains("00:00:10")) << left->toolTip().toStdString();
+    rig.seconds(1, 220, 128);
+    EXPECT_TRUE(w.controller().LeftRecording());
+    EXPECT_FALSE(left->isVisible()) << "a new recording runs";
+    w.close();
+}
+
+// A device that cannot start: the box says which device and why in the
+// interface language, and the charts say that nothing is captured.
+TEST_P(MainWindowTexts, ADeviceThatCannotStartIsSaidInWordsAndShown) {
+    Rig rig;
+    rig.settings->setText(SettingsStore::kMixerMode, "1");
+    rig.waves.failCall(wave::sim::SimWaveSystem::Call::Open, wave::MMSYSERR_ALLOCATED);
+    TfmMain& w = rig.make();
+    std::vector<QString> shown;
+    {
+        ScopedMessageAnswerer log([&shown](const MessageBox::Request& r) {
+            shown.push_back(r.text);
+            return MessageBox::Answer::Ok;
+        });
+        ASSERT_TRUE(w.FormCreate());
+    }
+    w.show();
+    ASSERT_EQ(shown.size(), 1u);
+    const QStringList lines = shown[0].split(u'\n');
+    ASSERT_GE(lines.size(), 3) << shown[0].toStdString();
+    EXPECT_EQ(lines[0], expected("SetupHost", "初始化录音设备失败！"));
+    EXPECT_TRUE(lines[1].startsWith("0") || lines[1].contains(" 0")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(expected("TAudio", "设备已被占用。"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains("--list-devices"));
+    for (const char* name : {"lblLeftNotCapturing", "lblRightNotCapturing"}) {
+        auto* note = w.findChild<QLabel*>(name);
+        ASSERT_NE(note, nullptr) << name;
+        EXPECT_TRUE(note->isVisible()) << name;
+        EXPECT_EQ(note->text(), expected("TfmMain", "没有录音输入"));
+    }
     w.close();
 }
 

@@ -250,8 +250,10 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     SettingsStore& s = *rig.settings;
     s.setText("MixerMode", "0");
     s.setNumber("DeviceID", 1);
+    // Distinct values, each within the threshold dialog's ranges.
+    const int32_t values[12] = {20000, 1001, 2, 1003, 20004, 1005, 6, 1007, 20008, 1009, 10, 1011};
     for (int i = 0; i < 12; ++i) {
-        s.setNumber(ThresholdValues::kNames[i], 1000 + i);
+        s.setNumber(ThresholdValues::kNames[i], values[i]);
     }
     s.setText("LeftManual", "1");
     s.setText("RightChannelDisable", "1");
@@ -259,7 +261,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(w.thresholds().at(i), 1000 + i) << ThresholdValues::kNames[i];
+        EXPECT_EQ(w.thresholds().at(i), values[i]) << ThresholdValues::kNames[i];
     }
     EXPECT_TRUE(w.ui().rbLeftManual->isChecked());
     EXPECT_TRUE(w.ui().bLRecord->isVisibleTo(&w));
@@ -420,7 +422,7 @@ TEST(MainWindowCommand, RunsAfterEachKeptRecordingWithItsFacts) {
     MainRig rig;
     rig.settings->setText("MixerMode", "0");
     rig.settings->setNumber("MBreak", 1);
-    rig.settings->setNumber("MCancel", 0);
+    rig.settings->setNumber("MCancel", 1);
     const QString log = rig.dir.filePath("args.log");
     rig.settings->setText("OnRecording", argumentLogger(rig.dir, log));
     ASSERT_TRUE(rig.start());
@@ -445,7 +447,7 @@ TEST(MainWindowCommand, FailureIsShownOnceAndRecordingGoesOn) {
     MainRig rig;
     rig.settings->setText("MixerMode", "0");
     rig.settings->setNumber("MBreak", 1);
-    rig.settings->setNumber("MCancel", 0);
+    rig.settings->setNumber("MCancel", 1);
     rig.settings->setText("OnRecording", rig.dir.filePath("no-such-program"));
     QStringList boxes;
     ScopedMessageAnswerer answers([&](const MessageBox::Request& r) {

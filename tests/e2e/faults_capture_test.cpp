@@ -149,7 +149,7 @@ TEST(DiskFull, TheSaveErrorShowsNothingKeptIsLostAndRecordingGoesOn) {
     Program program(home.env(nullptr, &pulse));
     ASSERT_TRUE(program.start({"--headless", "--records", records}));
     ASSERT_TRUE(program.waitForOutput([](const QString& out, const QString&) {
-        return out.contains("recording from device");
+        return out.contains("recording from device") || out.contains("正在从设备");
     })) << program.err().toStdString();
     auto keptLines = [&] { return static_cast<int>(keptNames(program.out()).size()); };
 
@@ -301,7 +301,7 @@ TEST_F(DeviceGone, TheHeadlessModeSaysSoKeepsTheRecordingAndWaitsForTheDevice) {
     Program program(home.env(nullptr, &pulse));
     ASSERT_TRUE(program.start({"--headless", "--records", records()}));
     ASSERT_TRUE(program.waitForOutput([](const QString& out, const QString&) {
-        return out.contains("recording from device");
+        return out.contains("recording from device") || out.contains("正在从设备");
     })) << program.err().toStdString();
     ASSERT_TRUE(pulse.play(soundFile));
     pulse.kill();
@@ -319,7 +319,10 @@ TEST_F(DeviceGone, TheHeadlessModeSaysSoKeepsTheRecordingAndWaitsForTheDevice) {
     ASSERT_TRUE(program.waitForExit()) << "the program hangs after the device went away";
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 1) << "the device was still gone at the stop";
-    EXPECT_TRUE(program.out().contains("1 recording kept")) << program.out().toStdString();
+    // The session's language is Chinese: the summary in either language.
+    EXPECT_TRUE(program.out().contains("1 recording kept") ||
+                program.out().contains("1 个录音保存在"))
+        << program.out().toStdString();
     expectRecordingKept(start);
 }
 

@@ -86,7 +86,7 @@ TEST_F(HeadlessE2e, LiveCaptureAndFileInputKeepTheSameRecordings) {
     const QDateTime liveStart = QDateTime::currentDateTime();
     ASSERT_TRUE(headless.start({"--headless", "--records", live}));
     ASSERT_TRUE(headless.waitForOutput([](const QString& out, const QString&) {
-        return out.contains("recording from device");
+        return out.contains("recording from device") || out.contains("正在从设备");
     })) << headless.err().toStdString();
     QProcess* player = pulse.startPlay(scene);
     ASSERT_TRUE(player->waitForFinished(3 * kSafetyMs));

@@ -94,6 +94,41 @@ TEST_F(CommandsTest, DeleteOfAVanishedFileKeepsTheRow) {
     EXPECT_EQ(library->entries().size(), 6u);
 }
 
+// A file that cannot be removed (here a folder with a file in it, as an
+// immutable file would) keeps its row and entry, and a box says why.
+TEST_F(CommandsTest, AFileThatCannotBeRemovedKeepsItsRowAndSaysWhy) {
+    const auto six = sixRecordings();
+    openWith(six);
+    const QString stuck = wavPath(six[2].name);
+    ASSERT_TRUE(QFile::remove(stuck));
+    ASSERT_TRUE(QDir().mkpath(stuck + "/inside"));
+    const QString why = QStringLiteral("无法删除 ") + stuck + QStringLiteral(": ");
+    selectRow(2);
+    MessageLog log;
+    click("bDel");
+    ASSERT_EQ(log.shown.size(), 2u) << "the question, then the reason";
+    EXPECT_EQ(log.shown[1].title, QStringLiteral("错误"));
+    EXPECT_TRUE(log.shown[1].text.startsWith(why)) << log.shown[1].text.toStdString();
+    EXPECT_GT(log.shown[1].text.size(), why.size()) << "the system's reason follows";
+    EXPECT_EQ(rows(), 6);
+    EXPECT_TRUE(entryTexts(LibraryEntry::FileName).contains(six[2].name));
+
+    // Marked with another: that one goes, this one stays, one box says why.
+    for (int r : {0, 2}) {
+        selectRow(r);
+        click("bMark");
+    }
+    log.shown.clear();
+    click("bDelMark");
+    ASSERT_EQ(log.shown.size(), 2u);
+    EXPECT_TRUE(log.shown[1].text.startsWith(why)) << log.shown[1].text.toStdString();
+    EXPECT_FALSE(exists(wavPath(six[0].name)));
+    EXPECT_EQ(rows(), 5);
+    EXPECT_FALSE(entryTexts(LibraryEntry::FileName).contains(six[0].name));
+    EXPECT_TRUE(column(0).contains(six[2].name));
+    EXPECT_TRUE(entryTexts(LibraryEntry::FileName).contains(six[2].name));
+}
+
 // A name that is not a plain name inside records/ never reaches a file.
 TEST_F(CommandsTest, PathLikeNamesTouchNoFileOutsideTheRecordsFolder) {
     const QString outside = root_.filePath(QStringLiteral("victim.wav"));

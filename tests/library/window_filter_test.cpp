@@ -436,6 +436,27 @@ TEST_F(FilterDialogTest, TheCalendarPutsTheChosenDateIntoTheEdit) {
     });
 }
 
+// A delete under a filter: the rows shown and the total follow at once.
+TEST_F(FilterDialogTest, TheFilterCountFollowsADelete) {
+    openWith(sixRecordings());
+    auto* state = window->findChild<QLabel*>(QStringLiteral("filterState"));
+    ASSERT_NE(state, nullptr);
+    withFilter([&](TfmFilter* f) {
+        clickIn(f, "fListen");
+        clickIn(f, "fl1");  // "否": three of the six
+        clickIn(f, "BitBtn2");
+    });
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(state->text(), QStringLiteral("筛选：3 / 6"));
+    selectRow(0);
+    MessageLog log;  // answers Yes
+    click("bDel");
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(library->entries().size(), 5u);
+    EXPECT_EQ(state->text(), QStringLiteral("筛选：2 / 5"));
+}
+
 // A filter in force: the reopened dialog shows its criteria, the window
 // shows the rows against the total; the whole library again ends both.
 TEST_F(FilterDialogTest, TheFilterInForceShowsInTheDialogAndTheWindow) {

@@ -46,6 +46,8 @@ public:
     Button button[2];
     bool controlsEnabled[2] = {true, true};
     std::vector<std::pair<QString, QString>> errors;
+    std::vector<QString> notes;
+    std::vector<std::pair<Slot, DroppedRecording>> dropped;
     std::function<void()> onError;  // lets a test misbehave inside the record path
 
     void showLevels(int32_t l, int32_t r, bool present) override {
@@ -70,12 +72,14 @@ public:
     void setSlotControlsEnabled(Slot s, bool enabled) override {
         controlsEnabled[int(s)] = enabled;
     }
+    void showDropped(Slot s, const DroppedRecording& d) override { dropped.emplace_back(s, d); }
     void showError(const QString& text, const QString& caption) override {
         errors.emplace_back(text, caption);
         if (onError) {
             onError();
         }
     }
+    void showNote(const QString& text) override { notes.push_back(text); }
 };
 
 class MemorySink : public RecordingSink {
@@ -105,10 +109,10 @@ struct RecordingRig {
     ChannelController c;
 
     explicit RecordingRig(uint32_t maxSamples = kMaxWavSamples, uint32_t journalAfter = 0,
-                          RecordingEncoder* encoder = nullptr)
+                          const QLocale& locale = QLocale::c(), RecordingEncoder* encoder = nullptr)
         : c(ControllerContext{[this] { return stereo; }, clock, dateTime, view, sink, dir.path(),
-                              [this](int) { return randomValue; }, DateTimeText(QLocale::c()),
-                              maxSamples, true, journalAfter, RecordingFormat{}, encoder}) {}
+                              [this](int) { return randomValue; }, DateTimeText(locale), maxSamples,
+                              true, journalAfter, RecordingFormat{}, encoder}) {}
     uint32_t sequence = 0;
     // Samples handed over so far, per channel, for checking file contents.
     std::vector<QByteArray> sentL, sentR;

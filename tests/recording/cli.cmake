@@ -3,6 +3,7 @@ mg_add_test(recording_cli_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/settings_store_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/headless_input_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/headless_longrun_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/WavBuilder.h
     LIBS mg_cli mg_settings PkgConfig::SNDFILE)
 
@@ -18,5 +19,5 @@ mg_add_test(recording_program_tests
             ${CMAKE_CURRENT_LIST_DIR}/WavBuilder.h
     LIBS mg_library_core)
 target_compile_definitions(recording_program_tests PRIVATE
-    MG_PROGRAM="$<TARGET_FILE:morrigalstane>")
+    MG_PROGRAM="$<TARGET_FILE:morrigalstane>" MG_README="${CMAKE_SOURCE_DIR}/README.md")
 add_dependencies(recording_program_tests morrigalstane)

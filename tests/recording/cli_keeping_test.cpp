@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -229,6 +233,189 @@ TEST_F(KeepingRun, AKilledFileInputRecordingIsRecoveredAtTheNextStart) {
     EXPECT_TRUE(headerMatchesSize(wav));
     EXPECT_EQ(wav.mid(44), captured);
     EXPECT_TRUE(journalFiles(recs()).isEmpty());
+}
+
+// ---- hostile records folders ------------------------------------------------
+
+QByteArray plainJournalInfo(const QString& fileName) {
+    return ("file=" + fileName + "\ndate=2024-05-17\ntime=14:03:27\nchannel=2\ncancel=1\n")
+        .toUtf8();
+}
+
+TEST_F(KeepingRun, StartUpScansNeverBlockOnPipesNorWriteThroughLinks) {
+    const QByteArray outside = "root:x:0:0:root:/root:/bin/bash\n";
+    const QByteArray journal = wavFile(1, 8, 8000, QByteArray(16000, char(200)));
+    auto pipe = [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0644) == 0; };
+    auto linkTo = [](const QString& target) {
+        return [target](const QString& p) { return QFile::link(target, p); };
+    };
+    const QString victim = dir.filePath("victim");
+    const struct {
+        const char* what;
+        const char* name;  // made by `make` in the records folder
+        std::function<bool(const QString&)> make;
+        const char* journalData;  // a journal beside it ("" none)
+        const char* message;      // in the error output ("" none)
+    } cases[] = {
+        {"a pipe named like a journal's .info", ".journal-left-AAAAAA.info", pipe,
+         ".journal-left-AAAAAA", ".journal-left-AAAAAA.info: not a regular file"},
+        // Not listed as a file at all: left alone.
+        {"a pipe named like a journal", ".journal-left-BBBBBB", pipe, "", ""},
+        {"a pipe named like an unsaved entry", ".unsaved-20240517-140327.wav", pipe, "", ""},
+        {"a journal that is a link", ".journal-left-CCCCCC", linkTo(victim), "",
+         ".journal-left-CCCCCC: a symbolic link"},
+        {"a journal's .info that is a link", ".journal-left-DDDDDD.info", linkTo(victim),
+         ".journal-left-DDDDDD", ".journal-left-DDDDDD.info: a symbolic link"},
+        {"an unsaved entry that is a link", ".unsaved-20240517-140327.wav", linkTo(victim), "", ""},
+    };
+    const QString input = silentInput();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(recs()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(recs()));
+        ASSERT_TRUE(writeFile(victim, outside));
+        const QString path = QDir(recs()).filePath(c.name);
+        ASSERT_TRUE(c.make(path));
+        if (*c.journalData) {
+            ASSERT_TRUE(writeFile(QDir(recs()).filePath(c.journalData), journal));
+        }
+        if (QString(c.name).startsWith(".journal-") && !QString(c.name).endsWith(".info")) {
+            ASSERT_TRUE(writeFile(path + ".info", plainJournalInfo("20240517-140327.wav")));
+        }
+        // A blocking open of a pipe without a writer would wait for ever.
+        const Result r = run({"--input", input, "--records", recs()});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        if (*c.message) {
+            // The line names the journal, then why.
+            const QString journalName = *c.journalData ? c.journalData : c.name;
+            EXPECT_TRUE(
+                r.err.contains("cannot recover " + QDir(recs()).filePath(journalName) + ": "))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        }
+        EXPECT_EQ(readFile(victim), outside) << "nothing written through a link";
+        EXPECT_TRUE(QDir(recs()).entryList({"*.wav"}, QDir::Files).isEmpty());
+    }
+}
+
+// A child of this process that has ended; reaped (gone) or not (a zombie).
+qint64 endedChild(bool reap) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    if (reap) {
+        ::waitpid(child, nullptr, 0);
+    } else {
+        // Ended but not reaped: the system still answers for its id.
+        QDeadlineTimer safety(kSafetyMs);
+        while (!safety.hasExpired() &&
+               !readFile(QString("/proc/%1/stat").arg(child)).contains(") Z ")) {
+            QThread::msleep(5);
+        }
+    }
+    return child;
+}
+
+TEST_F(KeepingRun, AClaimNobodyHoldsIsTakenOverWithALine) {
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QString claim = QDir(recs()).filePath(".morrigalstane.lock");
+    const QString unreadable =
+        "took over the records folder's claim " + claim + ", which could not be read";
+    const auto ended = [&](qint64 pid) {
+        return "took over the records folder's claim " + claim + " of process " +
+               QString::number(pid) + ", which has ended";
+    };
+    const qint64 gone = endedChild(true);
+    const qint64 zombie = endedChild(false);
+    const struct {
+        const char* what;
+        QByteArray text;
+        bool rmlock;  // Qt's guard of a stale claim was left too
+        QString line;
+    } cases[] = {
+        {"empty", "", false, unreadable},
+        {"garbage", "\x01\x02garbage\n", false, unreadable},
+        {"process gone", QByteArray::number(gone) + "\nmorrigalstane\n" + host + "\n", false,
+         ended(gone)},
+        {"process gone, guard left", QByteArray::number(gone) + "\nmorrigalstane\n" + host + "\n",
+         true, ended(gone)},
+        {"process ended, not reaped",
+         QByteArray::number(zombie) + "\nmorrigalstane\n" + host + "\n", false, ended(zombie)},
+    };
+    const QString input = silentInput();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(recs()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(recs()));
+        ASSERT_TRUE(writeFile(claim, c.text));
+        if (c.rmlock) {
+            ASSERT_TRUE(writeFile(claim + ".rmlock", c.text));
+        }
+        const Result r = run({"--input", input, "--records", recs()});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.line + "\n")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("in use by another")) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(claim + ".rmlock"));
+    }
+    ::waitpid(static_cast<pid_t>(zombie), nullptr, 0);
+}
+
+TEST_F(KeepingRun, TemporaryFilesOfAnInterruptedWriteGoAtTheNextStart) {
+    ASSERT_TRUE(QDir().mkpath(recs()));
+    const QStringList leftovers = {"database.dat.tmp-AbC123",
+                                   ".journal-left-XyZ789.info.tmp-Qq1234",
+                                   "20240517-140327.wav.tmp-Zz9876"};
+    for (const QString& name : leftovers) {
+        ASSERT_TRUE(writeFile(QDir(recs()).filePath(name), QByteArray(5000, 'x')));
+    }
+    ASSERT_TRUE(writeFile(QDir(recs()).filePath("keep.tmp-note.txt"), "not ours"));
+    const Result r = run({"--input", silentInput(), "--records", recs()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& name : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(QDir(recs()).filePath(name))) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(QDir(recs()).filePath("keep.tmp-note.txt")));
+}
+
+TEST_F(KeepingRun, OutOfRangeSettingsAreRefusedWithTheValueUsedInstead) {
+    // Loud for 4 s from the second second: 32,000 samples at 220.
+    const QByteArray data = eightBit(80000, 1, {{0, 8000, 40000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(1, 8, 8000, data)));
+    const struct {
+        const char* what;
+        const char* settings;
+        QStringList lines;
+        int kept;
+    } cases[] = {
+        {"a start level no sound reaches",
+         "MStart=1000000000\nMBreak=1\nMCancel=1\n",
+         {"setting MStart: 1000000000 is out of range; 18000 is used instead"},
+         1},
+        {"stop above start, no minimum length",
+         "MStart=20000\nMStop=25000\nMCancel=0\n",
+         {"setting MStop: 25000 is out of range; 20000 is used instead",
+          "setting MCancel: 0 is out of range; 10 is used instead"},
+         0},
+        {"not a number",
+         "MBreak=soon\nPreRollMs=20000\nMCancel=1\n",
+         {"setting MBreak: soon is out of range; 4 is used instead",
+          "setting PreRollMs: 20000 is out of range; 0 is used instead"},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(recs()).removeRecursively();
+        writeSettings(QByteArray("[General]\nMixerMode=0\n") + c.settings);
+        const Result r = run({"--input", dir.filePath("in.wav"), "--records", recs(), "--start",
+                              "2024-05-17 10:00:00"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (const QString& line : c.lines) {
+            EXPECT_TRUE(r.err.contains(line + "\n")) << r.err.toStdString();
+        }
+        EXPECT_EQ(r.err.count("is out of range"), c.lines.size()) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString("%1 recording").arg(c.kept))) << r.out.toStdString();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -28,13 +29,23 @@ class ProgramRun : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
+    std::map<QString, QString> extraEnv;  // set last, over the defaults
+
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LC_ALL", "C");
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        for (const auto& [name, value] : extraEnv) {
+            env.insert(name, value);
+        }
         return env;
+    }
+
+    void writeSettings(const QByteArray& text) const {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
+        ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), text));
     }
 
     Result run(const QStringList& args, int safetyMs = kSafetyMs) const {
@@ -202,6 +213,151 @@ TEST_F(ProgramRun, StoredSettingsAreReadFromTheUsersSettingsFile) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("processed 00:00:20 of two-channel sound; 0 recordings"))
         << r.out.toStdString();
+}
+
+// Two phrases too short for the default minimum (10 s, the 4 s quiet tail
+// included) and one long enough: the short ones are counted and said.
+TEST_F(ProgramRun, ShortRecordingsAreCountedInTheSummaryInTheInterfaceLanguage) {
+    // Loud 0.5..4.5 s, 10..15 s and 20..34 s of 45 s.
+    const QByteArray data = eightBit(
+        360000, 1, {{0, 4000, 36000, 220}, {0, 80000, 120000, 220}, {0, 160000, 272000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(1, 8, 8000, data)));
+    const struct {
+        const char* language;
+        const char* summary;
+        const char* dropped;
+    } cases[] = {
+        {"en", "processed 00:00:45 of one-channel sound; 1 recording kept in ",
+         "2 dropped as shorter than 00:00:10"},
+        {"zh_CN", "已处理 00:00:45 的单声道声音； 1 个录音保存在 ",
+         "2 个录音短于 00:00:10，未保存"},
+    };
+    for (const auto& c : cases) {
+        const QString records = dir.filePath(QStringLiteral("recs-%1").arg(c.language));
+        const Result r = run({"--input", dir.filePath("in.wav"), "--records", records, "--start",
+                              "2024-05-17 12:00:00", "--language", c.language});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("20240517-120020.wav\tmono\t")) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.summary) + records);
+        EXPECT_EQ(lines[2], QString::fromUtf8(c.dropped));
+        EXPECT_EQ(QDir(records).entryList({"*.wav"}, QDir::Files).size(), 1);
+    }
+}
+
+// The locale's digits name the files unless FileNames=iso (or --file-names
+// iso) asks for yyyyMMdd-HHmmss; the library's texts stay the locale's.
+TEST_F(ProgramRun, IsoFileNamesAreSortableInEveryLocale) {
+    extraEnv["LC_ALL"] = "en_US.UTF-8";
+    // Loud 1..13 s of 20 s: one recording from 23:59:59 (the locale's 11:59:59 PM).
+    const QByteArray data = eightBit(160000, 1, {{0, 8000, 104000, 220}});
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(1, 8, 8000, data)));
+    const struct {
+        const char* stored;  // FileNames in the settings ("" none)
+        QStringList options;
+        const char* name;
+    } cases[] = {
+        {"", {}, "51724-115959.wav"},  // 5/17/24 and "11:59:59 PM" cut to ten characters
+        {"", {"--file-names", "iso"}, "20240517-235959.wav"},
+        {"iso", {}, "20240517-235959.wav"},
+        {"iso", {"--file-names", "locale"}, "51724-115959.wav"},
+    };
+    int run_ = 0;
+    for (const auto& c : cases) {
+        writeSettings(QByteArray("[General]\n") +
+                      (*c.stored ? QByteArray("FileNames=") + c.stored + "\n" : QByteArray()));
+        const QString records = dir.filePath(QStringLiteral("recs-%1").arg(run_++));
+        const Result r = run(QStringList{"--input", dir.filePath("in.wav"), "--records", records,
+                                         "--start", "2024-05-17 23:59:58"} +
+                             c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("%1\tmono\t5/17/24 11:59:59 P\t").arg(c.name)))
+            << c.stored << " " << c.options.join(' ').toStdString() << ": " << r.out.toStdString();
+        EXPECT_EQ(QDir(records).entryList({"*.wav"}, QDir::Files), QStringList{c.name});
+    }
+    // A name already taken gets a letter, as the locale's names do.
+    const QString records = dir.filePath("recs-taken");
+    ASSERT_TRUE(QDir().mkpath(records));
+    ASSERT_TRUE(writeFile(QDir(records).filePath("20240517-235959.wav"), "earlier"));
+    const Result r = run({"--input", dir.filePath("in.wav"), "--records", records, "--start",
+                          "2024-05-17 23:59:58", "--file-names", "iso"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList names = QDir(records).entryList({"*.wav"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(readFile(QDir(records).filePath(names[0])), "earlier");
+    EXPECT_TRUE(QRegularExpression("^20240517-235959[a-y]\\.wav$").match(names[1]).hasMatch())
+        << names[1].toStdString();
+    const Result bad = run({"--input", dir.filePath("in.wav"), "--file-names", "sortable"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains("--file-names")) << bad.err.toStdString();
+}
+
+// The README shows the usage as the program prints it, line for line.
+TEST_F(ProgramRun, TheReadmeShowsTheRealUsage) {
+    const Result help = run({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    QStringList indented;
+    for (const QString& line : help.out.trimmed().split('\n')) {
+        indented << (line.isEmpty() ? line : "    " + line);
+    }
+    const QString readme = QString::fromUtf8(readFile(MG_README));
+    ASSERT_FALSE(readme.isEmpty());
+    EXPECT_TRUE(readme.contains("\n\n" + indented.join('\n') + "\n\n"))
+        << "README.md's usage differs from:\n"
+        << indented.join('\n').toStdString();
+}
+
+bool hasChinese(const QString& text) {
+    return text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
+}
+
+// Without a sound server (and no card answering ALSA's default device) the
+// failure is one line of ours in the interface language, with what to try;
+// alsa-lib prints nothing of its own.
+TEST_F(ProgramRun, NoSoundServerIsSaidInTheInterfaceLanguage) {
+    extraEnv["PULSE_SERVER"] = "unix:" + dir.filePath("no-such-server");
+    const struct {
+        const char* language;
+        const char* failure;
+        const char* hint;
+        const char* deviceLine;
+    } cases[] = {
+        {"en", "cannot record from device 0 (Default input (ALSA default)): ",
+         "Is a sound server (PulseAudio or PipeWire) running?", "0\tDefault input (ALSA default)"},
+        {"zh_CN", "无法从设备 0（默认录音设备 (default)）录音：不能打开录音输入设备：",
+         "声音服务器（PulseAudio 或 PipeWire）是否在运行？", "0\t默认录音设备 (default)"},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(MG_PROGRAM,
+                {"--headless", "--records", dir.filePath("recs"), "--language", c.language});
+        if (!p.waitForFinished(kSafetyMs)) {
+            p.kill();
+            p.waitForFinished();
+            GTEST_SKIP() << "a sound card answers ALSA's default device here";
+        }
+        const Result r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                       QString::fromUtf8(p.readAllStandardError())};
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_FALSE(r.err.contains("ALSA lib")) << r.err.toStdString();
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.failure))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains("ALSA: ")) << "alsa-lib's words, in our line";
+        EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(c.hint))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains("--list-devices"));
+        const Result list = run({"--list-devices", "--language", c.language});
+        EXPECT_EQ(list.exitCode, 0);
+        EXPECT_TRUE(list.out.startsWith(QString::fromUtf8(c.deviceLine) + "\n"))
+            << list.out.toStdString();
+        if (QString(c.language) == "en") {
+            // English throughout: a Chinese text shown here went untranslated.
+            EXPECT_FALSE(hasChinese(r.out + r.err + list.out + list.err))
+                << (r.err + list.out).toStdString();
+        }
+    }
 }
 
 // True once `pid` has a handler for SIGINT (it reads /proc, no timing).

@@ -73,6 +73,19 @@ TEST(CommandLineParse, PreRollSecondsAndTheCommand) {
     EXPECT_EQ(cmd.onRecording, "/usr/bin/up load --to 'a b'");
 }
 
+TEST(CommandLineParse, RetentionOptions) {
+    const CommandLine cl =
+        CommandLine::parse({"--headless", "--keep-days", "30", "--keep-gb=500", "--min-free-mb",
+                            "2048", "--keep-commented", "0"});
+    ASSERT_NE(cl.mode, Mode::Invalid) << cl.error.toStdString();
+    EXPECT_EQ(cl.keepDays, 30);
+    EXPECT_EQ(cl.keepGB, 500);
+    EXPECT_EQ(cl.minFreeMB, 2048);
+    EXPECT_EQ(cl.keepCommented, 0);
+    const CommandLine none = CommandLine::parse({"--input", "a.wav"});
+    EXPECT_FALSE(none.keepDays || none.keepGB || none.minFreeMB || none.keepCommented);
+}
+
 TEST(CommandLineParse, ValueSpellingsReachEveryMode) {
     // Both spellings of a value reach every mode, the desktop too.
     for (const QStringList& args : {QStringList{"--records=/a b"}, QStringList{"--records", "/a b"},
@@ -132,6 +145,11 @@ TEST(CommandLineParse, RefusedWithAReason) {
         {{"--headless", "--web", "65536"}, "is not [ADDRESS:]PORT"},
         {{"--headless", "--web", "localhost:8080"}, "is not [ADDRESS:]PORT"},
         {{"--headless", "--web", "256.1.1.1:80"}, "is not [ADDRESS:]PORT"},
+        {{"--headless", "--keep-days", "-1"}, "--keep-days \"-1\" is not a whole number from 0"},
+        {{"--headless", "--keep-days", "36501"}, "from 0 to 36500"},
+        {{"--headless", "--keep-gb", "1.5"}, "--keep-gb \"1.5\" is not a whole number"},
+        {{"--input", "a.wav", "--keep-commented", "2"}, "from 0 to 1"},
+        {{"--keep-days", "3"}, "--keep-days goes with --input or --headless"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);

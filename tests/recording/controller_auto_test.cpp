@@ -101,6 +101,17 @@ TEST_P(CancelBoundary, ShorterThanCancelIsDroppedEqualIsKept) {
     EXPECT_EQ(rig.sink.entries.size(), GetParam().kept ? 1u : 0u);
     EXPECT_EQ(rig.wavFiles().size(), GetParam().kept ? 1u : 0u);
     EXPECT_EQ(rig.sink.saves, 1) << "the library is saved whether or not the recording was kept";
+    // A dropped recording is said, with its length and the minimum it missed.
+    ASSERT_EQ(rig.view.dropped.size(), GetParam().kept ? 0u : 1u);
+    if (!GetParam().kept) {
+        const auto& [slot, d] = rig.view.dropped.front();
+        EXPECT_EQ(slot, Slot::Left);
+        EXPECT_EQ(d.channel, 0);
+        EXPECT_EQ(d.lengthMs, finishAt);
+        EXPECT_EQ(d.minimumSeconds, GetParam().cancel);
+        EXPECT_EQ(d.start, rig.dateTime.at);
+        EXPECT_EQ(rig.view.lamp[0], Lamp::Hidden);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recording, CancelBoundary,
@@ -136,6 +147,49 @@ TEST(AutomaticRecording, FileHoldsTheStartBufferUpToTheFinishingOneExcluded) {
     EXPECT_TRUE(rig.c.slot(Slot::Left).samples.isEmpty());
     EXPECT_EQ(rig.view.lamp[0], Lamp::Hidden);
     EXPECT_EQ(rig.view.elapsed[0], "00:00:00");
+}
+
+// Names from the locale's digits, or sortable ones; either way the library
+// keeps the locale's texts and a taken name gets a letter.
+TEST(AutomaticRecording, SortableNamesAreMadeFromTheStartWhateverTheLocale) {
+    const struct {
+        bool sortable;
+        const char* first;
+        const char* second;
+    } cases[] = {{false, "51724-20327.wav", "51724-20327a.wav"},
+                 {true, "20240517-140327.wav", "20240517-140327a.wav"}};
+    for (const auto& c : cases) {
+        RecordingRig rig(kMaxWavSamples, 0, QLocale(QLocale::English, QLocale::UnitedStates));
+        rig.c.setSortableNames(c.sortable);
+        rig.c.thresholds.LCancel = rig.c.thresholds.RCancel = 1;
+        rig.feedRange(0, 2000, 100, 200, 200);  // both channels from the same second
+        rig.feedRange(2000, 8000, 100, 128, 128);
+        ASSERT_EQ(rig.sink.entries.size(), 2u) << c.sortable;
+        EXPECT_EQ(rig.sink.entries[0].fileName, c.first);
+        EXPECT_EQ(rig.sink.entries[1].fileName, c.second);
+        for (const auto& e : rig.sink.entries) {
+            EXPECT_EQ(e.date, "5/17/24");
+            EXPECT_EQ(e.time, "2:03:27 PM");
+        }
+        EXPECT_EQ(rig.wavFiles(), QStringList({c.first, c.second}));
+    }
+}
+
+// The right slot's drop names the right slot and its own minimum.
+TEST(AutomaticRecording, ADroppedRightRecordingIsSaidForTheRightSlot) {
+    RecordingRig rig;
+    rig.c.thresholds.LCancel = 1;
+    rig.c.thresholds.RCancel = 7;
+    rig.feedRange(0, 2000, 100, 200, 200);
+    rig.feedRange(2000, 8000, 100, 128, 128);
+    ASSERT_EQ(rig.sink.entries.size(), 1u);
+    EXPECT_EQ(rig.sink.entries[0].channel, 0);
+    ASSERT_EQ(rig.view.dropped.size(), 1u);
+    EXPECT_EQ(rig.view.dropped[0].first, Slot::Right);
+    EXPECT_EQ(rig.view.dropped[0].second.channel, 1);
+    EXPECT_EQ(rig.view.dropped[0].second.minimumSeconds, 7);
+    EXPECT_LT(rig.view.dropped[0].second.lengthMs, 7000u);
+    EXPECT_GT(rig.view.dropped[0].second.lengthMs, 5000u);
 }
 
 TEST(AutomaticRecording, BothSlotsRecordIndependentlyWithTheirOwnThresholds) {

@@ -160,7 +160,11 @@ TEST(RecordPath, SaveErrorIsReportedWithoutEntryAndTheSlotIsReset) {
     rig.feedRange(2000, 7000, 100, 128);
     EXPECT_FALSE(rig.c.LeftRecording());
     ASSERT_EQ(rig.view.errors.size(), 1u);
-    EXPECT_EQ(rig.view.errors[0].first, QString::fromUtf8("保存数据到磁盘出错。"));
+    // The message names the file and the system's reason.
+    EXPECT_EQ(rig.view.errors[0].first,
+              QString::fromUtf8("保存数据到磁盘出错。\n") +
+                  rig.dir.filePath("20240517-140327.wav") +
+                  QStringLiteral(": cannot rename file: No such file or directory"));
     EXPECT_TRUE(rig.sink.entries.empty());
     EXPECT_EQ(rig.sink.saves, 1);
     EXPECT_TRUE(rig.c.slot(Slot::Left).samples.isEmpty());

@@ -140,7 +140,7 @@ TEST(DateTimeTexts, TimeZoneFieldIsRemovedOutsideQuotes) {
                  {"HH 'at' mm", "HH 'at' mm"},
                  {"HH:mm:ss", "HH:mm:ss"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(DateTimeText::withoutTimeZone(c.in), c.out) << c.in;
+        EXPECT_EQ(DateTimeTexts::withoutTimeZone(c.in), c.out) << c.in;
     }
 }
 

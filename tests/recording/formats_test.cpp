@@ -59,7 +59,7 @@ void recordOnce(RecordingRig& rig) {
 
 struct EncodedRig : RecordingRig {
     RecordingEncoder encoder{[this](int) { return randomValue; }};
-    explicit EncodedRig(RecordingFormat::Kind kind) : RecordingRig(kMaxWavSamples, 0, &encoder) {
+    explicit EncodedRig(RecordingFormat::Kind kind) : RecordingRig(kMaxWavSamples, 0, QLocale::c(), &encoder) {
         RecordingFormat f;
         f.kind = kind;
         c.setFormat(f);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/cli/Headless.h"
+#include "app/i18n/Language.h"
 #include "app/settings/SettingsStore.h"
 #include "library/Library.h"
 #include "recording/DateTimeText.h"
@@ -34,6 +35,10 @@ QString digits(const QString& text) {
 
 class InputRun : public ::testing::Test {
 protected:
+    // The program's lines in English, as under LC_ALL=C.
+    void SetUp() override { ASSERT_TRUE(i18n::install(i18n::Language::English)); }
+    void TearDown() override { i18n::install(i18n::Language::Chinese); }
+
     QTemporaryDir dir;
     QString out, err;
     int exitCode = -1;
@@ -286,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PreRollSource{"optionOverSetting", "[General]\nPreRollMs=900\n", 0, 0, 0},
                       PreRollSource{"none", "", {}, 0, 0},
                       // Each channel has only what came since the input began.
-                      PreRollSource{"sinceStart", "[General]\nPreRollMs=99999\n", {}, 2000, 5000}),
+                      PreRollSource{"sinceStart", "[General]\nPreRollMs=10000\n", {}, 2000, 5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A program that appends its arguments, one per line, to the file it is given,

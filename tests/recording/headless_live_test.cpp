@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -21,11 +22,12 @@ namespace {
 constexpr int kSafetyMs = 60000;  // only stops a broken run from hanging
 
 // The right channel records speech (one recording per phrase: a pause of
-// more than a second ends it); the left one starts on silence and never ends
-// by itself, so it is running whenever the stop signal comes.
+// more than a second ends it); the left one starts on silence and runs for
+// the longest Break the settings allow (10 s of silence), so it is running
+// whenever the stop signal comes.
 constexpr char kSettings[] =
     "[General]\nMixerMode=1\n"
-    "LStart=0\nLStop=32767\nLBreak=100000\nLCancel=0\n"
+    "LStart=0\nLStop=0\nLBreak=10\nLCancel=1\n"
     "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n";
 
 class LiveRun : public ::testing::Test {
@@ -40,8 +42,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
         ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        ASSERT_TRUE(
-            wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), kSettings));
+        ASSERT_TRUE(wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
+                                       settingsText()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
         env.insert("LC_ALL", "C");
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
@@ -56,6 +58,7 @@ protected:
     }
 
     virtual QStringList extraArguments() { return {}; }
+    virtual QByteArray settingsText() { return kSettings; }
 
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
@@ -163,21 +166,70 @@ TEST_F(LiveRun, SigintFinishesTheRecordingsInProgress) {
     EXPECT_EQ(library.entries().size(), 2u);
 }
 
+// The right channel's minimum is 100 s: every phrase is dropped, and said.
+class LiveRunLongMinimum : public LiveRun {
+protected:
+    QByteArray settingsText() override {
+        return QByteArray(kSettings).replace("RCancel=1\n", "RCancel=100\n");
+    }
+};
+
+TEST_F(LiveRunLongMinimum, EachDroppedRecordingIsSaidAndCounted) {
+    ASSERT_TRUE(pulse.play(speech("<speak>one short phrase</speak>")));
+    QString err;
+    QDeadlineTimer safety(kSafetyMs);
+    while (!err.contains("not kept") && !safety.hasExpired() &&
+           program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    stopWith(SIGTERM);
+    err += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    const QRegularExpression line(
+        "^not kept: the right channel recording started at \\d{4}-\\d\\d-\\d\\d "
+        "\\d\\d:\\d\\d:\\d\\d lasted 00:00:0\\d, shorter than the minimum 00:01:40$",
+        QRegularExpression::MultilineOption);
+    EXPECT_EQ(err.count(line), 1) << err.toStdString();
+    EXPECT_EQ(count(lines, "\tright\t"), 0) << lines.join('\n').toStdString();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("1 recording kept in "))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last(), "1 dropped as shorter than 00:01:40");
+}
+
 // A lost SSH session (SIGHUP) or Ctrl+\\ (SIGQUIT) ends the run as SIGTERM
 // does: the running recording is kept and the folder's claim given back.
-class LiveStopSignal : public LiveRun, public ::testing::WithParamInterface<int> {};
+// The right channel records one long phrase and waits ten quiet seconds
+// before it ends, so it is running whenever the stop signal comes.
+class LiveStopSignal : public LiveRun, public ::testing::WithParamInterface<int> {
+protected:
+    QByteArray settingsText() override {
+        return "[General]\nMixerMode=1\nLeftChannelDisable=1\n"
+               "RStart=8000\nRStop=2000\nRBreak=10\nRCancel=1\n";
+    }
+};
 
 TEST_P(LiveStopSignal, FinishesSavesAndExitsNormally) {
-    // Once the left recording runs (its journal is there).
+    pulse.startPlay(speech("<speak>a long phrase for the recorder, spoken on and on without a "
+                           "pause, so that it is still being recorded when the stop comes</speak>"));
+    // Once a second and a half of speech is in the right journal (past the
+    // one-second minimum).
     QDeadlineTimer safety(kSafetyMs);
-    while (QDir(recs()).entryList({".journal-left-*"}, QDir::Files | QDir::Hidden).isEmpty() &&
-           !safety.hasExpired()) {
+    bool ready = false;
+    while (!ready && !safety.hasExpired() && program.state() == QProcess::Running) {
+        for (const QString& n :
+             QDir(recs()).entryList({".journal-right-*"}, QDir::Files | QDir::Hidden)) {
+            ready = ready || (!n.endsWith(".info") &&
+                              QFileInfo(QDir(recs()).filePath(n)).size() > 44 + 12000);
+        }
         QThread::msleep(10);
     }
+    ASSERT_TRUE(ready);
     stopWith(GetParam());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(count(lines, "\tleft\t"), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(count(lines, "\tright\t"), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.last().startsWith("1 recording kept in ")) << lines.last().toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(recs()).filePath(".morrigalstane.lock")));
     Library library(recs());

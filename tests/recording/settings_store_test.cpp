@@ -78,6 +78,65 @@ TEST(SettingsStoreValues, EighteenValuesRoundTripAsTopLevelValues) {
     EXPECT_TRUE(file.contains("\nMStart=-992\n")) << file.toStdString();
 }
 
+TEST(SettingsStoreValues, ThresholdsOutsideTheDialogsRangesAreRefusedOnce) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("s.ini");
+    ASSERT_TRUE(wavtest::writeFile(ini,
+                                   "[General]\nLStart=5000\nLStop=9000\nLBreak=0\n"
+                                   "RStart=40000\nRStop=20000\nRCancel=100001\n"
+                                   "MStart=1000\nMCancel=abc\n"));
+    SettingsStore s(ini);
+    ThresholdValues t;
+    s.readThresholds(t);
+    const struct {
+        int index;
+        int32_t used;
+    } used[] = {
+        {0, 5000},  {1, 5000},   // a Stop above its Start goes down to it
+        {2, 4},     {3, 10},     // below the range: the fallback
+        {4, 18000}, {5, 18000},  // the Start refused; the Stop kept at or below it
+        {6, 4},     {7, 10},    {8, 1000}, {9, 1000},  // missing: the fallback, at or below Start
+        {10, 4},    {11, 10},
+    };
+    for (const auto& u : used) {
+        EXPECT_EQ(t.at(u.index), u.used) << ThresholdValues::kNames[u.index];
+    }
+    std::vector<std::pair<QString, int32_t>> refused;
+    for (const SettingsStore::Refusal& r : s.takeRefusals()) {
+        refused.emplace_back(r.key->qname() + "=" + r.stored, r.used);
+    }
+    const std::vector<std::pair<QString, int32_t>> expected = {
+        {"LStop=9000", 5000},   {"LBreak=0", 4},        {"RStart=40000", 18000},
+        {"RStop=20000", 18000}, {"RCancel=100001", 10}, {"MCancel=abc", 10}};
+    EXPECT_EQ(refused, expected);
+    s.readThresholds(t);
+    EXPECT_EQ(s.takeRefusals().size(), 6u) << "read again, refused again";
+    EXPECT_TRUE(s.takeRefusals().empty()) << "taken once";
+}
+
+TEST(SettingsStoreFile, IsReadableByItsOwnerOnly) {
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("config/fresh.conf");
+    const QString old = dir.filePath("old.ini");
+    ASSERT_TRUE(wavtest::writeFile(old, "[General]\nLStart=1000\n"));
+    ASSERT_TRUE(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const QString& path : {fresh, old}) {
+        SCOPED_TRACE(path.toStdString());
+        for (int write = 0; write < 2; ++write) {
+            SettingsStore s(path);
+            s.setText(settings::kWebToken.qname(), QStringLiteral("secret-%1").arg(write));
+            ASSERT_TRUE(s.sync());
+            const auto mode =
+                QFile::permissions(path) &
+                ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+            EXPECT_EQ(mode, ownerOnly) << std::hex << int(mode);
+        }
+        EXPECT_EQ(SettingsStore(path).textValue(settings::kWebToken), "secret-1");
+    }
+}
+
 }  // namespace
 
 namespace {

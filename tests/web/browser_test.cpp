@@ -52,9 +52,10 @@ TEST_F(WebBrowserTest, PageListsPlaysCommentsAndShowsNewRecordings) {
     ASSERT_TRUE(
         browser.waitTrue("document.querySelectorAll('#samples tbody tr[data-file]').length === 2"));
 
-    // The table shows every field of every entry, in library order.
+    // The table shows every field of every entry, the newest first (both
+    // started at the same second: the one listed last first).
     const auto rows = browser.eval(
-        "[...document.querySelectorAll('#samples tbody tr')]"
+        "[...document.querySelectorAll('#samples tbody tr[data-file]')]"
         ".map(r => [...r.cells].map(c => c.textContent).join('|'))");
     ASSERT_TRUE(rows.has_value());
     QStringList expected;
@@ -63,7 +64,7 @@ TEST_F(WebBrowserTest, PageListsPlaysCommentsAndShowsNewRecordings) {
         for (int f = 0; f < LibraryEntry::FieldCount; ++f) {
             cells << e.text(f);
         }
-        expected << cells.join('|');
+        expected.prepend(cells.join('|'));
     }
     QStringList shown;
     for (const QJsonValue& v : rows->toArray()) {
@@ -75,14 +76,15 @@ TEST_F(WebBrowserTest, PageListsPlaysCommentsAndShowsNewRecordings) {
               QStringLiteral("http://127.0.0.1:%1/").arg(server_->port()));
     ASSERT_TRUE(browser.eval("window.sameDocument = 'yes'; true").has_value());
 
-    // Chinese and English captions; the library's own texts stay as stored.
+    // Chinese and English captions; the library's own channel text is
+    // shown in the page's language.
     const QString captions =
         "[document.querySelector('#samples th').textContent, "
         "document.getElementById('bPlay').textContent, " +
         cellText("20261213-120000.wav", 3) + "].join('|')";
     EXPECT_EQ(browser.eval(captions)->toString(), QStringLiteral("文件|播放|左"));
     ASSERT_TRUE(browser.eval("document.getElementById('lang-en').click(); true"));
-    EXPECT_EQ(browser.eval(captions)->toString(), QStringLiteral("File|Play|左"));
+    EXPECT_EQ(browser.eval(captions)->toString(), QStringLiteral("File|Play|Left"));
     ASSERT_TRUE(browser.eval("document.getElementById('lang-zh').click(); true"));
     EXPECT_EQ(browser.eval(captions)->toString(), QStringLiteral("文件|播放|左"));
 

@@ -2,6 +2,8 @@
 # changes, limits, events and concurrent use while recordings are added.
 mg_add_test(web_server_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/volumes_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/server_files_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/WebFixture.h
             ${CMAKE_CURRENT_LIST_DIR}/RawHttp.h
     LIBS mg_web)

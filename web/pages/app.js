@@ -1,6 +1,9 @@
 'use strict';
-// The library page: the table, playback, the changes (each sent with the
-// session's anti-forgery value) and the recorder's live state.
+// The library page: one view of the library (sort and filter applied by the
+// server) of which only the rows in sight are fetched and drawn, kept up to
+// date by the changes on the event stream; playback with the recording's
+// level strip; the changes (each sent with the session's anti-forgery
+// value) and the recorder's live state.
 
 const TEXTS = {
   zh: {
@@ -13,11 +16,16 @@ const TEXTS = {
     askDelete: (file, comment) => '删除' + file + ' ?' + (comment ? '\n(' + comment + ')' : ''),
     askDeleteMarked: (n) => '删除标记的音频文件 (' + n + ')？',
     noneMarked: '没有找到标记的音频文件！', lost: '与录音机的连接已断开，正在重新连接…',
+    notDeleted: (lines) => '无法删除：\n' + lines,
+    clearFilter: '清除过滤器', noMatch: '没有符合过滤器的录音。', emptyLibrary: '音频库中还没有录音。',
+    sortBy: '排序：', newestFirst: '最新的在前', oldestFirst: '最早的在前', libraryOrder: '音频库顺序',
+    longestFirst: '最长的在前', language: '语言', live: '录音机', tools: '命令', player: '播放器',
+    levels: '录音的声音级别', recordings: '录音',
   },
   en: {
     title: 'Library', play: 'Play', stop: 'Stop', comment: 'Comment', mark: 'Mark',
     delete: 'Delete', deleteMarked: 'Delete marked files', export: 'Download',
-    filter: 'Filter', find: 'Find:', findNext: 'Start', cFile: 'File', cDate: 'Date',
+    filter: 'Filter', find: 'Find:', findNext: 'Find', cFile: 'File', cDate: 'Date',
     cTime: 'Time', cChannel: 'Channel', cLength: 'Length', cListened: 'Listened',
     cMark: 'Mark', cComment: 'Comment', from: 'from', to: 'to', left: 'Left', right: 'Right',
     mono: 'Mono', startsWith: 'starts with:', no: 'No', partly: 'Partly', yes: 'Yes',
@@ -25,12 +33,26 @@ const TEXTS = {
     askDelete: (file, comment) => 'Delete ' + file + '?' + (comment ? '\n(' + comment + ')' : ''),
     askDeleteMarked: (n) => 'Delete the marked recordings (' + n + ')?',
     noneMarked: 'No marked recordings found!', lost: 'Connection to the recorder lost, reconnecting…',
+    notDeleted: (lines) => 'Could not delete:\n' + lines,
+    clearFilter: 'Clear filter', noMatch: 'No recordings match the filter.',
+    emptyLibrary: 'The library has no recordings yet.', sortBy: 'Sort:',
+    newestFirst: 'Newest first', oldestFirst: 'Oldest first', libraryOrder: 'Library order',
+    longestFirst: 'Longest first', language: 'Language', live: 'Recorder', tools: 'Commands',
+    player: 'Player', levels: 'Levels of the recording', recordings: 'Recordings',
   },
 };
 
+// The library's own channel and listened texts, shown in the page's language.
+const STORED = { '左': 'left', '右': 'right', '单声': 'mono', '否': 'no', '部分': 'partly', '是': 'yes' };
+const COLUMNS = ['file', 'date', 'time', 'channel', 'length', 'listened', 'mark', 'comment'];
+const BLOCK = 100;   // rows per fetch
+const MARGIN = 20;   // rows drawn above and below the visible ones
+
 const state = {
-  csrf: '', lang: 'zh', entries: [], revision: '', current: -1, marks: new Set(),
-  filter: null, search: { started: false, col: 0, row: 0 }, playing: null,
+  csrf: '', lang: 'zh', revision: '', matched: 0, total: 0, rows: [], blocks: new Map(),
+  current: -1, currentFile: null, marks: new Map(), sort: 'start', order: 'desc', filter: null,
+  search: { started: false, col: 0 }, playing: null, drawn: '', events: null, peaks: null,
+  streamAt: 0,
 };
 const $ = (id) => document.getElementById(id);
 const t = (key) => TEXTS[state.lang][key];
@@ -38,7 +60,9 @@ const t = (key) => TEXTS[state.lang][key];
 function applyLanguage() {
   document.documentElement.lang = state.lang === 'zh' ? 'zh-CN' : 'en';
   for (const el of document.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
+  for (const el of document.querySelectorAll('[data-tl]')) el.setAttribute('aria-label', t(el.dataset.tl));
   document.title = 'Morrigalstane – ' + t('title');
+  showCounts();
 }
 
 async function post(path, body) {
@@ -51,80 +75,233 @@ async function post(path, body) {
   return r.json();
 }
 
-// ---- the table --------------------------------------------------------------
+// ---- the view: sort, filter and the rows fetched so far ----------------------
 
-const COLUMNS = ['file', 'date', 'time', 'channel', 'length', 'listened', 'mark', 'comment'];
-
-function filterQuery() {
+function viewQuery() {
+  const q = new URLSearchParams({ sort: state.sort, order: state.order });
   const f = state.filter;
-  if (!f) return '';
-  const q = new URLSearchParams({ filter: '1' });
-  if (f.date) { q.set('dateFrom', f.dateFrom); q.set('dateTo', f.dateTo); }
-  if (f.time) { q.set('timeFrom', f.timeFrom); q.set('timeTo', f.timeTo); }
-  if (f.channel) q.set('channel', f.channel);
-  if (f.comment !== undefined) q.set('comment', f.comment);
-  if (f.listened !== undefined) q.set('listened', f.listened);
-  return '?' + q.toString();
+  if (f) {
+    q.set('filter', '1');
+    if (f.date) { q.set('dateFrom', f.dateFrom); q.set('dateTo', f.dateTo); }
+    if (f.time) { q.set('timeFrom', f.timeFrom); q.set('timeTo', f.timeTo); }
+    if (f.channel) q.set('channel', f.channel);
+    if (f.comment !== undefined) q.set('comment', f.comment);
+    if (f.listened !== undefined) q.set('listened', f.listened);
+  }
+  return q.toString();
 }
 
-async function loadLibrary() {
-  const r = await fetch('/api/library' + filterQuery(), { credentials: 'same-origin' });
-  if (!r.ok) return;
-  const data = await r.json();
-  const currentFile = state.entries[state.current] ? state.entries[state.current].file : null;
-  state.entries = data.entries;
-  state.revision = data.revision;
-  const names = new Set(state.entries.map((e) => e.file));
-  for (const m of [...state.marks]) if (!names.has(m)) state.marks.delete(m);
-  const again = state.entries.findIndex((e) => e.file === currentFile);
-  state.current = again >= 0 ? again : (state.entries.length ? 0 : -1);
-  showMessage(data.error || '');
+// Forgets every row and fetches what is in sight.
+function refetch() {
+  state.rows = [];
+  state.blocks = new Map();
+  state.drawn = '';
+  return fetchBlock(Math.floor(Math.max(state.current, 0) / BLOCK));
+}
+
+// A new view: its rows, and an event stream that follows it.
+function reload() {
+  const first = refetch();
+  listen();
+  return first;
+}
+
+function fetchBlock(b) {
+  if (state.blocks.has(b)) return state.blocks.get(b);
+  const asked = viewQuery();
+  const p = fetch('/api/library?' + asked + '&offset=' + b * BLOCK + '&count=' + BLOCK,
+    { credentials: 'same-origin' })
+    .then((r) => (r.ok ? r.json() : null))
+    .then((data) => {
+      if (!data || asked !== viewQuery()) return;
+      if (data.revision !== state.revision && state.rows.length) {
+        // The library changed under the rows held: start over at this revision.
+        state.rows = [];
+        state.blocks = new Map([[b, p]]);
+      }
+      if (Number(data.revision) < state.streamAt) { refetch(); return; }
+      state.revision = data.revision;
+      state.matched = data.matched;
+      state.total = data.total;
+      state.rows.length = data.matched;
+      data.entries.forEach((e, i) => { state.rows[data.offset + i] = e; });
+      showMessage(data.error || '');
+      settleCurrent();
+      state.drawn = '';
+      render();
+    });
+  state.blocks.set(b, p);
+  return p;
+}
+
+// The selection follows its recording when rows move.
+function settleCurrent() {
+  if (state.currentFile) {
+    const at = state.rows.findIndex((e) => e && e.file === state.currentFile);
+    if (at >= 0) state.current = at;
+  }
+  if (state.current >= state.matched) state.current = state.matched - 1;
+  if (state.current < 0 && state.matched) state.current = 0;
+  const e = state.rows[state.current];
+  if (e) state.currentFile = e.file;
+}
+
+// A change from the event stream, applied to the rows held.
+function applyChange(d) {
+  if (d.from === undefined) {
+    // The stream's first word: rows older than it are fetched again (rows
+    // still on their way check it themselves).
+    state.streamAt = Number(d.revision);
+    if (state.revision !== '' && d.revision !== state.revision) refetch();
+    return;
+  }
+  if (d.reset || d.from !== state.revision) { refetch(); return; }
+  const gone = d.removedRows;
+  const shift = (row) => { let n = 0; while (n < gone.length && gone[n] < row) ++n; return row - n; };
+  for (const p of d.removed) state.rows.splice(p, 1);
+  for (const e of state.rows) if (e) e.row = shift(e.row);
+  for (const [file, e] of [...state.marks]) {
+    if (gone.includes(e.row)) state.marks.delete(file); else e.row = shift(e.row);
+  }
+  for (const a of d.added) {
+    state.rows.splice(a.pos, 0, a.entry);
+    if (state.marks.has(a.entry.file)) state.marks.set(a.entry.file, { ...a.entry });
+  }
+  state.revision = d.revision;
+  state.matched = d.matched;
+  state.total = d.total;
+  state.rows.length = d.matched;
+  state.blocks = new Map();  // positions moved: blocks are fetched again as needed
+  state.drawn = '';
+  settleCurrent();
   render();
+}
+
+// ---- the table: only the rows in sight (and a margin) are drawn ----------------
+
+function rowHeight() {
+  return window.matchMedia('(max-width: 600px)').matches ? 56 : 24;
 }
 
 function cellText(e, col) {
   if (col === 'mark') return state.marks.has(e.file) ? '#' : '';
-  return e[col];
+  const v = e[col];
+  if ((col === 'channel' || col === 'listened') && STORED[v]) return t(STORED[v]);
+  return v;
+}
+
+function spacer(height) {
+  const tr = document.createElement('tr');
+  tr.className = 'spacer';
+  tr.setAttribute('aria-hidden', 'true');
+  const td = document.createElement('td');
+  td.colSpan = COLUMNS.length;
+  td.style.height = height + 'px';
+  tr.append(td);
+  return tr;
+}
+
+function rowElement(e, pos) {
+  const tr = document.createElement('tr');
+  tr.dataset.index = pos;
+  tr.setAttribute('aria-rowindex', pos + 2);
+  if (!e) {
+    tr.className = 'pending';
+    for (let c = 0; c < COLUMNS.length; ++c) tr.append(document.createElement('td'));
+    return tr;
+  }
+  tr.dataset.file = e.file;
+  if (pos === state.current) tr.className = 'current';
+  tr.setAttribute('aria-selected', pos === state.current ? 'true' : 'false');
+  for (const col of COLUMNS) {
+    const td = document.createElement('td');
+    td.className = 'col-' + col;
+    td.textContent = cellText(e, col);
+    if (col === 'comment' && e.comment) td.title = e.comment;
+    tr.append(td);
+  }
+  return tr;
 }
 
 function render() {
-  const body = document.querySelector('#samples tbody');
-  body.replaceChildren();
-  state.entries.forEach((e, i) => {
-    const tr = document.createElement('tr');
-    tr.dataset.index = i;
-    tr.dataset.file = e.file;
-    if (i === state.current) tr.className = 'current';
-    for (const col of COLUMNS) {
-      const td = document.createElement('td');
-      td.textContent = cellText(e, col);
-      if (col === 'comment' && e.comment) td.title = e.comment;
-      tr.append(td);
+  const box = $('tableBox');
+  const h = rowHeight();
+  const first = Math.max(0, Math.floor(box.scrollTop / h) - MARGIN);
+  const last = Math.min(state.matched, Math.ceil((box.scrollTop + box.clientHeight) / h) + MARGIN);
+  // The selection is not part of it: select() marks its row itself.
+  const key = [first, last, state.matched, state.lang, h].join();
+  showCounts();
+  if (key === state.drawn) return;
+  state.drawn = key;
+  for (let b = Math.floor(first / BLOCK); b * BLOCK < last; ++b) {
+    if (!state.rows[b * BLOCK] || !state.rows[Math.min(last, (b + 1) * BLOCK) - 1]) fetchBlock(b);
+  }
+  const rows = [spacer(first * h)];
+  for (let p = first; p < last; ++p) rows.push(rowElement(state.rows[p], p));
+  rows.push(spacer((state.matched - last) * h));
+  document.querySelector('#samples tbody').replaceChildren(...rows);
+  $('samples').setAttribute('aria-rowcount', state.matched + 1);
+}
+
+function showCounts() {
+  const filtered = !!state.filter;
+  $('filterState').hidden = !filtered;
+  $('filterCount').textContent = state.matched + ' / ' + state.total;
+  const empty = state.revision !== '' && state.matched === 0;
+  $('empty').hidden = !empty;
+  $('empty').textContent = empty ? t(state.total ? 'noMatch' : 'emptyLibrary') : '';
+  for (const th of document.querySelectorAll('#samples th')) {
+    const b = th.querySelector('button');
+    if (b && b.dataset.sort === state.sort) {
+      th.setAttribute('aria-sort', state.order === 'desc' ? 'descending' : 'ascending');
+    } else {
+      th.removeAttribute('aria-sort');
     }
-    tr.addEventListener('click', () => select(i));
-    body.append(tr);
-  });
-  if (!state.entries.length) {
-    const tr = document.createElement('tr');
-    for (let c = 0; c < COLUMNS.length; ++c) tr.append(document.createElement('td'));
-    body.append(tr);
   }
+  $('sortBy').value = state.sort + ':' + state.order;
 }
 
-function select(i) {
-  state.current = i;
-  for (const tr of document.querySelectorAll('#samples tbody tr')) {
-    tr.classList.toggle('current', Number(tr.dataset.index) === i);
+function select(pos, reveal) {
+  if (pos < 0 || pos >= state.matched) return;
+  state.current = pos;
+  const e = state.rows[pos];
+  state.currentFile = e ? e.file : null;
+  if (reveal) {
+    const box = $('tableBox');
+    const h = rowHeight();
+    const head = document.querySelector('#samples thead').offsetHeight;
+    if (pos * h < box.scrollTop) box.scrollTop = pos * h;
+    if ((pos + 1) * h + head > box.scrollTop + box.clientHeight) {
+      box.scrollTop = (pos + 1) * h + head - box.clientHeight;
+    }
   }
+  for (const tr of document.querySelectorAll('#samples tbody tr[data-index]')) {
+    const on = Number(tr.dataset.index) === pos;
+    tr.classList.toggle('current', on);
+    tr.setAttribute('aria-selected', on ? 'true' : 'false');
+  }
+  render();
 }
 
-function currentEntry() {
-  return state.entries[state.current] || null;
+// The selected entry, fetched first when it is not held yet.
+async function currentEntry() {
+  if (state.current < 0) return null;
+  if (!state.rows[state.current]) await fetchBlock(Math.floor(state.current / BLOCK));
+  return state.rows[state.current] || null;
 }
 
 function showMessage(text) {
   $('message').textContent = text;
   $('message').hidden = !text;
+}
+
+function setSort(sort, order) {
+  state.sort = sort;
+  state.order = order;
+  state.current = -1;
+  state.currentFile = null;
+  $('tableBox').scrollTop = 0;
+  reload();
 }
 
 // ---- commands -----------------------------------------------------------------
@@ -134,13 +311,14 @@ function audioUrl(e, download) {
 }
 
 async function play() {
-  const e = currentEntry();
+  const e = await currentEntry();
   if (!e) return;
   const player = $('player');
   state.playing = { row: e.row, file: e.file };
   player.src = audioUrl(e, false);
   $('bPlay').disabled = true;
   $('bStop').disabled = false;
+  loadStrip(e);
   try {
     await player.play();
     await post('/api/listened', { row: e.row, file: e.file, state: 'started' });
@@ -164,48 +342,55 @@ async function ended() {
   const p = state.playing;
   if (!p) return;
   // The entry may have moved meanwhile: it is found again by its name.
-  const e = state.entries.find((x) => x.file === p.file);
+  const e = state.rows.find((x) => x && x.file === p.file);
   await post('/api/listened', { row: e ? e.row : p.row, file: p.file, state: 'ended' });
 }
 
 async function comment() {
-  const e = currentEntry();
+  const e = await currentEntry();
   if (!e) return;
   const text = window.prompt(t('comment'), e.comment);
   if (text === null) return;
   await post('/api/comment', { row: e.row, file: e.file, comment: text });
-  await loadLibrary();
 }
 
-function mark() {
-  const e = currentEntry();
+async function mark() {
+  const e = await currentEntry();
   if (!e) return;
-  if (state.marks.has(e.file)) state.marks.delete(e.file); else state.marks.add(e.file);
+  // A copy: the rows held and the marks are renumbered apart.
+  if (state.marks.has(e.file)) state.marks.delete(e.file); else state.marks.set(e.file, { ...e });
+  state.drawn = '';
   render();
 }
 
 async function removeEntries(list) {
-  await post('/api/delete', { items: list.map((e) => ({ row: e.row, file: e.file })) });
-  await loadLibrary();
+  const r = await post('/api/delete', { items: list.map((e) => ({ row: e.row, file: e.file })) });
+  // A file that could not go keeps its entry; the server says why.
+  if (r && r.failed && r.failed.length) {
+    window.alert(t('notDeleted')(r.failed.map((f) => f.reason).join('\n')));
+  }
 }
 
 async function del() {
-  const e = currentEntry();
+  const e = await currentEntry();
   if (!e) return;
   if (!window.confirm(t('askDelete')(e.file, e.comment))) return;
   await removeEntries([e]);
 }
 
 async function delMarked() {
-  const marked = state.entries.filter((e) => state.marks.has(e.file));
+  const marked = [...state.marks.values()];
   if (!marked.length) { window.alert(t('noneMarked')); return; }
-  if (marked.length === 1) { select(state.entries.indexOf(marked[0])); await del(); return; }
+  if (marked.length === 1) {
+    if (window.confirm(t('askDelete')(marked[0].file, marked[0].comment))) await removeEntries(marked);
+    return;
+  }
   if (!window.confirm(t('askDeleteMarked')(marked.length))) return;
   await removeEntries(marked);
 }
 
-function download() {
-  const e = currentEntry();
+async function download() {
+  const e = await currentEntry();
   if (!e) return;
   const a = document.createElement('a');
   a.href = audioUrl(e, true);
@@ -215,25 +400,100 @@ function download() {
   a.remove();
 }
 
-// Column by column from the start column, each column from the start row
-// down; Latin letters match in either case.
-function findNext() {
-  const text = $('poiskEdit').value.toLowerCase();
+// Column by column from the start column, each column from the row after
+// the selected one down (the first time from the top), over the whole view.
+async function findNext() {
+  const text = $('poiskEdit').value;
   if (!text) return;
   const s = state.search;
-  if (!s.started) { s.started = true; s.col = 0; s.row = 0; } else { s.row = state.current + 1; }
-  for (let c = s.col; c < COLUMNS.length; ++c) {
-    for (let r = c === s.col ? s.row : 0; r < state.entries.length; ++r) {
-      if (String(cellText(state.entries[r], COLUMNS[c])).toLowerCase().includes(text)) {
-        s.col = c;
-        select(r);
-        document.querySelectorAll('#samples tbody tr')[r].scrollIntoView({ block: 'nearest' });
-        return;
-      }
-    }
+  const from = s.started ? state.current + 1 : 0;
+  if (!s.started) { s.started = true; s.col = 0; }
+  const q = new URLSearchParams({ text, column: s.col, pos: from });
+  const r = await fetch('/api/find?' + viewQuery() + '&' + q, { credentials: 'same-origin' });
+  const found = r.ok ? await r.json() : { pos: -1 };
+  if (found.pos >= 0) {
+    s.col = found.column;
+    select(found.pos, true);
+    return;
   }
   $('poiskEdit').value = '';
   s.started = false;
+}
+
+// ---- keyboard: the selection moves over the whole list --------------------------
+
+function onKey(ev) {
+  if (['INPUT', 'SELECT', 'TEXTAREA'].includes(ev.target.tagName)) return;
+  if (ev.target.tagName === 'BUTTON' && (ev.key === 'Enter' || ev.key === ' ')) return;
+  const page = Math.max(1, Math.floor($('tableBox').clientHeight / rowHeight()) - 1);
+  const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
+  if (ev.key in moves) {
+    select(Math.min(state.matched - 1, Math.max(0, state.current + moves[ev.key])), true);
+  } else if (ev.key === 'Home') {
+    select(0, true);
+  } else if (ev.key === 'End') {
+    select(state.matched - 1, true);
+  } else if (ev.key === 'Enter' && ev.target === $('tableBox')) {
+    play();
+  } else if (ev.key === 'Insert') {
+    mark().then(() => select(Math.min(state.current + 1, state.matched - 1), true));
+  } else if (ev.key === 'Delete') {
+    del();
+  } else {
+    return;
+  }
+  ev.preventDefault();
+}
+
+// ---- the level strip: one peak per 100 ms, click to seek -------------------------
+
+async function loadStrip(e) {
+  state.peaks = null;
+  drawStrip();
+  const r = await fetch('/api/levels/' + e.row + '/' + encodeURIComponent(e.file), { credentials: 'same-origin' });
+  if (!r.ok) return;
+  const data = await r.json();
+  state.peaks = Uint8Array.from(atob(data.peaks), (c) => c.charCodeAt(0));
+  drawStrip();
+}
+
+function stripSeconds() {
+  const d = $('player').duration;
+  return Number.isFinite(d) && d > 0 ? d : (state.peaks ? state.peaks.length / 10 : 0);
+}
+
+function drawStrip() {
+  const canvas = $('strip');
+  const width = canvas.clientWidth || 600;
+  if (canvas.width !== width) canvas.width = width;
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#222';
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  const peaks = state.peaks;
+  const total = stripSeconds();
+  canvas.setAttribute('aria-valuemax', Math.round(total));
+  canvas.setAttribute('aria-valuenow', Math.round($('player').currentTime || 0));
+  if (!peaks || !peaks.length) return;
+  g.fillStyle = '#3c3';
+  for (let x = 0; x < canvas.width; ++x) {
+    const a = Math.floor(x * peaks.length / canvas.width);
+    const b = Math.max(a + 1, Math.floor((x + 1) * peaks.length / canvas.width));
+    let p = 0;
+    for (let i = a; i < b && i < peaks.length; ++i) p = Math.max(p, peaks[i]);
+    const hgt = Math.max(1, p / 255 * canvas.height);
+    g.fillRect(x, (canvas.height - hgt) / 2, 1, hgt);
+  }
+  if (total > 0) {
+    g.fillStyle = '#fff';
+    g.fillRect(Math.floor($('player').currentTime / total * canvas.width), 0, 2, canvas.height);
+  }
+}
+
+function seekTo(seconds) {
+  const player = $('player');
+  if (!player.src) return;
+  player.currentTime = Math.max(0, Math.min(seconds, stripSeconds()));
+  drawStrip();
 }
 
 // ---- filter -----------------------------------------------------------------
@@ -257,7 +517,7 @@ function toggleRows() {
   for (const [box, fields] of rows) for (const f of fields) $(f).disabled = !$(box).checked;
 }
 
-async function applyFilter() {
+function applyFilter() {
   const f = {};
   if ($('fDate').checked) { f.date = true; f.dateFrom = $('dateFrom').value; f.dateTo = $('dateTo').value; }
   if ($('fTime').checked) { f.time = true; f.timeFrom = $('timeFrom').value; f.timeTo = $('timeTo').value; }
@@ -269,7 +529,12 @@ async function applyFilter() {
   }
   state.filter = f;
   $('filter').hidden = true;
-  await loadLibrary();
+  setSort(state.sort, state.order);
+}
+
+function clearFilter() {
+  state.filter = null;
+  setSort(state.sort, state.order);
 }
 
 // ---- live state ---------------------------------------------------------------
@@ -286,17 +551,76 @@ function showStatus(s) {
   });
 }
 
+// The event stream follows the page's view, so its changes come as positions.
 function listen() {
-  const events = new EventSource('/api/events');
+  if (state.events) state.events.close();
+  const events = new EventSource('/api/events?' + viewQuery());
+  state.events = events;
   events.addEventListener('open', () => showMessage(''));
   events.addEventListener('error', () => showMessage(t('lost')));
   events.addEventListener('status', (m) => showStatus(JSON.parse(m.data)));
-  events.addEventListener('library', (m) => {
-    if (JSON.parse(m.data).revision !== state.revision) loadLibrary();
-  });
+  events.addEventListener('library', (m) => applyChange(JSON.parse(m.data)));
 }
 
 // ---- start ------------------------------------------------------------------
+
+function wire() {
+  for (const code of ['zh', 'en']) {
+    $('lang-' + code).addEventListener('click', (ev) => {
+      ev.preventDefault();
+      state.lang = code;
+      localStorage.setItem('mg_lang', code);
+      applyLanguage();
+      state.drawn = '';
+      render();
+    });
+  }
+  const on = (id, what, fn) => $(id).addEventListener(what, fn);
+  on('bPlay', 'click', play);
+  on('bStop', 'click', stop);
+  on('player', 'ended', ended);
+  on('player', 'error', idle);
+  on('player', 'timeupdate', drawStrip);
+  on('player', 'loadedmetadata', drawStrip);
+  on('strip', 'click', (ev) => {
+    const r = $('strip').getBoundingClientRect();
+    seekTo((ev.clientX - r.left) / r.width * stripSeconds());
+  });
+  on('strip', 'keydown', (ev) => {
+    const step = { ArrowRight: 1, ArrowLeft: -1 }[ev.key];
+    if (step) { seekTo($('player').currentTime + step); ev.preventDefault(); ev.stopPropagation(); }
+  });
+  on('bDescription', 'click', comment);
+  on('bMark', 'click', mark);
+  on('bDel', 'click', del);
+  on('bDelMark', 'click', delMarked);
+  on('bExport', 'click', download);
+  on('bFind', 'click', findNext);
+  on('poiskEdit', 'input', () => { state.search.started = false; });
+  on('bFilter', 'click', () => { resetFilterForm(); $('filter').hidden = false; });
+  for (const id of ['fDate', 'fTime', 'fChannel', 'fComment', 'fListen']) on(id, 'change', toggleRows);
+  on('bDisableAll', 'click', () => {
+    for (const id of ['fDate', 'fTime', 'fChannel', 'fComment', 'fListen']) $(id).checked = false;
+    toggleRows();
+  });
+  on('bApply', 'click', applyFilter);
+  on('bCancel', 'click', () => { $('filter').hidden = true; });
+  on('bClearFilter', 'click', clearFilter);
+  on('sortBy', 'change', () => { const [s, o] = $('sortBy').value.split(':'); setSort(s, o); });
+  for (const b of document.querySelectorAll('#samples th button.sort')) {
+    b.addEventListener('click', () => {
+      const s = b.dataset.sort;
+      setSort(s, s === state.sort ? (state.order === 'asc' ? 'desc' : 'asc') : (s === 'start' ? 'desc' : 'asc'));
+    });
+  }
+  on('tableBox', 'scroll', render);
+  window.addEventListener('resize', () => { state.drawn = ''; render(); drawStrip(); });
+  document.querySelector('#samples tbody').addEventListener('click', (ev) => {
+    const tr = ev.target.closest('tr[data-index]');
+    if (tr) select(Number(tr.dataset.index));
+  });
+  document.addEventListener('keydown', onKey);
+}
 
 async function start() {
   const r = await fetch('/api/session', { credentials: 'same-origin' });
@@ -305,41 +629,9 @@ async function start() {
   state.lang = localStorage.getItem('mg_lang') || session.language;
   if (!TEXTS[state.lang]) state.lang = 'zh';
   applyLanguage();
-  for (const code of ['zh', 'en']) {
-    $('lang-' + code).addEventListener('click', (ev) => {
-      ev.preventDefault();
-      state.lang = code;
-      localStorage.setItem('mg_lang', code);
-      applyLanguage();
-      render();
-    });
-  }
-  $('bPlay').addEventListener('click', play);
-  $('bStop').addEventListener('click', stop);
-  $('player').addEventListener('ended', ended);
-  $('player').addEventListener('error', idle);
-  $('bDescription').addEventListener('click', comment);
-  $('bMark').addEventListener('click', mark);
-  $('bDel').addEventListener('click', del);
-  $('bDelMark').addEventListener('click', delMarked);
-  $('bExport').addEventListener('click', download);
-  $('bFind').addEventListener('click', findNext);
-  $('poiskEdit').addEventListener('input', () => { state.search.started = false; });
-  $('bFilter').addEventListener('click', () => { resetFilterForm(); $('filter').hidden = false; });
-  for (const id of ['fDate', 'fTime', 'fChannel', 'fComment', 'fListen']) $(id).addEventListener('change', toggleRows);
-  $('bDisableAll').addEventListener('click', () => {
-    for (const id of ['fDate', 'fTime', 'fChannel', 'fComment', 'fListen']) $(id).checked = false;
-    toggleRows();
-  });
-  $('bApply').addEventListener('click', applyFilter);
-  $('bCancel').addEventListener('click', () => { $('filter').hidden = true; });
-  document.addEventListener('keyup', (ev) => {
-    if (ev.target.tagName === 'INPUT') return;
-    if (ev.key === 'Insert') { mark(); if (state.current < state.entries.length - 1) select(state.current + 1); }
-    if (ev.key === 'Delete') del();
-  });
-  await loadLibrary();
-  listen();
+  wire();
+  drawStrip();
+  await reload();
 }
 
 start();

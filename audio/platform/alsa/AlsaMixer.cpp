@@ -3,12 +3,15 @@
 
 #include <utility>
 
+#include "audio/platform/alsa/AlsaMessages.h"
 #include "audio/platform/alsa/AlsaMixerDevice.h"
 #include "audio/platform/alsa/AlsaWave.h"
 
 namespace mixer {
 
-AlsaMixerSystem::AlsaMixerSystem(std::string defaultDevice) : default_(std::move(defaultDevice)) {}
+AlsaMixerSystem::AlsaMixerSystem(std::string defaultDevice) : default_(std::move(defaultDevice)) {
+    wave::alsa::messages::keep();  // its failures are reported by result, not on stderr
+}
 
 std::string AlsaMixerSystem::deviceName(unsigned id) const {
     if (id == 0) {

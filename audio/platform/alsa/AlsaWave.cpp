@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "audio/platform/alsa/AlsaMessages.h"
+
 namespace wave::alsa {
 
 namespace {
@@ -515,7 +517,9 @@ void AlsaWaveIn::lost(int err) {
 
 // ---- system ----------------------------------------------------------------
 
-AlsaWaveSystem::AlsaWaveSystem(std::string defaultPcm) : defaultPcm_(std::move(defaultPcm)) {}
+AlsaWaveSystem::AlsaWaveSystem(std::string defaultPcm) : defaultPcm_(std::move(defaultPcm)) {
+    messages::keep();
+}
 
 std::vector<AlsaWaveSystem::Device> AlsaWaveSystem::captureDevices() {
     std::vector<Device> out{{kDefaultPcm, kDefaultName}};
@@ -555,9 +559,12 @@ MMResult AlsaWaveSystem::waveInOpen(std::unique_ptr<WaveIn>& out, int deviceId,
         return WAVERR_BADFORMAT;
     }
     snd_pcm_t* pcm = nullptr;
+    messages::take();  // older ones belong to something else
     const int err = snd_pcm_open(&pcm, pcmName.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
     if (err < 0) {
-        return openError(err);
+        openFailure_ = openError(err);
+        openDetail_ = messages::take();
+        return openFailure_;
     }
     auto device = std::make_unique<AlsaWaveIn>(pcm, format, callback, instance);
     if (!device->valid()) {
@@ -574,7 +581,11 @@ MMResult AlsaWaveSystem::waveInOpen(std::unique_ptr<WaveIn>& out, int deviceId,
 }
 
 std::string AlsaWaveSystem::waveInErrorText(MMResult code) {
-    return errorText(code);
+    std::string text = errorText(code);
+    if (code == openFailure_ && !openDetail_.empty()) {
+        text += " [ALSA: " + openDetail_ + "]";  // what alsa-lib said about it
+    }
+    return text;
 }
 
 unsigned AlsaWaveSystem::waveOutCount() {

@@ -131,6 +131,8 @@ public:
 
 private:
     std::string defaultPcm_;
+    MMResult openFailure_ = MMSYSERR_NOERROR;  // of the last open that failed
+    std::string openDetail_;                   // alsa-lib's messages about it
 };
 
 }  // namespace wave::alsa

@@ -1,4 +1,4 @@
-#include "app/dialogs/DeviceNames.h"
+#include "audio/DeviceNames.h"
 
 #include <QCoreApplication>
 #include <string>

@@ -1,0 +1,142 @@
+// The web page on a full library (65,534 entries, then one more) in Debian's chromium:
+// time to the first rows after the page's HTML, a scroll from top to
+// bottom, a click on a row, DOM nodes, JS heap, and the bytes that reach the
+// page for one new recording.
+//
+//   node run.mjs [build folder]    (default: ../../build)
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir, loadavg, cpus } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import puppeteer from 'puppeteer-core';
+
+const build = resolve(process.argv[2] || new URL('../../build', import.meta.url).pathname);
+const work = mkdtempSync(join(tmpdir(), 'mg-web-bench-'));
+const records = join(work, 'records');
+const load = () => loadavg().map((x) => x.toFixed(2)).join(' ');
+
+async function startServer() {
+  const server = spawn(join(build, 'bench/bench_web_server'), [records], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: server.stdout });
+  const next = () => new Promise((ok) => lines.once('line', ok));
+  const url = (await next()).replace(/^url /, '');
+  return { server, url, next };
+}
+
+async function main() {
+  console.log(`load average at start: ${load()} (${cpus().length} cores)`);
+  // One short of the most the library lists, so the new recording fits.
+  execFileSync(join(build, 'bench/bench_fill_library'), [records, '65534', 'varied'], { stdio: 'inherit' });
+  const { server, url, next } = await startServer();
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir: join(work, 'profile'),
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  const results = {};
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => console.log('page:', m.text()));
+    await page.setViewport({ width: 1280, height: 800 });
+    // When the first row with data is drawn, in the page's own clock.
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((_, obs) => {
+        if (document.querySelector('#samples tbody tr[data-file]')) {
+          window.firstRowsAt = performance.now();
+          obs.disconnect();
+        }
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(() => window.firstRowsAt !== undefined, { timeout: 60000 });
+    results.firstRows = await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      return window.firstRowsAt - nav.responseEnd;
+    });
+
+    // Top to bottom in 40 steps, each step until its rows hold data.
+    const scrollStart = Date.now();
+    let worstStep = 0;
+    for (let i = 1; i <= 40; ++i) {
+      const s0 = Date.now();
+      await page.evaluate((f) => {
+        const box = document.getElementById('tableBox');
+        box.scrollTop = (box.scrollHeight - box.clientHeight) * f;
+      }, i / 40);
+      await page.waitForFunction(() => document.querySelector('#samples tbody tr[data-file]') &&
+        !document.querySelector('#samples tbody tr.pending'), { polling: 'mutation', timeout: 30000 })
+        .catch(async (e) => {
+          console.log(await page.evaluate(() => JSON.stringify({ top: document.getElementById('tableBox').scrollTop,
+            drawn: state.drawn, blocks: [...state.blocks.keys()], held: Object.keys(state.rows).filter((k) => k % 50 === 0 || k % 100 === 99).join(),
+            pending: document.querySelectorAll('#samples tbody tr.pending').length,
+            after: (state.drawn = '', render(), document.querySelectorAll('#samples tbody tr.pending').length) })));
+          throw e;
+        });
+      worstStep = Math.max(worstStep, Date.now() - s0);
+    }
+    results.scroll = { total: Date.now() - scrollStart, worstStep,
+      last: await page.evaluate(() => [...document.querySelectorAll('#samples tbody tr[data-file]')].pop().dataset.file) };
+
+    // A click on a drawn row until the next frame.
+    results.click = await page.evaluate(async () => {
+      const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
+      const times = [];
+      for (let i = 0; i < 21; ++i) {
+        await frame();
+        const rows = document.querySelectorAll('#samples tbody tr[data-file]');
+        if (!rows.length) throw new Error('no rows drawn: ' + document.querySelector('#samples tbody').innerHTML.slice(0, 300));
+        const row = rows[(i * 7) % rows.length];
+        const t0 = performance.now();
+        row.click();
+        await frame();
+        times.push(performance.now() - t0);
+      }
+      times.sort((a, b) => a - b);
+      return { median: times[10], worst: times[20] };
+    });
+    results.domNodes = await page.evaluate(() => document.getElementsByTagName('*').length);
+    const metrics = await page.metrics();
+    results.heapMB = metrics.JSHeapUsedSize / 1e6;
+
+    // One new recording: what reaches the page until it shows it.
+    await page.evaluate(() => { document.getElementById('tableBox').scrollTop = 0; });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    let bytes = 0;
+    let requests = 0;
+    cdp.on('Network.eventSourceMessageReceived', (m) => {
+      if (m.eventName === 'library') bytes += Buffer.byteLength('event: library\ndata: ' + m.data + '\n\n');
+    });
+    cdp.on('Network.requestWillBeSent', () => { ++requests; });
+    cdp.on('Network.loadingFinished', (m) => { bytes += m.encodedDataLength; });
+    server.stdin.write('add\n');
+    await next();
+    await page.waitForFunction(() => {
+      const top = document.querySelector('#samples tbody tr[data-index="0"]');
+      return top && top.dataset.file === '20991231-000001.wav';
+    }, { timeout: 30000 }).catch(async (e) => {
+      console.log(await page.evaluate(() => JSON.stringify({ rev: state.revision, matched: state.matched,
+        top: document.querySelector('#samples tbody tr[data-index]').outerHTML.slice(0, 200) })));
+      throw e;
+    });
+    results.newRecording = { bytes, requests };
+  } finally {
+    await browser.close();
+    server.kill();
+    rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`load average at end: ${load()}`);
+  console.log('| what | figure | goal |');
+  console.log('| --- | --- | --- |');
+  console.log(`| first rows after the page's HTML | ${results.firstRows.toFixed(0)} ms | 300 ms |`);
+  console.log(`| scroll top to bottom, 40 steps, rows filled | ${results.scroll.total.toFixed(0)} ms (slowest step ${results.scroll.worstStep.toFixed(0)} ms; last row ${results.scroll.last}) | - |`);
+  console.log(`| click on a row, to the next frame | median ${results.click.median.toFixed(1)} ms, slowest ${results.click.worst.toFixed(1)} ms | 16 ms |`);
+  console.log(`| DOM nodes | ${results.domNodes} | 3,000 |`);
+  console.log(`| JS heap used | ${results.heapMB.toFixed(1)} MB | - |`);
+  console.log(`| bytes for one new recording | ${results.newRecording.bytes} B, ${results.newRecording.requests} requests | 4 KB |`);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

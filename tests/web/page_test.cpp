@@ -1,0 +1,315 @@
+// The page in Debian's chromium on a full library (65,535 entries) and an
+// empty one, in both languages, at a desktop size and a phone's (390 x 844):
+// only the rows in sight are drawn, the newest come first, the cells speak
+// the page's language, a phone never scrolls sideways and its targets are
+// 44 px, axe-core finds nothing serious; new recordings arrive as changes;
+// the filter shows its count; the level strip seeks.
+#include <QFile>
+#include <QJsonArray>
+
+#include "library/DateTimeTexts.h"
+#include "tests/web/Chromium.h"
+#include "tests/web/WebFixture.h"
+
+namespace {
+
+struct Size {
+    const char* name;
+    int width;
+    int height;
+    bool phone;
+};
+constexpr Size kSizes[] = {{"desktop", 1280, 800, false}, {"phone", 390, 844, true}};
+constexpr const char* kLanguages[] = {"zh", "en"};
+
+class WebPageTest : public WebFixture {
+protected:
+    // Entries a recorder would make: every 217 s from 2026-01-01, the
+    // channels in turn. Only `withFiles` of them (the newest) have files.
+    void fill(int count, int withFiles = 0) {
+        const DateTimeTexts texts = DateTimeTexts::system();
+        for (int i = 0; i < count; ++i) {
+            const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 217);
+            const QString name = fileOf(i);
+            if (i >= count - withFiles) {
+                addRecording(name, 8000, i % 3);
+                library_->entries().back().setText(LibraryEntry::Date, texts.dateText(at.date()));
+                library_->entries().back().setText(LibraryEntry::Time, texts.timeText(at.time()));
+                continue;
+            }
+            ASSERT_TRUE(library_->AddEntry(name, texts.dateText(at.date()),
+                                           texts.timeText(at.time()), "00:00:05", i % 3));
+        }
+    }
+    static QString fileOf(int i) { return QStringLiteral("r%1.wav").arg(i, 5, 10, QChar('0')); }
+
+    void open(Chromium& browser, const Size& size, const char* lang) {
+        QString error;
+        ASSERT_TRUE(browser.start(&error)) << error.toStdString();
+        ASSERT_TRUE(browser.call("Emulation.setDeviceMetricsOverride", {{"width", size.width},
+                                                                        {"height", size.height},
+                                                                        {"deviceScaleFactor", 1},
+                                                                        {"mobile", size.phone}}));
+        ASSERT_TRUE(browser.call("Page.navigate", {{"url", server_->url()}}, 15000, &error))
+            << error.toStdString();
+        ASSERT_TRUE(browser.waitTrue("typeof state === 'object' && state.revision !== ''", 20000));
+        ASSERT_TRUE(browser.eval(QStringLiteral("document.getElementById('lang-%1').click(); true")
+                                     .arg(QString::fromLatin1(lang))));
+    }
+
+    // axe-core's serious and critical findings on the page as it is now.
+    QStringList axeFindings(Chromium& browser) {
+        const QString path = QStringLiteral(MG_AXE_SCRIPT);
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::ReadOnly))
+            << "run scripts/setup.sh: " << path.toStdString();
+        EXPECT_TRUE(browser.eval(QString::fromUtf8(script.readAll()) + "\n;true", 30000));
+        const auto found = browser.eval(
+            "axe.run(document, {resultTypes: ['violations']}).then(r => r.violations"
+            ".filter(v => v.impact === 'serious' || v.impact === 'critical')"
+            ".map(v => v.id + ': ' + v.nodes.slice(0, 3).map(n => n.target.join(' ')).join(', ')))",
+            60000);
+        EXPECT_TRUE(found.has_value());
+        QStringList out;
+        for (const QJsonValue& v : found ? found->toArray() : QJsonArray()) {
+            out << v.toString();
+        }
+        return out;
+    }
+
+    // Controls smaller than a finger, and whether the page scrolls sideways.
+    void expectPhoneFit(Chromium& browser) {
+        EXPECT_TRUE(
+            browser.eval("document.documentElement.scrollWidth <= window.innerWidth")->toBool());
+        const auto small = browser.eval(
+            "[...document.querySelectorAll('button, select, input, a, audio, #strip')]"
+            ".filter(e => e.offsetParent !== null && !e.closest('[hidden]'))"
+            ".filter(e => { const r = e.getBoundingClientRect();"
+            "  return e.type === 'checkbox' || e.type === 'radio' ? r.height < 24"
+            "    : r.height < 44 || r.width < 44; })"
+            ".map(e => e.id || e.textContent)");
+        ASSERT_TRUE(small.has_value());
+        EXPECT_TRUE(small->toArray().isEmpty())
+            << QJsonDocument(small->toArray()).toJson().toStdString();
+    }
+
+    void saveShot(Chromium& browser, const QString& name) {
+        if (!qEnvironmentVariableIsSet("MG_WEB_SHOTS")) {
+            return;
+        }
+        const auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}});
+        ASSERT_TRUE(shot.has_value());
+        QFile out(qEnvironmentVariable("MG_WEB_SHOTS") + '/' + name + ".png");
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromBase64(shot->value("data").toString().toLatin1()));
+    }
+};
+
+QString expectedChannel(int i, const char* lang) {
+    static const char* zh[] = {"左", "右", "单声"};
+    static const char* en[] = {"Left", "Right", "Mono"};
+    return QString::fromUtf8(QByteArray(lang) == "zh" ? zh[i % 3] : en[i % 3]);
+}
+
+TEST_F(WebPageTest, FullLibraryDrawsOnlyWhatIsSeenInBothLanguagesAndSizes) {
+    fill(Library::kMaxEntries);
+    startServer();
+    const int newest = Library::kMaxEntries - 1;
+    for (const Size& size : kSizes) {
+        for (const char* lang : kLanguages) {
+            SCOPED_TRACE(std::string(size.name) + " " + lang);
+            Chromium browser;
+            open(browser, size, lang);
+            // The newest first, in the page's language.
+            const QString top = "document.querySelector('#samples tbody tr[data-index=\"0\"]')";
+            ASSERT_TRUE(browser.waitTrue(top + " && " + top + ".dataset.file === '" +
+                                         fileOf(newest) + "'"));
+            EXPECT_EQ(browser.eval(top + ".querySelector('.col-channel').textContent")->toString(),
+                      expectedChannel(newest, lang));
+            EXPECT_EQ(
+                browser.eval("document.getElementById('samples').getAttribute('aria-rowcount')")
+                    ->toString(),
+                QString::number(Library::kMaxEntries + 1));
+            const int drawn =
+                browser.eval("document.querySelectorAll('#samples tbody tr[data-index]').length")
+                    ->toInt();
+            EXPECT_GT(drawn, 10);
+            EXPECT_LT(drawn, 120);
+            EXPECT_LE(browser.eval("document.getElementsByTagName('*').length")->toInt(), 3000);
+            if (size.phone) {
+                expectPhoneFit(browser);
+            }
+            const QStringList findings = axeFindings(browser);
+            EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
+            saveShot(browser, QStringLiteral("full-%1-%2").arg(size.name, lang));
+            // The bottom of the scroll bar holds the oldest.
+            ASSERT_TRUE(
+                browser.eval("const b = document.getElementById('tableBox'); b.scrollTop = "
+                             "b.scrollHeight; true"));
+            EXPECT_TRUE(
+                browser.waitTrue("document.querySelector('#samples tbody "
+                                 "tr[data-file=\"" +
+                                 fileOf(0) + "\"]') !== null"));
+        }
+    }
+}
+
+TEST_F(WebPageTest, KeyboardSelectionAndMarksReachTheWholeList) {
+    fill(Library::kMaxEntries);
+    startServer();
+    Chromium browser;
+    open(browser, kSizes[0], "en");
+    ASSERT_TRUE(browser.waitTrue("document.querySelector('#samples tbody tr.current') !== null"));
+    auto key = [&](const char* k) {
+        ASSERT_TRUE(browser.eval(QStringLiteral("document.getElementById('tableBox').focus();"
+                                                "document.getElementById('tableBox').dispatchEvent("
+                                                "new KeyboardEvent('keydown', {key: '%1', bubbles: "
+                                                "true})); true")
+                                     .arg(QString::fromLatin1(k))));
+    };
+    key("End");
+    // The last row (the oldest) is selected and drawn; Insert marks it.
+    EXPECT_TRUE(
+        browser.waitTrue("document.querySelector('#samples tbody tr.current') && "
+                         "document.querySelector('#samples tbody tr.current').dataset.file "
+                         "=== '" +
+                         fileOf(0) + "'"));
+    key("Insert");
+    key("Home");
+    EXPECT_TRUE(
+        browser.waitTrue("document.querySelector('#samples tbody tr.current')"
+                         ".dataset.file === '" +
+                         fileOf(Library::kMaxEntries - 1) + "'"));
+    key("Insert");
+    key("PageDown");
+    EXPECT_GT(browser.eval("state.current")->toInt(), 10);
+    // Both marks count though the rows lie 65,534 apart.
+    ASSERT_TRUE(
+        browser.eval("setTimeout(() => document.getElementById('bDelMark').click(), 0); true"));
+    const auto dialog = browser.waitEvent("Page.javascriptDialogOpening");
+    ASSERT_TRUE(dialog.has_value());
+    EXPECT_EQ(dialog->value("message").toString(), "Delete the marked recordings (2)?");
+    ASSERT_TRUE(browser.call("Page.handleJavaScriptDialog", {{"accept", false}}));
+}
+
+TEST_F(WebPageTest, EmptyLibrarySaysSoInBothLanguagesAndSizes) {
+    startServer();
+    const QString texts[] = {QStringLiteral("音频库中还没有录音。"),
+                             QStringLiteral("The library has no recordings yet.")};
+    for (const Size& size : kSizes) {
+        for (int l = 0; l < 2; ++l) {
+            SCOPED_TRACE(std::string(size.name) + " " + kLanguages[l]);
+            Chromium browser;
+            open(browser, size, kLanguages[l]);
+            EXPECT_TRUE(browser.waitTrue("!document.getElementById('empty').hidden"));
+            EXPECT_EQ(browser.eval("document.getElementById('empty').textContent")->toString(),
+                      texts[l]);
+            EXPECT_EQ(
+                browser.eval("document.querySelectorAll('#samples tbody tr[data-index]').length")
+                    ->toInt(),
+                0);
+            if (size.phone) {
+                expectPhoneFit(browser);
+            }
+            const QStringList findings = axeFindings(browser);
+            EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
+            saveShot(browser, QStringLiteral("empty-%1-%2").arg(size.name, kLanguages[l]));
+        }
+    }
+}
+
+TEST_F(WebPageTest, NewRecordingArrivesWithoutFetchingTheList) {
+    fill(300);
+    startServer();
+    Chromium browser;
+    open(browser, kSizes[0], "en");
+    ASSERT_TRUE(
+        browser.waitTrue("document.querySelectorAll('#samples tbody tr[data-file]').length > 0"));
+    ASSERT_TRUE(browser.eval("window.sameDocument = 'yes'; true"));
+    const auto fetches = [&] { return log_.filter(QStringLiteral("GET /api/library ")).size(); };
+    const qsizetype before = fetches();
+    addRecording("z-new.wav", 4000, 1);  // dated 2026-12-13: the newest
+    EXPECT_TRUE(browser.waitTrue(
+        "document.querySelector('#samples tbody tr[data-index=\"0\"]').dataset.file === 'z-new.wav'"
+        " && document.getElementById('samples').getAttribute('aria-rowcount') === '302'"
+        " && window.sameDocument === 'yes'"));
+    EXPECT_EQ(fetches(), before);
+    // An edit elsewhere shows in place, still without a fetch.
+    library_->entries()[299].setText(LibraryEntry::Comment, "edited");
+    library_->noteChanged();
+    EXPECT_TRUE(browser.waitTrue("document.querySelector('#samples tbody tr[data-file=\"" +
+                                 fileOf(299) + "\"] .col-comment').textContent === 'edited'"));
+    EXPECT_EQ(fetches(), before);
+}
+
+TEST_F(WebPageTest, FilterShowsItsCountAWayBackAndAnEmptyResult) {
+    fill(300);
+    startServer();
+    Chromium browser;
+    open(browser, kSizes[0], "en");
+    ASSERT_TRUE(browser.waitTrue("state.matched === 300"));
+    EXPECT_TRUE(browser.eval("document.getElementById('filterState').hidden")->toBool());
+    ASSERT_TRUE(
+        browser.eval("document.getElementById('bFilter').click();"
+                     "document.getElementById('fChannel').click();"
+                     "document.getElementById('fchRight').click();"
+                     "document.getElementById('bApply').click(); true"));
+    // Right and mono recordings pass: 200 of 300.
+    EXPECT_TRUE(
+        browser.waitTrue("document.getElementById('filterCount').textContent === '200 / 300'"
+                         " && !document.getElementById('filterState').hidden"));
+    EXPECT_EQ(browser.eval("document.getElementById('bClearFilter').textContent")->toString(),
+              "Clear filter");
+    ASSERT_TRUE(
+        browser.eval("document.getElementById('bFilter').click();"
+                     "document.getElementById('fComment').click();"
+                     "document.getElementById('fComEdit').value = 'nothing like this';"
+                     "document.getElementById('bApply').click(); true"));
+    EXPECT_TRUE(
+        browser.waitTrue("document.getElementById('empty').textContent === "
+                         "'No recordings match the filter.' && "
+                         "document.getElementById('filterCount').textContent === '0 / 300'"));
+    ASSERT_TRUE(browser.eval("document.getElementById('bClearFilter').click(); true"));
+    EXPECT_TRUE(
+        browser.waitTrue("state.matched === 300 && document.getElementById('empty').hidden"
+                         " && document.getElementById('filterState').hidden"));
+    // The find button as in the window.
+    EXPECT_EQ(browser.eval("document.getElementById('bFind').textContent")->toString(), "Find");
+}
+
+TEST_F(WebPageTest, LevelStripShowsTheRecordingAndSeeksWhereClicked) {
+    // Two seconds: silence, then a loud second.
+    QByteArray samples(16000, char(128));
+    for (int i = 8000; i < 16000; ++i) {
+        samples[i] = char(i % 2 ? 250 : 6);
+    }
+    ASSERT_TRUE(writeTestWav(QDir(recordsDir()).filePath("loud.wav"), samples));
+    ASSERT_TRUE(library_->AddEntry("loud.wav", "2026-12-13", "12:00:00", "00:00:02", 0));
+    startServer();
+    Chromium browser;
+    open(browser, kSizes[0], "en");
+    ASSERT_TRUE(
+        browser.waitTrue("document.querySelector('#samples tbody tr[data-file]') !== null"));
+    ASSERT_TRUE(
+        browser.eval("document.getElementById('player').muted = true;"
+                     "document.getElementById('bPlay').click(); true"));
+    ASSERT_TRUE(browser.waitTrue("state.peaks !== null && state.peaks.length === 20"));
+    EXPECT_EQ(browser.eval("Array.from(state.peaks).join()")->toString(),
+              "0,0,0,0,0,0,0,0,0,0,244,244,244,244,244,244,244,244,244,244");
+    // The strip's left half is dark, its right half shows the level.
+    const QString pixel =
+        "(() => { const c = document.getElementById('strip'); const g = c.getContext('2d');"
+        " return g.getImageData(Math.floor(c.width * %1), 3, 1, 1).data[1]; })()";
+    EXPECT_LT(browser.eval(pixel.arg(0.25))->toInt(), 0x40);
+    EXPECT_GT(browser.eval(pixel.arg(0.8))->toInt(), 0x80);
+    ASSERT_TRUE(browser.waitTrue("Number.isFinite(document.getElementById('player').duration)"));
+    ASSERT_TRUE(browser.eval(
+        "(() => { const c = document.getElementById('strip'); const r = c.getBoundingClientRect();"
+        " document.getElementById('player').pause();"
+        " c.dispatchEvent(new MouseEvent('click', {clientX: r.left + r.width * 0.75,"
+        " clientY: r.top + 5, bubbles: true})); return true; })()"));
+    const double at = browser.eval("document.getElementById('player').currentTime")->toDouble();
+    EXPECT_NEAR(at, 1.5, 0.05);
+}
+
+}  // namespace

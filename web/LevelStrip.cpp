@@ -1,0 +1,72 @@
+#include "web/LevelStrip.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/WavReader.h"
+
+namespace web {
+namespace {
+
+// The loudest sample of a frame block on the 0..255 scale.
+int peakOf(const uint8_t* data, qint64 bytes, int bits) {
+    int peak = 0;
+    if (bits == 8) {
+        for (qint64 i = 0; i < bytes; ++i) {
+            peak = std::max(peak, std::abs(int(data[i]) - 128) * 2);
+        }
+    } else {
+        for (qint64 i = 0; i + 1 < bytes; i += 2) {
+            const int s = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
+            peak = std::max(peak, std::abs(s) >> 7);
+        }
+    }
+    return std::min(peak, 255);
+}
+
+}  // namespace
+
+bool computePeaks(const QString& path, int stepMs, QByteArray* peaks) {
+    WavReader wav;
+    if (!wav.open(path)) {
+        return false;
+    }
+    const WavInfo& info = wav.info();
+    if (info.formatTag != WavReader::kFormatPcm ||
+        (info.bitsPerSample != 8 && info.bitsPerSample != 16) || info.blockAlign == 0 ||
+        info.sampleRate == 0) {
+        return false;
+    }
+    const qint64 frames = std::max<qint64>(1, qint64(info.sampleRate) * stepMs / 1000);
+    std::vector<uint8_t> block(static_cast<size_t>(frames * info.blockAlign));
+    peaks->clear();
+    for (qint64 got; (got = wav.read(block.data(), qint64(block.size()))) > 0;) {
+        peaks->append(static_cast<char>(peakOf(block.data(), got, info.bitsPerSample)));
+    }
+    return true;
+}
+
+const QByteArray* LevelStrips::peaksOf(const QString& path) {
+    const QFileInfo file(path);
+    const auto same = [&](const Strip& s) {
+        return s.path == path && s.size == file.size() && s.modified == file.lastModified();
+    };
+    const auto known = std::find_if(strips_.begin(), strips_.end(), same);
+    if (known != strips_.end()) {
+        strips_.splice(strips_.begin(), strips_, known);
+        return &strips_.front().peaks;
+    }
+    Strip s{path, file.size(), file.lastModified(), {}};
+    if (!computePeaks(path, kStepMs, &s.peaks)) {
+        return nullptr;
+    }
+    strips_.push_front(std::move(s));
+    if (strips_.size() > kKept) {
+        strips_.pop_back();
+    }
+    return &strips_.front().peaks;
+}
+
+}  // namespace web
