@@ -176,10 +176,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
         ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        // Right: one recording per phrase; left: starts on silence, never ends.
+        // Right: one recording per phrase; left: starts on silence and runs
+        // for the longest Break the settings allow (10 s below the top Stop).
         ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
                               "[General]\nMixerMode=1\n"
-                              "LStart=0\nLStop=32767\nLBreak=100000\nLCancel=0\n"
+                              "LStart=0\nLStop=31000\nLBreak=10\nLCancel=1\n"
                               "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n"));
     }
     void TearDown() override {

@@ -200,12 +200,11 @@ TEST(Formats, ThePlayerLoadsEncodedRecordings) {
         SCOPED_TRACE(static_cast<int>(kind));
         PcmRecording pcm;
         pcm.dir = dir.path();
-        pcm.info = {"20240517-140327" + RecordingFormat{kind}.suffix(),
-                    "2024-05-17",
-                    "14:03:27",
-                    0,
-                    1,
-                    RecordingFormat{kind}};
+        pcm.info.fileName = "20240517-140327" + RecordingFormat{kind}.suffix();
+        pcm.info.date = "2024-05-17";
+        pcm.info.time = "14:03:27";
+        pcm.info.cancelSeconds = 1;
+        pcm.info.format = RecordingFormat{kind};
         pcm.samples = samples;
         QString fileName;
         QString error;
