@@ -315,7 +315,7 @@ bool SampleStore::finishPcm(PcmRecording& out, QString* error) {
                     putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
                     (!sync_ || safewrite::syncData(fd_));
     if (!ok && error) {
-        *error = safewrite::systemError("cannot write file");
+        *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
     }
     if (ok) {
         out.journalPath = std::exchange(dataPath_, QByteArray());

@@ -68,6 +68,8 @@ const char* const kMinFreeHelp = QT_TRANSLATE_NOOP("CommandLine", "录音文件�
 const char* const kKeepCommentedHelp = QT_TRANSLATE_NOOP("CommandLine", "1：有注释的录音从不删除（默认：已保存的\nKeepCommented，否则为 1）");
 const char* const kLanguageHelp = QT_TRANSLATE_NOOP("CommandLine", "界面语言（默认：Language 设置，否则为\n桌面的语言：任何中文区域设置为中文，其他为英文）");
 const char* const kClosingNote = QT_TRANSLATE_NOOP("CommandLine", "阈值、关闭的声道和手动声道来自已保存的设置\n（未保存时用默认值）。未知选项是一个错误（退出码 2）。");
+const char* const kFormatHelp = QT_TRANSLATE_NOOP("CommandLine", "每个保存的录音变成的文件类型（默认：已保存的\nRecordingFormat，否则为 wav）");
+const char* const kOpusBitrateHelp = QT_TRANSLATE_NOOP("CommandLine", "Opus 录音的比特率，6 到 256（默认：已保存的\nOpusBitrate，否则为 16）");
 // clang-format on
 
 QString said(const char* text) {
@@ -210,20 +212,20 @@ const std::vector<Option>& options() {
          }},
         {{"format"},
          "wav|flac|opus",
-         "the kind of file each kept recording becomes (default: the stored\n"
-         "RecordingFormat, else wav)",
+         kFormatHelp,
          std::nullopt,
          kInput | kHeadless,
          [](CommandLine& c, const QString& v) {
              c.format = v;
              return RecordingFormat::parse(v)
                         ? QString()
-                        : QStringLiteral("--format \"%1\" is not wav, flac or opus").arg(v);
+                        : QCoreApplication::translate("CommandLine",
+                                                      "--format “%1”不是 wav、flac 或 opus")
+                              .arg(v);
          }},
         {{"opus-bitrate"},
          "KBIT/S",
-         "the bit rate of Opus recordings, 6 to 256 (default: the stored\n"
-         "OpusBitrate, else 16)",
+         kOpusBitrateHelp,
          std::nullopt,
          kInput | kHeadless,
          [](CommandLine& c, const QString& v) {
@@ -232,8 +234,8 @@ const std::vector<Option>& options() {
              c.opusKbps = kbps;
              return ok && kbps >= 6 && kbps <= 256
                         ? QString()
-                        : QStringLiteral(
-                              "--opus-bitrate \"%1\" is not a whole number from 6 to 256")
+                        : QCoreApplication::translate("CommandLine",
+                                                      "--opus-bitrate “%1”不是 6 到 256 之间的整数")
                               .arg(v);
          }},
         {{"file-names"},

@@ -110,6 +110,8 @@ const TextWithComment kRemovedOne =
 const TextWithComment kRemovedMany =
     QT_TRANSLATE_NOOP3("Headless", "保留规则：删除了 %1 个录音，释放 %2 MB（见 %3）", "many");
 const char* const kRetentionProblem = QT_TRANSLATE_NOOP("Headless", "保留规则：%1");
+const char* const kBadStoredFormat =
+    QT_TRANSLATE_NOOP("Headless", "已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件");
 const char* const kNoSuchFile = QT_TRANSLATE_NOOP("Headless", "没有这个文件");
 const char* const kAsOtherSoundFile = QT_TRANSLATE_NOOP("Headless", "%1；作为其他声音文件：%2");
 const char* const kDeviceLost = QT_TRANSLATE_NOOP("Headless", "%1；每 5 秒尝试再次打开设备 %2");
@@ -388,8 +390,8 @@ RecordingFormat chosenFormat(const CommandLine& options, const SettingsStore& se
     if (const auto kind = RecordingFormat::parse(word)) {
         f.kind = *kind;
     } else {
-        err << "the stored " << settings::kRecordingFormat.name << " \"" << word
-            << "\" is not wav, flac or opus; recording WAV files" << Qt::endl;
+        err << shown(kBadStoredFormat).arg(QLatin1String(settings::kRecordingFormat.name), word)
+            << Qt::endl;
     }
     f.opusKbps = options.opusKbps.value_or(settings.value(settings::kOpusBitrate));
     return f;

@@ -214,6 +214,26 @@ desktop&apos;s language: Chinese for any Chinese locale, otherwise English)</tra
         <translation>Thresholds, disabled and manual channels come from the stored settings
 (defaults when none are stored). An unknown option is an error (exit code 2).</translation>
     </message>
+    <message>
+        <source>每个保存的录音变成的文件类型（默认：已保存的
+RecordingFormat，否则为 wav）</source>
+        <translation>the kind of file each kept recording becomes (default: the stored
+RecordingFormat, else wav)</translation>
+    </message>
+    <message>
+        <source>Opus 录音的比特率，6 到 256（默认：已保存的
+OpusBitrate，否则为 16）</source>
+        <translation>the bit rate of Opus recordings, 6 to 256 (default: the stored
+OpusBitrate, else 16)</translation>
+    </message>
+    <message>
+        <source>--format “%1”不是 wav、flac 或 opus</source>
+        <translation>--format &quot;%1&quot; is not wav, flac or opus</translation>
+    </message>
+    <message>
+        <source>--opus-bitrate “%1”不是 6 到 256 之间的整数</source>
+        <translation>--opus-bitrate &quot;%1&quot; is not a whole number from 6 to 256</translation>
+    </message>
 </context>
 <context>
     <name>DateTimeTexts</name>
@@ -444,6 +464,10 @@ To record without a window use: morrigalstane --headless</translation>
         <source>没有这个文件</source>
         <translation>no such file</translation>
     </message>
+    <message>
+        <source>已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件</source>
+        <translation>the stored %1 &quot;%2&quot; is not wav, flac or opus; recording WAV files</translation>
+    </message>
 </context>
 <context>
     <name>Library</name>
@@ -535,6 +559,17 @@ To record without a window use: morrigalstane --headless</translation>
     <message>
         <source>退出时 %1 仍在运行，已被停止（%2）</source>
         <translation>%1 still ran at exit and was stopped (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingEncoder</name>
+    <message>
+        <source>录音日志没有文件头</source>
+        <translation>journal without its header</translation>
+    </message>
+    <message>
+        <source>录音日志比其文件头所写的短</source>
+        <translation>journal shorter than its header says</translation>
     </message>
 </context>
 <context>
