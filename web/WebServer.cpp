@@ -32,6 +32,12 @@ constexpr qint64 kStreamBacklog = 256 * 1024;
 constexpr int kListKeptMs = 5000;
 constexpr int kListsKept = 4;
 constexpr int kHeartbeatTicks = 40;  // a comment line now and then keeps proxies from closing
+// The page, and the place in it for its session and first rows.
+constexpr char kPagePath[] = ":/web/index.html";
+constexpr char kBootSlot[] = "<script type=\"application/json\" id=\"boot\">null</script>";
+// The page's first view (newest first) and the rows it fetches at a time.
+constexpr char kFirstView[] = "sort=start&order=desc";
+constexpr int kFirstRows = 100;
 
 const char* reason(int status) {
     switch (status) {
@@ -178,7 +184,7 @@ bool WebServer::start(QString* error) {
     lastRevision_ = library_.takeChange().to;
     // The sort keys and the page's first view are made now, not while the
     // first page waits for its rows.
-    library_.index().order(viewFrom(QUrlQuery(QStringLiteral("sort=start&order=desc"))));
+    library_.index().order(viewFrom(QUrlQuery(QLatin1String(kFirstView))));
     ticker_.start();
     return true;
 }
@@ -324,8 +330,7 @@ void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Clie
             send(socket, r);
             return;
         }
-        serveResource(socket, QStringLiteral(":/web/index.html"), "text/html; charset=utf-8",
-                      client);
+        serveResource(socket, QLatin1String(kPagePath), "text/html; charset=utf-8", client);
     } else if (path == QStringLiteral("/app.js")) {
         serveResource(socket, QStringLiteral(":/web/app.js"), "text/javascript; charset=utf-8",
                       client);
@@ -345,16 +350,21 @@ void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Clie
             send(socket, Reply::text(404));
             return;
         }
-        // A page of the view; without a count (or of an older volume) the
-        // whole list, built aside.
-        if (lib == &library_ && request.query().hasQueryItem(QStringLiteral("count"))) {
-            serveLibrary(request.query(), socket);
+        // A page of the view; without a count the whole list, built aside.
+        if (request.query().hasQueryItem(QStringLiteral("count"))) {
+            serveLibrary(*lib, request.query(), socket);
         } else {
             serveList(*lib, request, socket);
         }
     } else if (path == QStringLiteral("/api/find")) {
         const QUrlQuery q = request.query();
-        send(socket, Reply::json(library_.find(
+        WebLibrary* lib =
+            volumes_.pick(q.queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+        if (!lib) {
+            send(socket, Reply::text(404));
+            return;
+        }
+        send(socket, Reply::json(lib->find(
                          viewFrom(q), q.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
                          q.queryItemValue(QStringLiteral("column")).toInt(),
                          q.queryItemValue(QStringLiteral("pos")).toInt())));
@@ -363,14 +373,14 @@ void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Clie
     } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
         serveAudio(request, socket, path);
     } else if (path.startsWith(QStringLiteral("/api/levels/"))) {
-        serveLevels(socket, path);
+        serveLevels(request, socket, path);
     } else {
         send(socket, Reply::text(404));
     }
 }
 
 void WebServer::serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
-                              const Client& /*client*/) {
+                              const Client& client) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         send(socket, Reply::text(404));
@@ -379,16 +389,35 @@ void WebServer::serveResource(HttpSocket* socket, const QString& path, const QBy
     Reply r;
     r.type = type;
     r.body = file.readAll();
+    if (path == QLatin1String(kPagePath)) {
+        r.body.replace(kBootSlot, bootSlot(client));
+    }
     r.headers.emplaceBack("Content-Security-Policy",
                           "default-src 'self'; img-src 'self' data:; media-src 'self'; "
                           "frame-ancestors 'none'; form-action 'none'");
     send(socket, r);
 }
 
-void WebServer::serveLibrary(const QUrlQuery& query, HttpSocket* socket) {
-    send(socket, Reply::json(library_.page(viewFrom(query),
-                                           query.queryItemValue(QStringLiteral("offset")).toInt(),
-                                           query.queryItemValue(QStringLiteral("count")).toInt())));
+// The session and the first rows of the page's first view come with the
+// HTML, so the table is drawn without waiting for further requests.
+QByteArray WebServer::bootSlot(const Client& client) {
+    const QJsonObject first =
+        library_.page(viewFrom(QUrlQuery(QLatin1String(kFirstView))), 0, kFirstRows);
+    QByteArray data =
+        jsonBytes({{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
+                   {"language", options_.language},
+                   {"view", QLatin1String(kFirstView)},
+                   {"page", first}});
+    // '<' appears only inside the data's strings, where \u003c reads the
+    // same; so no comment can close the script element.
+    data.replace('<', "\\u003c");
+    return "<script type=\"application/json\" id=\"boot\">" + data + "</script>";
+}
+
+void WebServer::serveLibrary(WebLibrary& lib, const QUrlQuery& query, HttpSocket* socket) {
+    send(socket, Reply::json(lib.page(viewFrom(query),
+                                      query.queryItemValue(QStringLiteral("offset")).toInt(),
+                                      query.queryItemValue(QStringLiteral("count")).toInt())));
 }
 
 // /api/<what>/<row>/<name>: the row and its plain name, or -1.
@@ -400,10 +429,12 @@ static int rowAndName(const QString& path, QString* name) {
     return ok ? row : -1;
 }
 
-void WebServer::serveLevels(HttpSocket* socket, const QString& path) {
+void WebServer::serveLevels(const HttpRequest& request, HttpSocket* socket, const QString& path) {
     QString name;
     const int row = rowAndName(path, &name);
-    const QJsonObject levels = row >= 0 ? library_.levels(row, name) : QJsonObject();
+    WebLibrary* lib =
+        volumes_.pick(request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+    const QJsonObject levels = row >= 0 && lib ? lib->levels(row, name) : QJsonObject();
     send(socket, levels.isEmpty() ? Reply::text(404) : Reply::json(levels));
 }
 

@@ -95,8 +95,9 @@ private:
     void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
     void listBuilt(const QByteArray& key, const QByteArray& body);
     void sendList(HttpSocket* socket, const QByteArray& body);
-    void serveLibrary(const QUrlQuery& query, HttpSocket* socket);
-    void serveLevels(HttpSocket* socket, const QString& path);
+    QByteArray bootSlot(const Client& client);
+    void serveLibrary(WebLibrary& lib, const QUrlQuery& query, HttpSocket* socket);
+    void serveLevels(const HttpRequest& request, HttpSocket* socket, const QString& path);
     void openEventStream(HttpSocket* socket, const Client& client, View view);
     void takeLibraryChange();
     void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);

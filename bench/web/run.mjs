@@ -34,7 +34,10 @@ async function main() {
     headless: true,
     userDataDir: join(work, 'profile'),
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
+      '--disable-component-update', '--disable-sync', '--no-first-run',
+      // Frames as soon as the work is done, so a click's time is its own work
+      // rather than the wait for the next 60 Hz frame.
+      '--disable-frame-rate-limit', '--disable-gpu-vsync'],
   });
   const results = {};
   try {
@@ -55,6 +58,16 @@ async function main() {
     results.firstRows = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       return window.firstRowsAt - nav.responseEnd;
+    });
+    // Where that time went, from the end of the HTML.
+    results.firstSteps = await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      const at = (x) => (x - nav.responseEnd).toFixed(0);
+      const steps = performance.getEntriesByType('resource')
+        .filter((r) => r.startTime < window.firstRowsAt)
+        .map((r) => `${r.name.replace(/^.*\//, '/').replace(/\?.*/, '')} ${at(r.startTime)}-${at(r.responseEnd)}`);
+      steps.push(`DOM parsed ${at(nav.domInteractive)}`);
+      return steps.join(', ');
     });
 
     // Top to bottom in 40 steps, each step until its rows hold data.
@@ -131,7 +144,7 @@ async function main() {
   console.log(`load average at end: ${load()}`);
   console.log('| what | figure | goal |');
   console.log('| --- | --- | --- |');
-  console.log(`| first rows after the page's HTML | ${results.firstRows.toFixed(0)} ms | 300 ms |`);
+  console.log(`| first rows after the page's HTML | ${results.firstRows.toFixed(0)} ms (${results.firstSteps}) | 300 ms |`);
   console.log(`| scroll top to bottom, 40 steps, rows filled | ${results.scroll.total.toFixed(0)} ms (slowest step ${results.scroll.worstStep.toFixed(0)} ms; last row ${results.scroll.last}) | - |`);
   console.log(`| click on a row, to the next frame | median ${results.click.median.toFixed(1)} ms, slowest ${results.click.worst.toFixed(1)} ms | 16 ms |`);
   console.log(`| DOM nodes | ${results.domNodes} | 3,000 |`);

@@ -112,26 +112,28 @@ function fetchBlock(b) {
   const p = fetch('/api/library?' + asked + '&offset=' + b * BLOCK + '&count=' + BLOCK,
     { credentials: 'same-origin' })
     .then((r) => (r.ok ? r.json() : null))
-    .then((data) => {
-      if (!data || asked !== viewQuery()) return;
-      if (data.revision !== state.revision && state.rows.length) {
-        // The library changed under the rows held: start over at this revision.
-        state.rows = [];
-        state.blocks = new Map([[b, p]]);
-      }
-      if (Number(data.revision) < state.streamAt) { refetch(); return; }
-      state.revision = data.revision;
-      state.matched = data.matched;
-      state.total = data.total;
-      state.rows.length = data.matched;
-      data.entries.forEach((e, i) => { state.rows[data.offset + i] = e; });
-      showMessage(data.error || '');
-      settleCurrent();
-      state.drawn = '';
-      render();
-    });
+    .then((data) => { if (data && asked === viewQuery()) takeRows(data, b, p); });
   state.blocks.set(b, p);
   return p;
+}
+
+// A block of rows (`p` its fetch) arrived for the view shown.
+function takeRows(data, b, p) {
+  if (data.revision !== state.revision && state.rows.length) {
+    // The library changed under the rows held: start over at this revision.
+    state.rows = [];
+    state.blocks = new Map([[b, p]]);
+  }
+  if (Number(data.revision) < state.streamAt) { refetch(); return; }
+  state.revision = data.revision;
+  state.matched = data.matched;
+  state.total = data.total;
+  state.rows.length = data.matched;
+  data.entries.forEach((e, i) => { state.rows[data.offset + i] = e; });
+  showMessage(data.error || '');
+  settleCurrent();
+  state.drawn = '';
+  render();
 }
 
 // The selection follows its recording when rows move.
@@ -275,12 +277,17 @@ function select(pos, reveal) {
       box.scrollTop = (pos + 1) * h + head - box.clientHeight;
     }
   }
-  for (const tr of document.querySelectorAll('#samples tbody tr[data-index]')) {
-    const on = Number(tr.dataset.index) === pos;
-    tr.classList.toggle('current', on);
-    tr.setAttribute('aria-selected', on ? 'true' : 'false');
+  // Only the rows whose state changes are touched.
+  for (const tr of document.querySelectorAll('#samples tbody tr.current')) {
+    tr.classList.remove('current');
+    tr.setAttribute('aria-selected', 'false');
   }
-  render();
+  const tr = document.querySelector('#samples tbody tr[data-index="' + pos + '"]');
+  if (tr) {
+    tr.classList.add('current');
+    tr.setAttribute('aria-selected', 'true');
+  }
+  if (reveal) render();
 }
 
 // The selected entry, fetched first when it is not held yet.
@@ -505,6 +512,9 @@ function today() {
 }
 
 function resetFilterForm() {
+  // Date and time fields are costly to make, so the page's start leaves
+  // them plain until the filter is first opened.
+  for (const el of $('filter').querySelectorAll('[data-type]')) el.type = el.dataset.type;
   $('filter').reset();
   $('dateFrom').value = today();
   $('dateTo').value = today();
@@ -622,16 +632,27 @@ function wire() {
   document.addEventListener('keydown', onKey);
 }
 
+// The session and the first rows, as the HTML brings them.
+function bootData() {
+  try { return JSON.parse($('boot').textContent); } catch (e) { return null; }
+}
+
 async function start() {
-  const r = await fetch('/api/session', { credentials: 'same-origin' });
-  const session = await r.json();
-  state.csrf = session.csrf;
-  state.lang = localStorage.getItem('mg_lang') || session.language;
+  const boot = bootData() || await (await fetch('/api/session', { credentials: 'same-origin' })).json();
+  state.csrf = boot.csrf;
+  state.lang = localStorage.getItem('mg_lang') || boot.language;
   if (!TEXTS[state.lang]) state.lang = 'zh';
   applyLanguage();
   wire();
+  if (boot.page && boot.view === viewQuery()) {
+    const first = Promise.resolve();
+    state.blocks.set(0, first);
+    takeRows(boot.page, 0, first);
+    listen();
+  } else {
+    await reload();
+  }
   drawStrip();
-  await reload();
 }
 
 start();
