@@ -291,8 +291,29 @@ TEST_F(WebPageTest, AnOlderVolumeIsChosenAndItsRowsShownInBothLanguagesAndSizes)
     }
     volume.entries()[1].setText(LibraryEntry::Comment, QStringLiteral("呼叫 Alpha-7"));
     ASSERT_TRUE(volume.SaveDatabase());
-    fill(40, 1);
+    // A morning's recordings, some with comments (the pictures of the README).
+    const QDateTime morning(QDate(2026, 12, 13), QTime(8, 0));
+    QString newest;
+    for (int i = 0; i < 40; ++i) {
+        const QDateTime at = morning.addSecs(qint64(i) * 217);
+        newest = at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".wav");
+        ASSERT_TRUE(library_->AddEntry(newest, texts.dateText(at.date()), texts.timeText(at.time()),
+                                       QStringLiteral("00:00:%1").arg(12 + i % 40), i % 3));
+        const char* comments[] = {"呼叫 Alpha-7", "Tower 2", "已回复"};
+        if (i % 4 == 1) {
+            library_->entries().back().setText(LibraryEntry::Comment,
+                                               QString::fromUtf8(comments[i % 3]));
+        }
+    }
+    library_->entries()[38].setText(LibraryEntry::Listened, QStringLiteral("是"));
+    library_->entries()[36].setText(LibraryEntry::Listened, QStringLiteral("部分"));
     ASSERT_TRUE(library_->SaveDatabase());
+    status_.stereo = true;
+    status_.level[0] = 21000;
+    status_.level[1] = 6000;
+    status_.recording[0] = true;
+    status_.elapsed[0] = QStringLiteral("00:00:12");
+    status_.elapsed[1] = QStringLiteral("00:00:00");
     startServer();
     const QString options =
         "[...document.getElementById('volumeChoice').options].map(o => o.textContent).join('|')";
@@ -312,6 +333,8 @@ TEST_F(WebPageTest, AnOlderVolumeIsChosenAndItsRowsShownInBothLanguagesAndSizes)
             EXPECT_EQ(browser.eval(options)->toString(),
                       (zh ? QStringLiteral("当前音频库") : QStringLiteral("Current library")) +
                           QStringLiteral("|2025-01-01 – 2025-01-07"));
+            ASSERT_TRUE(
+                browser.waitTrue("document.querySelector('#ch0 .rec').classList.contains('on')"));
             saveShot(browser, QStringLiteral("web-%1-%2").arg(size.name, lang));
             ASSERT_TRUE(browser.eval(choose.arg(volumeName)));
             // The volume's rows, newest first, its channels in the page's language.
@@ -329,7 +352,7 @@ TEST_F(WebPageTest, AnOlderVolumeIsChosenAndItsRowsShownInBothLanguagesAndSizes)
             EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
             ASSERT_TRUE(browser.eval(choose.arg(QString())));
             EXPECT_TRUE(
-                browser.waitTrue(topFile + " === '" + fileOf(39) + "' && state.matched === 40"));
+                browser.waitTrue(topFile + " === '" + newest + "' && state.matched === 40"));
         }
     }
 
@@ -358,9 +381,9 @@ TEST_F(WebPageTest, AnOlderVolumeIsChosenAndItsRowsShownInBothLanguagesAndSizes)
     // A new recording of the current library leaves the volume's rows as
     // they are; the current library shows it when chosen again.
     addRecording("z-new.wav", 4000, 1);
-    status_.level[0] = 20000;  // the status after the library's change
+    status_.level[0] = 3000;  // the status after the library's change
     ASSERT_TRUE(
-        browser.waitTrue("parseFloat(document.querySelector('#ch0 .bar').style.width) > 50"));
+        browser.waitTrue("parseFloat(document.querySelector('#ch0 .bar').style.width) < 20"));
     EXPECT_EQ(browser.eval("state.matched")->toInt(), 3);
     EXPECT_EQ(browser.eval(topFile)->toString(), "v2.wav");
     ASSERT_TRUE(browser.eval(choose.arg(QString())));
