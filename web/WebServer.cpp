@@ -107,9 +107,10 @@ bool WebServer::start(QString* error) {
     port_ = server->serverPort();
     connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
     lastRevision_ = library_.takeChange().to;
-    // The sort keys and the page's first view are made now, not while the
-    // first page waits for its rows.
+    // The sort keys, the page's first view and the volumes' list are made
+    // now, not while the first page waits for its rows.
     library_.index().order(viewFrom(QUrlQuery(QLatin1String(kFirstView))));
+    volumes_.list();
     ticker_.start();
     return true;
 }

@@ -40,6 +40,14 @@ TEST_F(WebVolumesTest, TheCurrentLibraryFirstThenVolumesWithTheirDates) {
     EXPECT_EQ(list[1].toObject()["first"].toString(), "2025-01-01");
     EXPECT_EQ(list[1].toObject()["last"].toString(), "2025-01-07");
     EXPECT_EQ(fetch(getRequest("/api/volumes")).status, 401);  // no session, no list
+
+    // A volume closed meanwhile is listed at the next look, newest first.
+    Library newer(recordsDir(), QStringLiteral("database-20250108-20250301.dat"));
+    newer.AddEntry("v9.wav", "2025-03-01", "08:00:00", "00:00:00", 1);
+    ASSERT_TRUE(newer.SaveDatabase());
+    const QJsonArray again = json(fetch(getRequest("/api/volumes", l.cookie)))["volumes"].toArray();
+    ASSERT_EQ(again.size(), 3);
+    EXPECT_EQ(again[1].toObject()["volume"].toString(), "database-20250108-20250301.dat");
 }
 
 TEST_F(WebVolumesTest, LibraryRoutesWorkInAVolume) {
