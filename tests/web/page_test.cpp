@@ -378,13 +378,30 @@ TEST_F(WebPageTest, AnOlderVolumeIsChosenAndItsRowsShownInBothLanguagesAndSizes)
                     ->toString()
                     .contains("volume=" + volumeName));
 
+    // Deleted from the volume: file and entry go there, the page follows.
+    ASSERT_TRUE(browser.eval(
+        "setTimeout(() => { document.querySelector('#samples tbody tr[data-file=\"v0.wav\"]')"
+        ".click(); document.getElementById('bDel').click(); }, 0); true"));
+    const auto dialog = browser.waitEvent("Page.javascriptDialogOpening");
+    ASSERT_TRUE(dialog.has_value());
+    EXPECT_EQ(dialog->value("message").toString(), "Delete v0.wav?");
+    ASSERT_TRUE(browser.call("Page.handleJavaScriptDialog", {{"accept", true}}));
+    EXPECT_TRUE(
+        browser.waitTrue("state.matched === 2 && !document.querySelector('#samples tbody "
+                         "tr[data-file=\"v0.wav\"]')"));
+    EXPECT_FALSE(QFile::exists(QDir(recordsDir()).filePath("v0.wav")));
+    Library afterDelete(recordsDir(), volumeName);
+    ASSERT_TRUE(afterDelete.LoadDatabase());
+    EXPECT_EQ(afterDelete.entries().size(), 2u);
+    EXPECT_EQ(onDisk().size(), 40u);
+
     // A new recording of the current library leaves the volume's rows as
     // they are; the current library shows it when chosen again.
     addRecording("z-new.wav", 4000, 1);
     status_.level[0] = 3000;  // the status after the library's change
     ASSERT_TRUE(
         browser.waitTrue("parseFloat(document.querySelector('#ch0 .bar').style.width) < 20"));
-    EXPECT_EQ(browser.eval("state.matched")->toInt(), 3);
+    EXPECT_EQ(browser.eval("state.matched")->toInt(), 2);
     EXPECT_EQ(browser.eval(topFile)->toString(), "v2.wav");
     ASSERT_TRUE(browser.eval(choose.arg(QString())));
     EXPECT_TRUE(browser.waitTrue(topFile + " === 'z-new.wav' && state.matched === 41"));
