@@ -397,12 +397,19 @@ TEST_F(WebPageTest, AnOlderVolumeIsChosenAndItsRowsShownInBothLanguagesAndSizes)
 
     // A new recording of the current library leaves the volume's rows as
     // they are; the current library shows it when chosen again.
+    // (The page's fetches of rows are counted: the change comes before the
+    // status on the stream, so a fetch it caused is counted by then.)
+    ASSERT_TRUE(browser.eval(
+        "window.rowFetches = 0; const plain = window.fetch; window.fetch = (u, o) => {"
+        " if (String(u).startsWith('/api/library')) ++window.rowFetches; return plain(u, o); };"
+        " true"));
     addRecording("z-new.wav", 4000, 1);
     status_.level[0] = 3000;  // the status after the library's change
     ASSERT_TRUE(
         browser.waitTrue("parseFloat(document.querySelector('#ch0 .bar').style.width) < 20"));
     EXPECT_EQ(browser.eval("state.matched")->toInt(), 2);
     EXPECT_EQ(browser.eval(topFile)->toString(), "v2.wav");
+    EXPECT_EQ(browser.eval("window.rowFetches")->toInt(), 0);
     ASSERT_TRUE(browser.eval(choose.arg(QString())));
     EXPECT_TRUE(browser.waitTrue(topFile + " === 'z-new.wav' && state.matched === 41"));
 }
