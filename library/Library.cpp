@@ -385,15 +385,15 @@ bool Library::listedInVolume(const QByteArray& fileName) {
     return volumeNames_->contains(fileName);
 }
 
-QByteArray Library::serialize() const {
+QByteArray Library::serialize(const std::vector<LibraryEntry>& entries) {
     QByteArray out;
-    const auto count = static_cast<uint16_t>(std::min<size_t>(entries_.size(), kMaxEntries));
+    const auto count = static_cast<uint16_t>(std::min<size_t>(entries.size(), kMaxEntries));
     out.reserve(kHeaderSize + kEntrySize * count);
     out.append(kHeaderText, sizeof(kHeaderText) - 1);
     out.append(2, '\0');
     putLe16(out, count);
     for (int i = 0; i < count; ++i) {
-        appendEntry(out, entries_[i], LibraryEntry::Mark);  // marks are never saved
+        appendEntry(out, entries[i], LibraryEntry::Mark);  // marks are never saved
     }
     return out;
 }
@@ -537,7 +537,9 @@ int Library::listUnsavedEntries() {
 
 Library::SaveJob Library::prepareSave() {
     SaveJob job;
-    job.bytes = serialize();
+    // A copy shares the texts (Qt's implicit sharing): cheap here, and the
+    // bytes are made where the file is written, on the saver's thread.
+    job.entries = entries_;
     job.pending = pending_;
     job.pendingFileEntries = pendingFileEntries_;
     if (unreadable_) {
@@ -576,8 +578,9 @@ bool Library::performSave(SaveJob& job) {
     }
     // Written beside the old file and renamed over it, so a crash or a full
     // disk leaves the previous library whole.
-    job.ok =
-        safewrite::replaceFile(job.target, {job.bytes}, &job.error) == safewrite::Result::Written;
+    const QByteArray bytes = serialize(job.entries);
+    job.entries.clear();
+    job.ok = safewrite::replaceFile(job.target, {bytes}, &job.error) == safewrite::Result::Written;
     return job.ok;
 }
 

@@ -74,12 +74,18 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
             grid_.FollowEntries(library_.entries());
         }
     };
+    library_.onRemovedElsewhere = [this](const QSet<QByteArray>& fileNames) {
+        if (isVisible() && showsCurrent()) {
+            grid_.RemoveNames(fileNames);
+        }
+    };
     stateChanged();
 }
 
 TfmRecords::~TfmRecords() {
     library_.onEntryAdded = nullptr;
     library_.onEditedElsewhere = nullptr;
+    library_.onRemovedElsewhere = nullptr;
     controller_.reset();
     ui_->samples->setModel(nullptr);
 }

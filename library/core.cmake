@@ -11,6 +11,7 @@ else()
 endif()
 add_library(mg_library_core STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Library.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Library.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/JobWorker.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibraryVolumes.cpp
