@@ -297,6 +297,7 @@ void TfmMain::setUpRetention() {
     if (!sweeper_) {
         sweeper_ = std::make_unique<retention::Sweeper>(parts_.library);
         sweeper_->onSwept = [this](const retention::Outcome& o) {
+            counters_.swept(o);
             if (o.removed > 0) {
                 std::fprintf(stderr, "retention: removed %d recordings, %.1f MB freed\n", o.removed,
                              o.freed / 1e6);
