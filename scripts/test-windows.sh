@@ -7,7 +7,10 @@
 #      the same as the Linux build's;
 #   3. --headless live capture of spoken words through winmm;
 #   4. the desktop program: first-run question, main window (screenshots in
-#      build-windows/shots), its close, its settings in Wine's registry.
+#      build-windows/shots), its close, its settings in Wine's registry;
+#   5. the installer: a silent per-user install, the installed program's
+#      --version and an --input run, a silent uninstall that leaves the
+#      recordings and the library.
 # Builds first (scripts/build-windows.sh, scripts/build.sh) unless --no-build.
 # Every run uses a fresh copy of a pristine Wine prefix.
 set -euo pipefail
@@ -264,6 +267,45 @@ for name in LStart RStop MixerMode LeftManual; do
   grep -q "$name" "$WORK/reg.txt" || fail "setting $name not in the registry"
 done
 [[ -d $WORK/desk/program/records ]] || fail "no records folder beside the program"
+
+# ---- 5. The installer: a silent per-user install, the installed program,
+# and a silent uninstall that leaves the recordings and the library.
+say "5. installer: install, run, uninstall (silent)"
+"$WINE" reg delete "$key" /f >/dev/null 2>&1 || true  # the settings as on the Linux run
+SETUP=$(ls "$OUT"/morrigalstane-*-setup.exe | head -1)
+"$WINE" "$SETUP" /S || fail "the silent install ended with $?"
+local_data=$(winepath -u "$("$WINE" cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
+installed=$local_data/Programs/Morrigalstane
+menu=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Morrigalstane' -type d | head -1)
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morrigalstane'
+[[ -f $installed/morrigalstane.exe && -f $installed/uninstall.exe ]] ||
+  fail "nothing installed in $installed"
+[[ -n $menu && -f $menu/Morrigalstane.lnk ]] || fail "no Start menu entry"
+"$WINE" reg query "$uninstall_key" /v QuietUninstallString 2>/dev/null | grep -q 'uninstall.exe" /S' ||
+  fail "the uninstaller is not registered for the user"
+version=$("$WINE" "$installed/morrigalstane.exe" --version 2>&1 | tr -d '\r')
+echo "installed: $installed ($version)"
+[[ $version == *"$(sed -n 's/^project(Morrigalstane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"* ]] ||
+  fail "the installed program's --version: $version"
+# An installed program keeps its recordings in the user's data folder.
+data_records=$local_data/Kestrowmalin/Morrigalstane/records
+"$WINE" "$installed/morrigalstane.exe" --input "$WORK/scenarios/stereo8.wav" --start "$START" \
+  >"$WORK/installed-input.log" 2>&1 || fail "installed --input: $(cat "$WORK/installed-input.log")"
+[[ ! -e $installed/records ]] || fail "an installed program kept recordings beside itself"
+if diff -r "$WORK/linux/stereo8" "$data_records" >/dev/null; then
+  echo "installed --input: $(ls "$data_records" | wc -l) files in $data_records, as the Linux build's"
+else
+  fail "installed --input: $data_records differs from the Linux build's recordings"
+fi
+cp -a "$data_records" "$WORK/records-before-uninstall"
+"$WINE" "$installed/uninstall.exe" /S || fail "the silent uninstall ended with $?"
+# The uninstaller runs on from a copy of itself: wait for it to finish.
+wait_for 120 bash -c "[[ ! -e '$installed' ]]" || fail "program files left: $(find "$installed" | head)"
+[[ ! -e $menu ]] || fail "the Start menu entries are left"
+"$WINE" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller is still registered"
+diff -r "$WORK/records-before-uninstall" "$data_records" >/dev/null &&
+  echo "uninstalled: program files gone, $(ls "$data_records" | wc -l) recordings and library kept" ||
+  fail "the uninstall touched the recordings or the library"
 
 say "done: $failures failure(s)"
 ((failures == 0))
