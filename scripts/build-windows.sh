@@ -135,6 +135,7 @@ deps_source() {
 }
 
 # Configures, builds and installs one CMake project into the prefix.
+# Fortified string calls and the stack protector would need mingw's libssp.
 deps_cmake() {
   local name=$1 dir=$2
   shift 2
@@ -144,6 +145,17 @@ deps_cmake() {
     -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" &&
     "${NICE[@]}" cmake --build "$CACHE/deps-build/$name" -j"$JOBS" &&
     cmake --install "$CACHE/deps-build/$name"
+}
+
+# The same for a project built with its configure script.
+deps_configure() {
+  local name=$1 dir=$2 build=$CACHE/deps-build/$1
+  shift 2
+  mkdir -p "$build"
+  (cd "$build" &&
+    "${NICE[@]}" "$dir/configure" --host=x86_64-w64-mingw32 --prefix="$DEPS_PREFIX" \
+      --disable-shared --enable-static CC=x86_64-w64-mingw32-gcc-posix "$@" &&
+    "${NICE[@]}" make -j"$JOBS" && make install)
 }
 
 build_deps() {
@@ -168,7 +180,8 @@ build_deps() {
       deps_cmake flac "$flac" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
         -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF \
         -DWITH_FORTIFY_SOURCE=OFF &&
-      deps_cmake opus "$opus" -DOPUS_BUILD_PROGRAMS=OFF -DOPUS_STACK_PROTECTOR=OFF &&
+      deps_configure opus "$opus" --disable-doc --disable-extra-programs \
+        --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0 &&
       deps_cmake sndfile "$sndfile" -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
         -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
   } >"$CACHE/deps.log" 2>&1 || { tail -30 "$CACHE/deps.log"; exit 1; }
