@@ -135,7 +135,8 @@ deps_source() {
 }
 
 # Configures, builds and installs one CMake project into the prefix.
-# Fortified string calls and the stack protector would need mingw's libssp.
+# Fortified string calls and the stack protector would need mingw's libssp;
+# libFLAC is static (FLAC__NO_DLL, which libsndfile's search for it omits).
 deps_cmake() {
   local name=$1 dir=$2
   shift 2
@@ -183,6 +184,7 @@ build_deps() {
       deps_configure opus "$opus" --disable-doc --disable-extra-programs \
         --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0 &&
       deps_cmake sndfile "$sndfile" -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
+        -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
         -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
   } >"$CACHE/deps.log" 2>&1 || { tail -30 "$CACHE/deps.log"; exit 1; }
   unset PKG_CONFIG_LIBDIR
