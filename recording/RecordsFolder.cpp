@@ -34,11 +34,20 @@ bool RecordsFolder::isInstalledProgramDir(const QString& dir) {
         clean.startsWith(QStringLiteral("/usr/"))) {
         return true;
     }
-    // Unset outside Windows.
-    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-        const QString root =
-            QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable(name)));
-        if (!root.isEmpty() && clean.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)) {
+    // Unset outside Windows. %LOCALAPPDATA%\Programs is the user's own
+    // programs folder, where a per-user installer puts the program.
+    struct Root {
+        const char* variable;
+        const char* below;
+    };
+    for (const Root& r : {Root{"ProgramFiles", ""}, Root{"ProgramFiles(x86)", ""},
+                          Root{"ProgramW6432", ""}, Root{"LOCALAPPDATA", "/Programs"}}) {
+        const QString value = qEnvironmentVariable(r.variable);
+        if (value.isEmpty()) {
+            continue;
+        }
+        const QString root = QDir::cleanPath(QDir::fromNativeSeparators(value) + r.below);
+        if (clean.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)) {
             return true;
         }
     }

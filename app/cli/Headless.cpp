@@ -477,7 +477,10 @@ struct Run {
         }
         sweeper = std::make_unique<retention::Sweeper>(*library);
         sweeper->setRules(rules);
-        sweeper->onSwept = [&out, &err](const retention::Outcome& o) { reportSweep(o, out, err); };
+        sweeper->onSwept = [this, &out, &err](const retention::Outcome& o) {
+            counters.swept(o);
+            reportSweep(o, out, err);
+        };
         sink.afterKept = [this, &dateTime] { sweeper->request(dateTime.now()); };
         sweeper->request(dateTime.now());
     }

@@ -310,6 +310,7 @@ void TfmMain::setUpRetention() {
     if (!sweeper_) {
         sweeper_ = std::make_unique<retention::Sweeper>(parts_.library);
         sweeper_->onSwept = [this](const retention::Outcome& o) {
+            counters_.swept(o);
             if (o.removed > 0) {
                 std::fprintf(stderr, "%s\n",
                              tr("保留规则：删除了 %1 个录音，释放 %2 MB")

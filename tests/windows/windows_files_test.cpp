@@ -70,4 +70,13 @@ TEST(WindowsRecordsFolder, ProgramFilesIsAnInstalledPlace) {
     qputenv("ProgramFiles", saved);
 }
 
+// The per-user installer's folder, under the user's programs folder.
+TEST(WindowsRecordsFolder, TheUsersProgramsFolderIsAnInstalledPlace) {
+    const QString local = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    ASSERT_FALSE(local.isEmpty()) << "Windows always sets LOCALAPPDATA";
+    EXPECT_TRUE(
+        RecordsFolder::isInstalledProgramDir(local + QStringLiteral("/Programs/Morrigalstane")));
+    EXPECT_FALSE(RecordsFolder::isInstalledProgramDir(local + QStringLiteral("/Morrigalstane")));
+}
+
 }  // namespace
