@@ -66,7 +66,7 @@ bool feed(const PcmRecording& pcm, SoundEncoder& encoder, QString* error) {
 
 QByteArray encode(const PcmRecording& pcm, QString* error) {
     SoundEncoder encoder;
-    if (!encoder.begin(pcm.info.format.encodeFormat(), error)) {
+    if (!encoder.begin(pcm.info.format.encodeFormat(pcm.info.sound), error)) {
         return {};
     }
     const bool fed = feed(pcm, encoder, error);
@@ -82,7 +82,7 @@ bool keepAsWav(const PcmRecording& pcm, QString& fileName, const RandomSource& r
     fileName = plainRecordFileName(date, time);
     if (pcm.journalPath.isEmpty()) {
         return writeRecordingFile(pcm.dir, fileName, date, time, pcm.samples, random, error,
-                                  pcm.syncToDisk);
+                                  pcm.syncToDisk, pcm.info.sound);
     }
     return renameToFreeName(pcm.journalPath, pcm.dir, fileName, date, time, random, error);
 }

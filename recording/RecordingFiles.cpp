@@ -124,7 +124,7 @@ QString MakeRecordFileName(const QString& date, const QString& time, const QStri
     }
 }
 
-QByteArray wavHeader(uint32_t n) {
+QByteArray wavHeader(uint32_t n, const SampleFormat& sound) {
     QByteArray h;
     h.reserve(44);
     h.append("RIFF");
@@ -132,12 +132,12 @@ QByteArray wavHeader(uint32_t n) {
     h.append("WAVE");
     h.append("fmt ");
     putLe32(h, 16);
-    putLe16(h, 1);     // PCM
-    putLe16(h, 1);     // one channel
-    putLe32(h, 8000);  // samples per second
-    putLe32(h, 8000);  // bytes per second
-    putLe16(h, 1);     // bytes per frame
-    putLe16(h, 8);     // bits per sample
+    putLe16(h, 1);  // PCM
+    putLe16(h, 1);  // one channel
+    putLe32(h, static_cast<uint32_t>(sound.rate));
+    putLe32(h, static_cast<uint32_t>(sound.bytesPerSecond()));
+    putLe16(h, static_cast<uint16_t>(sound.bytesPerSample()));  // bytes per frame
+    putLe16(h, static_cast<uint16_t>(sound.bits));
     h.append("data");
     putLe32(h, n);
     return h;
@@ -220,9 +220,9 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
 
 namespace {
 
-bool writeWhole(const QString& folder, QString& fileName, const QString& date,
-                const QString& time, safewrite::Parts parts, const RandomSource& random,
-                QString* error, bool syncToDisk) {
+bool writeWhole(const QString& folder, QString& fileName, const QString& date, const QString& time,
+                safewrite::Parts parts, const RandomSource& random, QString* error,
+                bool syncToDisk) {
     switch (writeUnnamed(folder, fileName, date, time, parts, random, error, syncToDisk)) {
         case Named::Yes:
             return true;
@@ -249,8 +249,8 @@ bool writeWhole(const QString& folder, QString& fileName, const QString& date,
 
 bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
                         const QString& time, const QByteArray& samples, const RandomSource& random,
-                        QString* error, bool syncToDisk) {
-    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
+                        QString* error, bool syncToDisk, const SampleFormat& sound) {
+    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()), sound);
     return writeWhole(folder, fileName, date, time, {header, samples}, random, error, syncToDisk);
 }
 

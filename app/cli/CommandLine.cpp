@@ -96,6 +96,24 @@ Store wholeNumber(std::optional<int> CommandLine::*field, const settings::Key& k
     };
 }
 
+// A number that must be one of `allowed`.
+Store oneOf(std::optional<int> CommandLine::*field, std::vector<int> allowed, const char* option) {
+    return [field, allowed, option](CommandLine& c, const QString& v) {
+        bool ok = false;
+        const int n = v.trimmed().toInt(&ok);
+        c.*field = n;
+        if (ok && std::find(allowed.begin(), allowed.end(), n) != allowed.end()) {
+            return QString();
+        }
+        QStringList words;
+        for (int a : allowed) {
+            words << QString::number(a);
+        }
+        return QStringLiteral("--%1 \"%2\" is not %3")
+            .arg(QLatin1String(option), v, words.join(QStringLiteral(" or ")));
+    };
+}
+
 // Every option of the program. Adding an option is one row here (and its
 // field in CommandLine).
 const std::vector<Option>& options() {
@@ -238,6 +256,19 @@ const std::vector<Option>& options() {
                                                       "--opus-bitrate “%1”不是 6 到 256 之间的整数")
                               .arg(v);
          }},
+        {{"sample-rate"},
+         "8000|16000|48000",
+         "samples a second of capture and recordings (default: the stored\n"
+         "SampleRate, else 8000)",
+         std::nullopt,
+         kInput | kHeadless,
+         oneOf(&CommandLine::sampleRate, {8000, 16000, 48000}, "sample-rate")},
+        {{"sample-bits"},
+         "8|16",
+         "bits of each sample (default: the stored SampleBits, else 8)",
+         std::nullopt,
+         kInput | kHeadless,
+         oneOf(&CommandLine::sampleBits, {8, 16}, "sample-bits")},
         {{"file-names"},
          "iso|locale",
          kFileNamesHelp,

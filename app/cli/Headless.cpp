@@ -40,8 +40,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitRefused = 2;
-constexpr uint16_t kFramesPerBuffer = 500;
-constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
+constexpr uint16_t kFramesPerBuffer = 500;  // at 8000 Hz: 62.5 ms, as at every rate
+constexpr int kHighestDeviceNumber = 9;     // higher numbers mean "the default device"
 
 QString shown(const char* text, const char* which = nullptr) {
     return QCoreApplication::translate("Headless", text, which);
@@ -320,12 +320,12 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     return library;
 }
 
-void configureRecorder(TAudio& audio, bool stereo, int device) {
+void configureRecorder(TAudio& audio, bool stereo, int device, const SampleFormat& sound) {
     TRecorder& r = audio.Recorder();
     r.setChannels(stereo ? TChannels::Stereo : TChannels::Mono);
-    r.setBitsPerSample(TBPS::_8);
-    r.setSampleRate(8000);
-    r.setNoSamples(kFramesPerBuffer);
+    r.setBitsPerSample(sound.bits == 16 ? TBPS::_16 : TBPS::_8);
+    r.setSampleRate(static_cast<uint16_t>(sound.rate));
+    r.setNoSamples(static_cast<uint16_t>(kFramesPerBuffer * sound.rate / 8000));
     r.setSplitChannels(stereo);
     audio.setAudioDeviceID(device);
 }
@@ -395,6 +395,20 @@ RecordingFormat chosenFormat(const CommandLine& options, const SettingsStore& se
     }
     f.opusKbps = options.opusKbps.value_or(settings.value(settings::kOpusBitrate));
     return f;
+}
+
+// The capture's rate and sample size: the options, else the settings.
+SampleFormat chosenSound(const CommandLine& options, const SettingsStore& settings,
+                         QTextStream& err) {
+    const SampleFormat sound{options.sampleRate.value_or(settings.value(settings::kSampleRate)),
+                             options.sampleBits.value_or(settings.value(settings::kSampleBits))};
+    if (sound.supported()) {
+        return sound;
+    }
+    err << "the stored " << settings::kSampleRate.name << " " << sound.rate << " and "
+        << settings::kSampleBits.name << " " << sound.bits
+        << " are not 8000, 16000 or 48000 and 8 or 16; recording 8000 Hz 8-bit" << Qt::endl;
+    return {};
 }
 
 // The retention rules: each option, else its setting.
@@ -552,14 +566,15 @@ struct InputFile {
     std::optional<uint64_t> truncatedTo;  // a WAV's data chunk is cut short
 };
 
-std::optional<InputFile> openInput(const QString& path, QString& error) {
+std::optional<InputFile> openInput(const QString& path, const SampleFormat& sound, QString& error) {
     // Said plainly: each reader would add its own words for it.
     if (!QFileInfo::exists(path)) {
         error = shown(kNoSuchFile);
         return std::nullopt;
     }
     QString wavError;
-    if (auto wav = wave::sim::WavFileSource::open(path, wavError)) {
+    auto wav = sound == SampleFormat{} ? wave::sim::WavFileSource::open(path, wavError) : nullptr;
+    if (wav) {
         const WavInfo info = wav->info();
         const uint64_t frames = info.blockAlign ? info.dataSize / info.blockAlign : 0;
         // Read in large blocks rather than one capture buffer at a time.
@@ -573,12 +588,14 @@ std::optional<InputFile> openInput(const QString& path, QString& error) {
         return in;
     }
     QString otherError;
-    if (auto other = wave::sim::SoundFileSource::open(path, otherError)) {
+    if (auto other = wave::sim::SoundFileSource::open(path, otherError, sound)) {
         const int channels = other->reader().channels();
         const qint64 ms = other->reader().lengthMs();
         return InputFile{std::move(other), channels, ms, {}};
     }
-    error = otherError == wavError ? wavError : shown(kAsOtherSoundFile).arg(wavError, otherError);
+    error = otherError == wavError || wavError.isEmpty()
+                ? otherError
+                : shown(kAsOtherSoundFile).arg(wavError, otherError);
     return std::nullopt;
 }
 
@@ -676,7 +693,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     }
 #endif
     QString error;
-    const std::optional<InputFile> input = openInput(options.inputFile, error);
+    const SampleFormat sound = chosenSound(options, settings, err);
+    const std::optional<InputFile> input = openInput(options.inputFile, sound, error);
     if (!input) {
         err << journal::error << shown(kCannotRecordFrom).arg(options.inputFile, error) << Qt::endl;
         return kExitRefused;
@@ -700,14 +718,15 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         options.realtime ? SimWaveSystem::Delivery::Paced : SimWaveSystem::Delivery::Manual);
     mixer::SimMixerSystem mixers;
     TAudio audio(waves, mixers);
-    configureRecorder(audio, stereo, 0);
+    configureRecorder(audio, stereo, 0, sound);
 
-    SampleClock clock;
+    SampleClock clock(static_cast<uint32_t>(sound.rate));
     FileDateTime dateTime(start, clock);
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
         chosenFormat(options, settings, err),
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
+    run.controller.setSound(sound);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);
@@ -724,7 +743,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     // The sample clock advances before each buffer is handled, so the buffer's
     // tick is the time of its last frame.
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
-        clock.advance(n);
+        clock.advance(n / static_cast<uint32_t>(sound.bytesPerSample()));
         run.controller.Audio1Record(lp, rp, n);
         hourly();
     };
@@ -821,7 +840,8 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     SignalPipe stopSignals;
     mixer::SimMixerSystem mixers;  // no monitoring without a window
     TAudio audio(waves, mixers);
-    configureRecorder(audio, stereo, device);
+    const SampleFormat sound = chosenSound(options, settings, err);
+    configureRecorder(audio, stereo, device, sound);
     audio.OnRecord = nullptr;
     const QStringList names = WaveInDeviceNames(waves);
     if (!audio.Recorder().Start()) {
@@ -842,6 +862,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
         chosenFormat(options, settings, err));
+    run.controller.setSound(sound);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);
