@@ -11,10 +11,10 @@
 #include <QSysInfo>
 #include <algorithm>
 
-#include "library/Gb18030.h"
+#include "base/Gb18030.h"
+#include "base/SafeWrite.h"
 #include "library/LibrarySaver.h"
 #include "library/LibraryVolumes.h"
-#include "library/SafeWrite.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/SafeWrite.h"
 #include "library/LibraryVolumes.h"
-#include "library/SafeWrite.h"
 
 namespace retention {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <new>
 
+#include "base/SafeWrite.h"
 #include "library/Library.h"
-#include "library/SafeWrite.h"
 #include "recording/ChannelController.h"
 
 namespace {

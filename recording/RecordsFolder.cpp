@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 bool RecordsFolder::usable(const QString& dir) {
     if (dir.isEmpty() || !QDir().mkpath(dir)) {

@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/cli/FolderSync.h"
-#include "library/Gb18030.h"
-#include "library/SafeWrite.h"
+#include "base/FolderSync.h"
+#include "base/Gb18030.h"
+#include "base/SafeWrite.h"
 #include "recording/RecordsFolder.h"
 
 namespace {

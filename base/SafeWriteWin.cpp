@@ -15,7 +15,7 @@
 #include <climits>
 #include <cstring>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace safewrite {
 namespace {

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace {
 
