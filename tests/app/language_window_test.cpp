@@ -24,12 +24,12 @@
 #include "audio/platform/sim/SimPlayback.h"
 #include "audio/platform/sim/SimWave.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/RecordsModel.h"
 #include "library/TfmRecords.h"
 #include "tests/recording/RecordingRig.h"
 #include "tests/support/TestWav.h"
 #include "tests/support/TsFile.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

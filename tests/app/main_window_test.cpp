@@ -31,9 +31,9 @@
 #include "audio/platform/sim/SimPlayback.h"
 #include "audio/platform/sim/SimWave.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/TfmRecords.h"
 #include "tests/recording/RecordingRig.h"
+#include "ui/MessageBox.h"
 #include "ui_TfmMain.h"
 
 namespace {

@@ -40,11 +40,11 @@
 #include "audio/platform/sim/SimWave.h"
 #include "library/DateTimeTexts.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/TfmFilter.h"
 #include "library/TfmRecords.h"
-#include "recording/display/ProgramLook.h"
 #include "tests/support/TestWav.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgramLook.h"
 
 namespace {
 
