@@ -11,13 +11,11 @@
 #include <QTemporaryDir>
 
 #include "base/SafeWrite.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using mgtest::readFile;
 
 TEST(SafeWrite, CreateNeverReplacesAnExistingFile) {
     QTemporaryDir dir;
