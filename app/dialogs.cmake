@@ -20,4 +20,4 @@ add_library(mg_dialogs STATIC
     ${CMAKE_SOURCE_DIR}/resources/TfmAbout.ui
     ${CMAKE_SOURCE_DIR}/resources/TfmDevices.ui
 )
-target_link_libraries(mg_dialogs PUBLIC Qt6::Widgets mg_ui)
+target_link_libraries(mg_dialogs PUBLIC Qt6::Widgets mg_ui mg_recording)

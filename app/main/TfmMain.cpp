@@ -94,6 +94,8 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
                               *this,
                               *this,
                               parts_.recordsDir};
+    encoder_ = std::make_unique<RecordingEncoder>();
+    context.encoder = encoder_.get();
     context.counters = &counters_;
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
@@ -285,10 +287,21 @@ bool TfmMain::LoadSettings() {
     controller_->setPreRollMs(s.value(settings::kPreRollMs));
     controller_->setSortableNames(s.textValue(settings::kFileNames) ==
                                   QLatin1String(settings::kIsoFileNames));
+    loadFormat();
     setUpCommand();
     setUpRetention();
     ApplyChannelMode();
     return true;
+}
+
+// An unknown word keeps WAV files.
+void TfmMain::loadFormat() {
+    const SettingsStore& s = parts_.settings;
+    RecordingFormat format;
+    format.kind = RecordingFormat::parse(s.textValue(settings::kRecordingFormat))
+                      .value_or(RecordingFormat::Kind::Wav);
+    format.opusKbps = s.value(settings::kOpusBitrate);
+    controller_->setFormat(format);
 }
 
 // Retention's sweeps: at start, after each kept recording and hourly; the
@@ -650,6 +663,7 @@ void TfmMain::FormClose() {
     }
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
+    encoder_->drain();
     if (sweeper_) {
         sweeper_->waitIdle();  // a sweep's removals reach the list before its last save
     }
@@ -899,6 +913,19 @@ int TfmMain::preRollMs() const {
 
 void TfmMain::setPreRollMs(int ms) {
     controller_->setPreRollMs(ms);
+}
+
+RecordingFormat TfmMain::recordingFormat() const {
+    return controller_->format();
+}
+
+// Stored at once: the dialog's choice outlives a crash of the program.
+void TfmMain::setRecordingFormat(const RecordingFormat& format) {
+    controller_->setFormat(format);
+    SettingsStore& s = parts_.settings;
+    s.setText(settings::kRecordingFormat.qname(), format.name());
+    s.setValue(settings::kOpusBitrate, format.opusKbps);
+    s.sync();
 }
 
 bool TfmMain::autostart() const {

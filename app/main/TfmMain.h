@@ -21,6 +21,7 @@
 #include "recording/DateTimeText.h"
 #include "recording/RecorderCounters.h"
 #include "recording/RecordingCommand.h"
+#include "recording/RecordingEncoder.h"
 #include "recording/RecordingView.h"
 #include "web/LiveStatus.h"
 
@@ -120,6 +121,8 @@ public:
     void setRetention(const RetentionValues& values) override;
     int preRollMs() const override;
     void setPreRollMs(int ms) override;
+    RecordingFormat recordingFormat() const override;
+    void setRecordingFormat(const RecordingFormat& format) override;
     void setDefaultThresholds() override;
     int deviceId() const override { return DeviceID; }
     void setDeviceId(int id) override { DeviceID = id; }
@@ -161,6 +164,7 @@ private:
     void loadFlags();
     void FormClose();
     void deviceLost(const QString& text);
+    void loadFormat();
     void setUpCommand();
     void makeDropNotes();
     void showCapturing(bool capturing);
@@ -172,6 +176,8 @@ private:
     std::unique_ptr<ChannelController> controller_;
     RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
+    // Encodes FLAC and Opus recordings; ends before the controller.
+    std::unique_ptr<RecordingEncoder> encoder_;
     std::unique_ptr<retention::Sweeper> sweeper_;
     QTimer* hourlySweep_ = nullptr;
     bool protectedOnlyShown_ = false;

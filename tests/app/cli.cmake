@@ -13,6 +13,7 @@ mg_add_test(app_program_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_process_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/headless_live_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/cli_keeping_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/formats_program_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/service_live_test.cpp
             ${CMAKE_SOURCE_DIR}/tests/support/NotifySocket.h
             ${CMAKE_SOURCE_DIR}/tests/recording/WavBuilder.h
