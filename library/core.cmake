@@ -2,7 +2,12 @@
 # the table, filter and edits that every view of the library (window, web
 # page) shares.
 add_library(mg_library_core STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Library.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryFormat.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryFormat.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryLock.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryPending.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Library.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/JobWorker.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibraryVolumes.cpp
