@@ -26,15 +26,13 @@ add_library(mg_service STATIC
     ${MG_CLI_DIR}/service/Reopener.cpp ${MG_CLI_DIR}/service/Reopener.h)
 target_link_libraries(mg_service PUBLIC Qt6::Core)
 
-# Stop requests (signals, or console events on Windows), flushing a folder and
-# loading the desktop module have one source per platform.
+# Stop requests (signals, or console events on Windows) and loading the
+# desktop module have one source per platform.
 if(WIN32)
-    set(MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/SignalPipeWin.cpp
-                                ${MG_CLI_DIR}/cli/FolderSyncWin.cpp)
+    set(MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/SignalPipeWin.cpp)
     set(MG_LOADER_SOURCE ${MG_CLI_DIR}/DesktopLoaderWin.cpp)
 else()
     set(MG_CLI_PLATFORM_SOURCES ${MG_CLI_DIR}/cli/SignalPipe.cpp
-                                ${MG_CLI_DIR}/cli/FolderSync.cpp
                                 ${MG_CLI_DIR}/cli/ModuleFinder.cpp
                                 ${MG_CLI_DIR}/cli/ModuleFinder.h)
     set(MG_LOADER_SOURCE ${MG_CLI_DIR}/DesktopLoader.cpp)
@@ -52,10 +50,10 @@ endif()
 add_library(mg_cli STATIC
     ${MG_CLI_DIR}/cli/CommandLine.cpp ${MG_CLI_DIR}/cli/CommandLine.h
     ${MG_CLI_DIR}/cli/Headless.cpp ${MG_CLI_DIR}/cli/Headless.h
-    ${MG_CLI_DIR}/cli/SignalPipe.h ${MG_CLI_DIR}/cli/FolderSync.h
+    ${MG_CLI_DIR}/cli/SignalPipe.h
     ${MG_CLI_DIR}/cli/WebAccess.cpp ${MG_CLI_DIR}/cli/WebAccess.h
     ${MG_CLI_PLATFORM_SOURCES})
-target_link_libraries(mg_cli PUBLIC Qt6::Core mg_recording mg_library_core mg_settings mg_audio mg_service
+target_link_libraries(mg_cli PUBLIC Qt6::Core mg_base mg_recording mg_library_core mg_settings mg_audio mg_service
                                     ${MG_CLI_WEB} mg_i18n ${CMAKE_DL_LIBS})
 
 # The web page, loaded only by runs that serve it (Qt Network and Qt

@@ -3,8 +3,6 @@ set(MG_DIALOGS_DIR ${CMAKE_CURRENT_LIST_DIR}/dialogs)
 add_library(mg_dialogs STATIC
     ${MG_DIALOGS_DIR}/SetupHost.h
     ${MG_DIALOGS_DIR}/SetupHost.cpp
-    ${MG_DIALOGS_DIR}/DialogLook.h
-    ${MG_DIALOGS_DIR}/DialogLook.cpp
     ${MG_DIALOGS_DIR}/GoWebsite.h
     ${MG_DIALOGS_DIR}/GoWebsite.cpp
     ${MG_DIALOGS_DIR}/SoundSettings.h
@@ -22,4 +20,4 @@ add_library(mg_dialogs STATIC
     ${CMAKE_SOURCE_DIR}/resources/TfmAbout.ui
     ${CMAKE_SOURCE_DIR}/resources/TfmDevices.ui
 )
-target_link_libraries(mg_dialogs PUBLIC Qt6::Widgets mg_display mg_message_box mg_recording)
+target_link_libraries(mg_dialogs PUBLIC Qt6::Widgets mg_ui mg_recording)

@@ -9,7 +9,7 @@ add_library(mg_main STATIC
     ${MG_MAIN_DIR}/QtTranslations.cpp
     ${MG_MAIN_DIR}/DesktopMain.cpp
     ${CMAKE_SOURCE_DIR}/resources/TfmMain.ui)
-target_link_libraries(mg_main PUBLIC mg_dialogs mg_library_ui mg_display mg_recording mg_settings
+target_link_libraries(mg_main PUBLIC mg_dialogs mg_library_ui mg_ui mg_display mg_recording mg_settings
                                      mg_cli mg_audio Qt6::Widgets Qt6::Network)
 
 # Loaded by the program only for the desktop, so the command-line modes start

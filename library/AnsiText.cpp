@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "library/Gb18030.h"
+#include "base/Gb18030.h"
 
 namespace ansi {
 

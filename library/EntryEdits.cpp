@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace entry_edits {
 

@@ -12,11 +12,11 @@
 #include <QSysInfo>
 #include <algorithm>
 
-#include "library/Gb18030.h"
+#include "base/Gb18030.h"
+#include "base/SafeWrite.h"
 #include "library/LibraryFormat.h"
 #include "library/LibrarySaver.h"
 #include "library/LibraryVolumes.h"
-#include "library/SafeWrite.h"
 
 using library_format::appendEntry;
 using library_format::entryFromBytes;

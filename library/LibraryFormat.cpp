@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/Gb18030.h"
+#include "base/Gb18030.h"
 
 using namespace library_format;
 

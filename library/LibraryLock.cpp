@@ -5,8 +5,8 @@
 #include <QLockFile>
 #include <QSysInfo>
 
+#include "base/SafeWrite.h"
 #include "library/Library.h"
-#include "library/SafeWrite.h"
 
 // The records folder's claim (.morrigalstane.lock) and its take-over.
 namespace {

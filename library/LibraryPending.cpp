@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "base/SafeWrite.h"
 #include "library/Library.h"
 #include "library/LibraryFormat.h"
-#include "library/SafeWrite.h"
 
 using library_format::appendEntry;
 using library_format::entryFromBytes;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/SafeWrite.h"
 #include "library/DateTimeTexts.h"
 #include "library/Library.h"
-#include "library/SafeWrite.h"
 
 namespace volumes {
 

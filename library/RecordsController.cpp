@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "base/SafeWrite.h"
 #include "library/AnsiText.h"
 #include "library/EntryEdits.h"
-#include "library/MessageBox.h"
-#include "library/SafeWrite.h"
+#include "ui/MessageBox.h"
 
 const QString RecordsController::kPauseHint =
     QString::fromUtf8(QT_TRANSLATE_NOOP("RecordsController", "暂停"));

@@ -11,8 +11,8 @@
 #include <numeric>
 #include <utility>
 
+#include "base/SafeWrite.h"
 #include "library/LibraryVolumes.h"
-#include "library/SafeWrite.h"
 
 namespace retention {
 

@@ -1,7 +1,7 @@
 #include "library/TfmFilter.h"
 
-#include "library/MessageBox.h"
 #include "library/TfmRecords.h"
+#include "ui/MessageBox.h"
 #include "ui_TfmFilter.h"
 
 namespace {

@@ -16,9 +16,9 @@
 
 #include "library/DateTimeTexts.h"
 #include "library/LibraryVolumes.h"
-#include "library/MessageBox.h"
 #include "library/RecordsModel.h"
 #include "library/TfmFilter.h"
+#include "ui/MessageBox.h"
 #include "ui_TfmRecords.h"
 
 static void initLibraryImages() {
@@ -474,8 +474,7 @@ std::optional<QString> TfmRecords::askExportPath(const QString& proposedName,
     const QString suffix = QFileInfo(proposedName).suffix().toLower();
     const bool wav = suffix.isEmpty() || suffix == QStringLiteral("wav");
     QFileDialog dialog(this, wav ? tr("输出为 wav 文件...") : tr("输出为 %1 文件...").arg(suffix),
-                       startDir,
-                       wav ? tr("wav 文件 (*.wav)") : tr("%1 文件 (*.%1)").arg(suffix));
+                       startDir, wav ? tr("wav 文件 (*.wav)") : tr("%1 文件 (*.%1)").arg(suffix));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(wav ? QStringLiteral("wav") : suffix);

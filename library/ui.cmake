@@ -1,9 +1,4 @@
-# The program's message boxes (used by every window) and the library window
-# with its filter dialog (mg_library_ui).
-add_library(mg_message_box STATIC ${CMAKE_CURRENT_LIST_DIR}/MessageBox.cpp
-                                  ${CMAKE_CURRENT_LIST_DIR}/MessageBox.h)
-target_link_libraries(mg_message_box PUBLIC Qt6::Widgets)
-
+# The library window with its filter dialog (mg_library_ui).
 add_library(mg_library_ui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DateEdit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RecordsController.cpp
@@ -13,4 +8,4 @@ add_library(mg_library_ui STATIC
     ${CMAKE_SOURCE_DIR}/resources/TfmRecords.ui
     ${CMAKE_SOURCE_DIR}/resources/TfmFilter.ui
     ${CMAKE_SOURCE_DIR}/resources/library_images.qrc)
-target_link_libraries(mg_library_ui PUBLIC mg_message_box mg_library_core mg_audio Qt6::Widgets)
+target_link_libraries(mg_library_ui PUBLIC mg_ui mg_library_core mg_audio Qt6::Widgets)

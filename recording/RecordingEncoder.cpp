@@ -7,7 +7,7 @@
 #include <QMetaObject>
 #include <memory>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "audio/SoundFileReader.h"
+#include "base/SafeWrite.h"
 #include "library/Library.h"
-#include "library/SafeWrite.h"
 #include "recording/ChannelController.h"
 #include "recording/RecordingEncoder.h"
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace {
 

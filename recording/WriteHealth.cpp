@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 bool WriteHealth::failed(uint32_t tick) {
     nextProbe_ = tick + kProbeEveryMs;

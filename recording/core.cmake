@@ -16,6 +16,8 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/RecordsFolder.cpp ${MG_RECORDING_DIR}/RecordsFolder.h
     ${MG_RECORDING_DIR}/SampleRing.h
     ${MG_RECORDING_DIR}/Thresholds.h
+    ${MG_RECORDING_DIR}/VectorPasses.cpp ${MG_RECORDING_DIR}/VectorPasses.h
     ${MG_RECORDING_DIR}/WriteHealth.cpp ${MG_RECORDING_DIR}/WriteHealth.h)
-# Recording files build on the library file (entries, whole-file writes).
-target_link_libraries(mg_recording PUBLIC Qt6::Core mg_audio mg_library_core)
+# Recording files build on the library file (entries) and on base's
+# whole-file writes.
+target_link_libraries(mg_recording PUBLIC Qt6::Core mg_audio mg_base mg_library_core)

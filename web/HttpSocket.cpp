@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTcpSocket>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace web {
 namespace {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/cli/FolderSync.h"
 #include "app/cli/SignalPipe.h"
 #include "app/cli/WebAccess.h"
 #include "app/service/JournalLog.h"
@@ -24,6 +23,7 @@
 #include "audio/platform/sim/SimMixer.h"
 #include "audio/platform/sim/SimWave.h"
 #include "audio/platform/sim/SoundFileSource.h"
+#include "base/FolderSync.h"
 #include "library/Library.h"
 #include "library/Retention.h"
 #include "recording/ChannelController.h"

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "library/MessageBox.h"
+#include "ui/MessageBox.h"
 
 void ShowStartFailed(QWidget* parent, const QString& detail) {
     const QString text = QCoreApplication::translate("SetupHost", "初始化录音设备失败！");

@@ -4,9 +4,9 @@
 #include <QPixmap>
 #include <algorithm>
 
-#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/GoWebsite.h"
-#include "recording/display/ProgramLook.h"
+#include "ui/DialogLook.h"
+#include "ui/ProgramLook.h"
 #include "ui_TfmAbout.h"
 
 namespace {

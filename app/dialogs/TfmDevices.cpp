@@ -1,6 +1,6 @@
 #include "app/dialogs/TfmDevices.h"
 
-#include "app/dialogs/DialogLook.h"
+#include "ui/DialogLook.h"
 #include "ui_TfmDevices.h"
 
 TfmDevices::TfmDevices(const QStringList& names, int deviceId, QWidget* parent)

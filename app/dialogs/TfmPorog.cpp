@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/dialogs/DialogLook.h"
+#include "ui/DialogLook.h"
 #include "ui_TfmPorog.h"
 
 namespace {

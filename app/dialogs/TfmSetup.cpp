@@ -4,9 +4,9 @@
 #include <QStyle>
 #include <cmath>
 
-#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmPorog.h"
+#include "ui/DialogLook.h"
 #include "ui_TfmSetup.h"
 
 namespace {

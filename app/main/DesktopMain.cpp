@@ -9,7 +9,6 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/SignalPipe.h"
 #include "app/cli/WebAccess.h"
-#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/i18n/Language.h"
 #include "app/main/QtTranslations.h"
@@ -18,11 +17,12 @@
 #include "audio/MixerSettings.h"
 #include "audio/platform/NativeSound.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/TfmRecords.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
-#include "recording/display/ProgramLook.h"
+#include "ui/DialogLook.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgramLook.h"
 
 namespace {
 

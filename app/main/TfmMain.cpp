@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/GoWebsite.h"
 #include "app/dialogs/SoundSettings.h"
 #include "app/dialogs/TfmAbout.h"
@@ -18,12 +17,13 @@
 #include "audio/DeviceNames.h"
 #include "audio/MixerSettings.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/Retention.h"
 #include "library/TfmRecords.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
-#include "recording/display/ProgramLook.h"
+#include "ui/DialogLook.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgramLook.h"
 #include "ui_TfmMain.h"
 
 namespace {

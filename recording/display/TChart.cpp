@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "recording/display/ProgramLook.h"
+#include "ui/ProgramLook.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "app/dialogs/TfmPorog.h"
 #include "dialogs_fakehost.h"
-#include "recording/display/TIgoIndicator.h"
+#include "ui/TIgoIndicator.h"
 
 namespace {
 

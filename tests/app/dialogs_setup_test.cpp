@@ -15,7 +15,7 @@
 
 #include "app/dialogs/TfmSetup.h"
 #include "dialogs_fakehost.h"
-#include "library/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

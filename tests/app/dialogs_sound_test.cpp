@@ -10,8 +10,8 @@
 #include <QWidget>
 #include <map>
 
-#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/SoundSettings.h"
+#include "ui/DialogLook.h"
 
 namespace {
 

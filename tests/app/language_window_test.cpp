@@ -26,86 +26,21 @@
 #include "audio/platform/sim/SimPlayback.h"
 #include "audio/platform/sim/SimWave.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/RecordsModel.h"
 #include "library/TfmRecords.h"
-#include "tests/recording/RecordingRig.h"
+#include "tests/app/MainWindowRig.h"
 #include "tests/support/TestWav.h"
 #include "tests/support/TsFile.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
 using i18n::Language;
 
-// Every left sample is `left`, every right one `right` (128 is silence).
-struct LevelSource : wave::sim::SampleSource {
-    uint8_t left = 128;
-    uint8_t right = 128;
-    uint16_t channels = 2;
-    wave::MMResult begin(const wave::WaveFormat& format) override {
-        channels = format.channels;
-        return wave::MMSYSERR_NOERROR;
-    }
-    size_t read(uint8_t* dst, size_t bytes) override {
-        for (size_t i = 0; i < bytes; ++i) {
-            dst[i] = channels == 2 && i % 2 ? right : left;
-        }
-        return bytes;
-    }
-};
-
-mixer::SimMixerSpec mixerWithMicrophone() {
-    using namespace mixer;
-    SimMixerSpec spec;
-    SimDestination playback;
-    playback.line = {"Master", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2, {}};
-    playback.sources.push_back(
-        {"Mic",
-         MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-         2,
-         {{0, ControlType::Volume, {30000, 20000}}, {0, ControlType::Mute, {0}}}});
-    spec.destinations.push_back(playback);
-    return spec;
-}
-
-// The main window over one simulated device and settings in a file.
-struct Rig {
-    Rig() {
-        waves.setDevices({{"Device 0", source}});
-        waves.setDelivery(wave::sim::SimWaveSystem::Delivery::Manual);
-        mixers.addMixer(mixerWithMicrophone());
-        settings = std::make_unique<SettingsStore>(dir.filePath("settings.ini"));
-        records = dir.filePath("records");
-        library = std::make_unique<Library>(records);
-    }
-    TfmMain& make() {
-        window = std::make_unique<TfmMain>(
-            MainParts{waves, mixers, clock, dateTime, *settings, *library, records});
-        return *window;
-    }
-    // The wall clock moves with the sample clock, so recordings that start
-    // at different times get different names.
-    void seconds(double s, uint8_t left, uint8_t right) {
-        for (int i = 0; i < int(s * 16); ++i) {
-            source->left = left;
-            source->right = right;
-            clock.now += 62;
-            dateTime.at = dateTime.at.addMSecs(62);
-            ASSERT_TRUE(waves.device() && waves.device()->deliverNext());
-            QCoreApplication::processEvents();
-        }
-    }
-
-    QTemporaryDir dir;
-    std::shared_ptr<LevelSource> source = std::make_shared<LevelSource>();
-    wave::sim::SimWaveSystem waves;
-    mixer::SimMixerSystem mixers;
-    ManualClock clock;
-    FixedDateTime dateTime;
-    std::unique_ptr<SettingsStore> settings;
-    QString records;
-    std::unique_ptr<Library> library;
-    std::unique_ptr<TfmMain> window;
+// The wall clock moves with the sample clock, so recordings that start at
+// different times get different names.
+struct Rig : mgtest::MainWindowRig {
+    Rig() { wallClockFollows = true; }
 };
 
 const char* nameOf(Language l) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QStringList kLayers = {"audio", "recording", "library", "web", "app"};
+const QStringList kLayers = {"base", "ui", "audio", "recording", "library", "web", "app"};
 
 QString sourceDir() {
     return QStringLiteral(MG_SOURCE_TREE);

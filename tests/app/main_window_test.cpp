@@ -31,110 +31,17 @@
 #include "audio/platform/sim/SimPlayback.h"
 #include "audio/platform/sim/SimWave.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/TfmRecords.h"
-#include "tests/recording/RecordingRig.h"
+#include "tests/app/MainWindowRig.h"
+#include "ui/MessageBox.h"
 #include "ui_TfmMain.h"
 
 namespace {
 
-using wave::sim::SimDevice;
 using wave::sim::SimWaveSystem;
 
-// Capture input whose every sample is `level` (128 is silence).
-struct LevelSource : wave::sim::SampleSource {
-    uint8_t level = 128;
-    size_t read(uint8_t* dst, size_t bytes) override {
-        std::fill(dst, dst + bytes, level);
-        return bytes;
-    }
-};
-
-mixer::SimMixerSpec mixerWithMicrophone(bool withMic) {
-    using namespace mixer;
-    SimMixerSpec spec;
-    SimDestination playback;
-    playback.line = {"Master",
-                     MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                     2,
-                     {{0, ControlType::Volume, {40000, 40000}}, {0, ControlType::Mute, {0}}}};
-    playback.sources.push_back({"PCM",
-                                MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED,
-                                2,
-                                {{0, ControlType::Volume, {50000, 50000}}}});
-    if (withMic) {
-        playback.sources.push_back(
-            {"Mic",
-             MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-             2,
-             {{0, ControlType::Volume, {30000, 20000}}, {0, ControlType::Mute, {0}}}});
-    }
-    spec.destinations.push_back(playback);
-    return spec;
-}
-
-class MainRig {
-public:
-    explicit MainRig(int devices = 1, bool withMic = true) {
-        std::vector<SimDevice> list;
-        for (int i = 0; i < devices; ++i) {
-            list.push_back({"Device " + std::to_string(i), source});
-        }
-        waves.setDevices(list);
-        waves.setDelivery(SimWaveSystem::Delivery::Manual);
-        mixerId = mixers.addMixer(mixerWithMicrophone(withMic));
-        settings = std::make_unique<SettingsStore>(dir.filePath("settings.ini"));
-        records = dir.filePath("records");
-        library = std::make_unique<Library>(records);
-    }
-
-    TfmMain& make() {
-        window = std::make_unique<TfmMain>(
-            MainParts{waves, mixers, clock, dateTime, *settings, *library, records});
-        return *window;
-    }
-
-    // Starts the window with every question answered `answer`.
-    bool start(MessageBox::Answer answer = MessageBox::Answer::Yes) {
-        ScopedMessageAnswerer answers([this, answer](const MessageBox::Request& r) {
-            asked.push_back(r.text);
-            return answer;
-        });
-        make();
-        return window->FormCreate();
-    }
-
-    // One capture buffer at `level`, 62 ms after the previous one.
-    void buffer(uint8_t level) {
-        source->level = level;
-        clock.now += 62;
-        ASSERT_NE(waves.device(), nullptr);
-        ASSERT_TRUE(waves.device()->deliverNext());
-        QCoreApplication::processEvents();
-    }
-
-    void seconds(double s, uint8_t level) {
-        for (int i = 0; i < int(s * 16); ++i) {
-            buffer(level);
-        }
-    }
-
-    // Writes to the microphone's controls (the mixer's line 2 of destination 0).
-    std::vector<mixer::SimWrite> micWrites() const { return mixers.writes(mixerId); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<LevelSource> source = std::make_shared<LevelSource>();
-    SimWaveSystem waves;
-    mixer::SimMixerSystem mixers;
-    unsigned mixerId = 0;
-    ManualClock clock;
-    FixedDateTime dateTime;
-    std::unique_ptr<SettingsStore> settings;
-    QString records;
-    std::unique_ptr<Library> library;
-    std::unique_ptr<TfmMain> window;
-    QStringList asked;
-};
+using MainRig = mgtest::MainWindowRig;
+using mgtest::mixerWithMicrophone;
 
 // Runs `f` on the next modal dialog once it is shown.
 // Runs the event loop until `done` holds (the limit only stops a broken run).
@@ -373,7 +280,7 @@ TEST_P(MainWindowPreRoll, StoredValueAppliesAndIsWrittenBackOnlyIfPresent) {
         rig.settings->setText("PreRollMs", GetParam().stored);
     }
     ASSERT_TRUE(rig.start());
-    rig.source->level = 128;
+    rig.source->left = rig.source->right = 128;
     rig.seconds(2, 128);
     rig.seconds(11, 220);
     rig.window->close();

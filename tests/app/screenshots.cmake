@@ -4,7 +4,8 @@
 # build tree and fail when a window cannot be shown or a text does not fit
 # its control.
 add_executable(mg_screenshots ${CMAKE_CURRENT_LIST_DIR}/screenshots.cpp)
-target_link_libraries(mg_screenshots PRIVATE mg_main mg_i18n)
+# GoogleTest for the shared main-window rig's checks.
+target_link_libraries(mg_screenshots PRIVATE mg_main mg_i18n GTest::gtest)
 
 set(MG_SCREENSHOT_ENV QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8
     QT_SCALE_FACTOR=1 QT_FONT_DPI=96)

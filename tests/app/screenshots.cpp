@@ -40,24 +40,14 @@
 #include "audio/platform/sim/SimWave.h"
 #include "library/DateTimeTexts.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/TfmFilter.h"
 #include "library/TfmRecords.h"
-#include "recording/display/ProgramLook.h"
+#include "tests/app/MainWindowRig.h"
 #include "tests/support/TestWav.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgramLook.h"
 
 namespace {
-
-class StillClock : public Clock {
-public:
-    uint32_t now = 0;
-    uint32_t tick() override { return now; }
-};
-
-class StillDateTime : public DateTimeSource {
-public:
-    QDateTime now() override { return {QDate(2024, 5, 17), QTime(14, 3, 27)}; }
-};
 
 // Two voices: the left talks in bursts, the right mutters below its start
 // threshold. One level per buffer of 500 frames.
@@ -94,55 +84,34 @@ private:
     int buffer_ = 0;
 };
 
-mixer::SimMixerSpec mixerWithMicrophone() {
-    using namespace mixer;
-    SimMixerSpec spec;
-    SimDestination playback;
-    playback.line = {"Master",
-                     MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                     2,
-                     {{0, ControlType::Volume, {40000, 40000}}, {0, ControlType::Mute, {0}}}};
-    playback.sources.push_back(
-        {"Mic",
-         MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-         2,
-         {{0, ControlType::Volume, {30000, 30000}}, {0, ControlType::Mute, {0}}}});
-    spec.destinations.push_back(playback);
-    return spec;
-}
-
 void writeWav(const QString& path, int ms) {
     writeTestWav(path, QByteArray(8 * ms, char(128)));
 }
 
 // Everything the windows are built from, in a temporary folder.
-class Scene {
+class Scene : public mgtest::MainWindowRig {
 public:
-    explicit Scene(bool stereo) {
-        waves.setDevices({{"Line in (card 0)", voices}, {"USB microphone", nullptr}});
-        waves.setDelivery(wave::sim::SimWaveSystem::Delivery::Manual);
-        mixers.addMixer(mixerWithMicrophone());
-        settings = std::make_unique<SettingsStore>(dir.filePath("settings.ini"));
+    explicit Scene(bool stereo)
+        : MainWindowRig(
+              {{"Line in (card 0)", std::make_shared<TwoVoices>()}, {"USB microphone", nullptr}},
+              mgtest::mixerWithMicrophone(true, 30000)) {
         settings->setText(SettingsStore::kMixerMode, stereo ? "1" : "0");
         settings->setNumber(SettingsStore::kDeviceID, 0);
-        records = dir.filePath("records");
         QDir().mkpath(records);
         fillLibrary();
-        library = std::make_unique<Library>(records);
-        main = std::make_unique<TfmMain>(
-            MainParts{waves, mixers, clock, dateTime, *settings, *library, records});
+        make();
     }
 
     bool start() {
-        if (!main->FormCreate()) {
+        if (!window->FormCreate()) {
             return false;
         }
-        setup = std::make_unique<TfmSetup>(*main, main.get());
+        setup = std::make_unique<TfmSetup>(*window, window.get());
         recordsWindow = std::make_unique<TfmRecords>(
-            *library, [] {}, player, main.get());
-        main->setWindows(setup.get(), recordsWindow.get());
-        main->move(0, 0);
-        main->show();
+            *library, [] {}, player, window.get());
+        window->setWindows(setup.get(), recordsWindow.get());
+        window->move(0, 0);
+        window->show();
         return true;
     }
 
@@ -157,17 +126,7 @@ public:
         }
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<TwoVoices> voices = std::make_shared<TwoVoices>();
-    wave::sim::SimWaveSystem waves;
-    mixer::SimMixerSystem mixers;
-    StillClock clock;
-    StillDateTime dateTime;
-    std::unique_ptr<SettingsStore> settings;
-    QString records;
-    std::unique_ptr<Library> library;
     SimPlayback player;
-    std::unique_ptr<TfmMain> main;
     std::unique_ptr<TfmSetup> setup;
     std::unique_ptr<TfmRecords> recordsWindow;
 
@@ -341,18 +300,18 @@ void mainWindows(Shooter& shooter) {
 
         // Seven seconds in: the left channel records, its lamp is lit.
         stereo.listen(7.0);
-        shooter.shoot(stereo.main.get(), "main-two-channels");
+        shooter.shoot(stereo.window.get(), "main-two-channels");
 
-        TfmPorog porog(stereo.main.get());
+        TfmPorog porog(stereo.window.get());
         porog.setCaptions(QCoreApplication::translate("TfmSetup", "自动录音 (左)"),
                           QCoreApplication::translate("TfmSetup", " 左声道 "));
-        porog.load(stereo.main->thresholds().left());
+        porog.load(stereo.window->thresholds().left());
         shooter.shoot(&porog, "thresholds");
 
-        TfmAbout about(stereo.main.get());
+        TfmAbout about(stereo.window.get());
         shooter.shoot(&about, "about");
 
-        TfmDevices devices(stereo.main->waveInNames(), 0, stereo.main.get());
+        TfmDevices devices(stereo.window->waveInNames(), 0, stereo.window.get());
         shooter.shoot(&devices, "device-chooser");
 
         stereo.recordsWindow->prepareOpening();
@@ -366,15 +325,15 @@ void mainWindows(Shooter& shooter) {
             }
         }
         shooter.shoot(&filter, "filter");
-        stereo.main->close();
+        stereo.window->close();
     }
     Scene mono(false);
     if (!mono.start()) {
         return shooter.fail("main-one-channel", "the main window did not start");
     }
     mono.listen(7.0);
-    shooter.shoot(mono.main.get(), "main-one-channel");
-    mono.main->close();
+    shooter.shoot(mono.window.get(), "main-one-channel");
+    mono.window->close();
 }
 
 }  // namespace

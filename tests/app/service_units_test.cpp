@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/TestFiles.h"
+
 namespace {
 
 struct Result {
@@ -28,8 +30,7 @@ Result run(const QString& program, const QStringList& args, const QProcessEnviro
 }
 
 QString readText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return QString::fromUtf8(mgtest::readFile(path));
 }
 
 class ServiceUnits : public ::testing::Test {

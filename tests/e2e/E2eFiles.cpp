@@ -7,9 +7,13 @@
 #include <QStringEncoder>
 #include <algorithm>
 
+#include "tests/support/TestFiles.h"
+
 namespace e2e {
 
 namespace {
+
+using mgtest::readFile;
 
 constexpr int kTextMax = 128;
 constexpr char kHeaderText[] = "Kestrowmalin, Inc. Morrigalstane. ";
@@ -26,11 +30,6 @@ void putLe(QByteArray& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.append(static_cast<char>((v >> (8 * i)) & 0xff));
     }
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool fail(QString* why, const QString& text) {
@@ -133,7 +132,7 @@ LibraryEntry makeEntry(const QString& fileName, const QString& date, const QStri
 // ---- recordings ---------------------------------------------------------------
 
 std::optional<QByteArray> readRecording(const QString& path, QString* why) {
-    const QByteArray b = readAll(path);
+    const QByteArray b = readFile(path);
     if (b.size() < 44) {
         fail(why, QString("%1: %2 bytes").arg(path).arg(b.size()));
         return std::nullopt;
@@ -188,7 +187,7 @@ bool writeWav(const QString& path, const QByteArray& left, const QByteArray* rig
 }
 
 QByteArray wavData(const QString& path) {
-    const QByteArray b = readAll(path);
+    const QByteArray b = readFile(path);
     int at = 12;
     while (at + 8 <= b.size()) {
         const QByteArray id = b.mid(at, 4);

@@ -13,15 +13,13 @@
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eSession.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-using namespace e2e;
+using mgtest::readFile;
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using namespace e2e;
 
 int countOf(const QString& text, const QString& part) {
     return static_cast<int>(text.count(part));
@@ -132,7 +130,7 @@ TEST(DiskFull, TheSaveErrorShowsNothingKeptIsLostAndRecordingGoesOn) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(libraryBytes(old));
     }
-    const QByteArray oldLibrary = readAll(database);
+    const QByteArray oldLibrary = readFile(database);
 
     QString error;
     const QByteArray phrase = speak("<speak>a short phrase to keep</speak>", work.path(), &error);
@@ -163,7 +161,7 @@ TEST(DiskFull, TheSaveErrorShowsNothingKeptIsLostAndRecordingGoesOn) {
         })) << program.err().toStdString();
         EXPECT_TRUE(program.running());
         EXPECT_EQ(keptLines(), 0);
-        EXPECT_EQ(readAll(database), oldLibrary);
+        EXPECT_EQ(readFile(database), oldLibrary);
         EXPECT_EQ(QDir(records).entryList(QDir::Files, QDir::Name), before)
             << "no partial recording and no partial library is left";
     }
@@ -188,7 +186,7 @@ TEST(DiskFull, TheSaveErrorShowsNothingKeptIsLostAndRecordingGoesOn) {
         const auto samples = readRecording(QDir(records).filePath(secondName), &why);
         ASSERT_TRUE(samples.has_value()) << why.toStdString();
         EXPECT_TRUE(locate(*samples, silence(0.3) + phrase + silence(1.5)).has_value());
-        EXPECT_EQ(readAll(database), oldLibrary) << "the old library stays whole";
+        EXPECT_EQ(readFile(database), oldLibrary) << "the old library stays whole";
     }
     {
         SCOPED_TRACE("room again: the next recording and the one before are listed");

@@ -14,20 +14,14 @@
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eSession.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
+using mgtest::readFile;
+using mgtest::writeFile;
+
 using namespace e2e;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // ---- killed while saving ------------------------------------------------------
 
@@ -73,7 +67,7 @@ TEST(LibraryKilledWhileSaving, TheFileIsAlwaysTheOldOrTheNewWholeFile) {
     // Big enough that a save takes a while: about 20 MB.
     const Generations library(20000);
     const QString file = dir.filePath("database.dat");
-    ASSERT_TRUE(writeAll(file, library.bytes(0)));
+    ASSERT_TRUE(writeFile(file, library.bytes(0)));
 
     std::mt19937 random(20240517);
     std::uniform_int_distribution<int> delayMs(0, 250);
@@ -102,7 +96,7 @@ TEST(LibraryKilledWhileSaving, TheFileIsAlwaysTheOldOrTheNewWholeFile) {
 
         // The last generation reported saved, or the one being written.
         const int saved = std::max(lastNumberAfter(out, "saved"), lastNumberAfter(out, "loaded"));
-        const QByteArray now = readAll(file);
+        const QByteArray now = readFile(file);
         const bool old = now == library.bytes(saved);
         const bool next = now == library.bytes(saved + 1);
         EXPECT_TRUE(old || next) << "generation " << saved << ": " << now.size() << " bytes";
@@ -235,7 +229,7 @@ TEST_P(BadLibraryFile, TheProgramStartsKeepsWhatItCanReadAndTouchesNothingOutsid
     for (const QString& d : {decoy, decoyAbsolute}) {
         ASSERT_TRUE(writeWav(d, silence(0.5)));
     }
-    const QByteArray decoyBytes = readAll(decoy);
+    const QByteArray decoyBytes = readFile(decoy);
     const QDateTime decoyTimes[] = {QFileInfo(decoy).lastModified(),
                                     QFileInfo(decoyAbsolute).lastModified()};
 
@@ -254,12 +248,12 @@ TEST_P(BadLibraryFile, TheProgramStartsKeepsWhatItCanReadAndTouchesNothingOutsid
     }
     const QString database = QDir(records()).filePath("database.dat");
     const QByteArray original = bad.bytes(good, hostile);
-    ASSERT_TRUE(writeAll(database, original));
+    ASSERT_TRUE(writeFile(database, original));
 
     auto decoysIntact = [&] {
         int i = 0;
         for (const QString& d : {decoy, decoyAbsolute}) {
-            EXPECT_EQ(readAll(d), decoyBytes) << d.toStdString();
+            EXPECT_EQ(readFile(d), decoyBytes) << d.toStdString();
             EXPECT_EQ(QFileInfo(d).lastModified(), decoyTimes[i++]) << d.toStdString();
         }
     };
@@ -281,7 +275,7 @@ TEST_P(BadLibraryFile, TheProgramStartsKeepsWhatItCanReadAndTouchesNothingOutsid
     ASSERT_TRUE(waitForNoTitle(program, kLibraryTitle));
     decoysIntact();
 
-    const QByteArray saved = readAll(database);
+    const QByteArray saved = readFile(database);
     if (bad.goodKept == kNothing) {
         EXPECT_EQ(saved, original) << "an empty library writes nothing";
     } else if (bad.goodKept == kAnything && saved == original) {

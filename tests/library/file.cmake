@@ -2,7 +2,6 @@
 mg_add_test(library_file_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_layout_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/file_robustness_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/file_safewrite_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/file_keeping_test.cpp
     LIBS mg_library_core)
 

@@ -12,8 +12,12 @@
 #include <functional>
 
 #include "library/Library.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
+
+using mgtest::readFile;
+using mgtest::writeFile;
 
 QByteArray entryNamed(const QByteArray& name) {
     QByteArray e(1032, '\0');
@@ -30,16 +34,6 @@ QByteArray libraryFile(uint16_t count, int wholeEntries) {
         bytes.append(entryNamed("e" + QByteArray::number(i) + ".wav"));
     }
     return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList names(const Library& lib) {

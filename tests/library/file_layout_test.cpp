@@ -9,8 +9,11 @@
 #include <memory>
 
 #include "library/Library.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
+
+using mgtest::readFile;
 
 QByteArray field(const QByteArray& text, char filler = '\0') {
     QByteArray f;
@@ -46,14 +49,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
 }
 
 class LibraryFileTest : public ::testing::Test {

@@ -14,8 +14,11 @@
 #include <ostream>
 
 #include "library/Library.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
+
+using mgtest::readFile;
 
 QByteArray entryWithName(const QByteArray& name) {
     QByteArray e(1032, '\0');
@@ -39,11 +42,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-[[maybe_unused]] QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct DamagedCase {

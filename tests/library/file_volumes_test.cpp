@@ -17,8 +17,12 @@
 
 #include "library/Library.h"
 #include "library/LibraryVolumes.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
+
+using mgtest::readFile;
+using mgtest::writeFile;
 
 // Full libraries are 67 MB: made in memory-backed folders.
 QTemporaryDir memoryDir() {
@@ -48,16 +52,6 @@ QByteArray libraryBytes(int count, QDate first, int perDay) {
         bytes.append(entryBytes(i, first.addDays(i / perDay)));
     }
     return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // How many files list each recording: database.dat and every volume.

@@ -14,6 +14,7 @@
 #include "library/DateTimeTexts.h"
 #include "library/Library.h"
 #include "library/LibraryVolumes.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ bool writeFile(const QString& path, qint64 size) {
 }
 
 QStringList readLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(mgtest::readFile(path)).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // Every name listed by database.dat and the volumes.

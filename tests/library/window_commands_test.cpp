@@ -7,20 +7,18 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/TestFiles.h"
 #include "window_fixture.h"
 
 namespace libtest {
 namespace {
 
+using mgtest::readFile;
+
 class CommandsTest : public WindowTest {};
 
 bool exists(const QString& path) {
     return QFileInfo::exists(path);
-}
-
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 ino_t inode(const QString& path) {
@@ -211,10 +209,7 @@ TEST_F(CommandsTest, MarksOutliveARecordingThatLands) {
     ASSERT_TRUE(library->SaveDatabase());
     ASSERT_EQ(rows(), 7) << "the table was rebuilt";
     EXPECT_EQ(column(6), (QStringList{"", "", "#", "", "#", "", ""}));
-    const QByteArray file = [this] {
-        QFile f(QDir(recordsDir()).filePath("database.dat"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray file = readFile(QDir(recordsDir()).filePath("database.dat"));
     ASSERT_FALSE(file.isEmpty());
     EXPECT_FALSE(file.contains('#')) << "a mark reached the file";
 
@@ -472,7 +467,7 @@ TEST_F(CommandsTest, ExportCopiesToTheChosenFile) {
     EXPECT_EQ(QFileInfo(answer.proposed).fileName(), six[2].name);
     // The first export starts in the program folder (the records folder's parent).
     EXPECT_EQ(answer.directory, QDir(root_.path()).absolutePath());
-    EXPECT_EQ(contents(target), contents(wavPath(six[2].name)));
+    EXPECT_EQ(readFile(target), readFile(wavPath(six[2].name)));
     EXPECT_EQ(window->controller().lastExportDir(), root_.filePath(QStringLiteral("out")));
 }
 
@@ -489,7 +484,7 @@ TEST_F(CommandsTest, ExportOverAnExistingFileReplacesItAfterTheDialogsQuestion) 
     ExportAnswer answer(target);
     click("bExport");
     ASSERT_TRUE(answer.question && answer.question->done()) << "the dialog asks first";
-    EXPECT_EQ(contents(target), contents(wavPath(six[1].name)));
+    EXPECT_EQ(readFile(target), readFile(wavPath(six[1].name)));
 }
 
 TEST_F(CommandsTest, ExportOntoItselfCopiesNothing) {
@@ -497,14 +492,14 @@ TEST_F(CommandsTest, ExportOntoItselfCopiesNothing) {
     openWith(six);
     selectRow(4);
     const QString own = wavPath(six[4].name);
-    const QByteArray before = contents(own);
+    const QByteArray before = readFile(own);
     const ino_t node = inode(own);
     ASSERT_NE(node, 0u);
     ExportAnswer answer(own);
     click("bExport");
     ASSERT_TRUE(answer.file->done());
     EXPECT_EQ(inode(own), node) << "the file was rewritten";
-    EXPECT_EQ(contents(own), before);
+    EXPECT_EQ(readFile(own), before);
     // The same file named another way is not copied either.
     ExportAnswer again(recordsDir() + QStringLiteral("/./") + six[4].name);
     click("bExport");

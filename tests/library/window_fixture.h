@@ -18,8 +18,8 @@
 #include "audio/platform/sim/SimPlayback.h"
 #include "library/DateTimeTexts.h"
 #include "library/Library.h"
-#include "library/MessageBox.h"
 #include "library/TfmRecords.h"
+#include "ui/MessageBox.h"
 
 namespace libtest {
 

@@ -11,6 +11,7 @@
 
 #include "recording/ChannelController.h"
 #include "recording/Clock.h"
+#include "tests/support/TestFiles.h"
 
 // Readable test output for texts.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -167,8 +168,7 @@ struct RecordingRig {
     }
 
     QByteArray fileBytes(const QString& name) const {
-        QFile f(QDir(dir.path()).filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return mgtest::readFile(QDir(dir.path()).filePath(name));
     }
 
     QStringList wavFiles() const {

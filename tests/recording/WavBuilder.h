@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace wavtest {
 
 inline void le(QByteArray& out, uint32_t v, int bytes) {
@@ -63,15 +65,8 @@ inline QByteArray eightBit(uint32_t frames, int channels, const std::vector<Burs
     return d;
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using mgtest::readFile;
+using mgtest::writeFile;
 
 // One channel of interleaved 8-bit data, frames [from, to).
 inline QByteArray channelOf(const QByteArray& data, int channels, int channel, uint32_t from,

@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 #include "recording/RecordingCommand.h"
+#include "tests/support/TestFiles.h"
 
 // Readable test output for texts.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -35,11 +36,7 @@ public:
     }
 
     QStringList lines(const QString& name) const {
-        QFile f(path(name));
-        if (!f.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(mgtest::readFile(path(name))).split(u'\n', Qt::SkipEmptyParts);
     }
 };
 

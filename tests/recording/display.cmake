@@ -1,13 +1,9 @@
-# Display widgets, the program's look and pictures, and the main window form.
+# Display widgets and the main window form.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 mg_add_test(display_widgets_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/display_widgets_test.cpp
     LIBS mg_display Qt6::Test)
-
-mg_add_test(display_look_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/display_look_test.cpp
-    LIBS mg_display)
 
 # Includes ui_TfmMain.h, so AUTOUIC compiles resources/TfmMain.ui for it.
 mg_add_test(display_layout_test

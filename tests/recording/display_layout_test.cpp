@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "recording/display/ProgramLook.h"
 #include "recording/display/TChart.h"
-#include "recording/display/TIgoIndicator.h"
 #include "recording/display/TImgBtn.h"
 #include "recording/display/TLCDLabel.h"
+#include "ui/ProgramLook.h"
+#include "ui/TIgoIndicator.h"
 #include "ui_TfmMain.h"
 
 namespace {

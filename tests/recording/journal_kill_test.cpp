@@ -19,8 +19,11 @@
 #include "recording/LibrarySink.h"
 #include "recording/RecordingJournal.h"
 #include "tests/recording/RecordingRig.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
+
+using mgtest::readFile;
 
 const QString kLeftName = QStringLiteral("20240517-140327.wav");
 const QString kRightName = QStringLiteral("20240517-140327a.wav");
@@ -92,11 +95,6 @@ bool killedAt(int at, const std::function<void()>& work) {
            WTERMSIG(status) == SIGKILL;
 }
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every WAV file of the folder listed once, the two recordings among them
 // with the bytes of an uninterrupted run, and nothing of a journal left.
 void expectAllListed(const QString& dir, const QString& reference) {
@@ -111,7 +109,7 @@ void expectAllListed(const QString& dir, const QString& reference) {
     EXPECT_EQ(listed, wavs);
     EXPECT_EQ(wavs, QStringList({kLeftName, kRightName}));
     for (const QString& name : {kLeftName, kRightName}) {
-        EXPECT_EQ(bytesOf(QDir(dir).filePath(name)), bytesOf(QDir(reference).filePath(name)))
+        EXPECT_EQ(readFile(QDir(dir).filePath(name)), readFile(QDir(reference).filePath(name)))
             << name.toStdString();
     }
     const QStringList left =

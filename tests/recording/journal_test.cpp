@@ -10,13 +10,11 @@
 #include "library/Library.h"
 #include "recording/RecordingJournal.h"
 #include "tests/recording/RecordingRig.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using mgtest::readFile;
 
 QStringList journalNames(const QString& dir) {
     QStringList names;
@@ -35,8 +33,8 @@ TEST(Journal, ARecordingInProgressIsOnTheDiskAsItGrowsAndEndsAsTheSameWavFile) {
     ASSERT_EQ(journals.size(), 2) << journals.join(' ').toStdString();
     EXPECT_TRUE(journals[0].startsWith(".journal-left-"));
     EXPECT_EQ(journals[1], journals[0] + ".info");
-    EXPECT_EQ(readAll(rig.dir.filePath(journals[0])), wavHeader(0) + rig.joined(rig.sentL, 0, 20));
-    const QByteArray info = readAll(rig.dir.filePath(journals[1]));
+    EXPECT_EQ(readFile(rig.dir.filePath(journals[0])), wavHeader(0) + rig.joined(rig.sentL, 0, 20));
+    const QByteArray info = readFile(rig.dir.filePath(journals[1]));
     for (const char* line : {"file=20240517-140327.wav\n", "date=2024-05-17\n", "time=14:03:27\n",
                              "channel=0\n", "cancel=1\n"}) {
         EXPECT_TRUE(info.contains(line)) << line << " in " << info.toStdString();
@@ -66,8 +64,8 @@ TEST(Journal, GatheredSamplesGoToTheJournalInChunksAndTheFileIsTheSame) {
     rig.feedRange(700, 2000, 100, 255);  // 10,000 samples: two chunks written
     const QStringList journals = journalNames(rig.dir.path());
     ASSERT_EQ(journals.size(), 2) << journals.join(' ').toStdString();
-    EXPECT_EQ(readAll(rig.dir.filePath(journals[0])), wavHeader(0) + rig.joined(rig.sentL, 0, 16));
-    EXPECT_TRUE(readAll(rig.dir.filePath(journals[1])).contains("file=20240517-140327.wav\n"));
+    EXPECT_EQ(readFile(rig.dir.filePath(journals[0])), wavHeader(0) + rig.joined(rig.sentL, 0, 16));
+    EXPECT_TRUE(readFile(rig.dir.filePath(journals[1])).contains("file=20240517-140327.wav\n"));
 
     uint32_t t = 2000;
     while (rig.c.LeftRecording() && t < 10000) {
@@ -194,10 +192,10 @@ TEST(JournalRecovery, AJournalLeftByACrashBecomesItsRecordingAtTheNextStart) {
         EXPECT_EQ(e.text(LibraryEntry::Channel), QString::fromUtf8("左"));
         EXPECT_EQ(e.text(LibraryEntry::Length), c.length);
         const QByteArray samples = run.left();
-        EXPECT_EQ(readAll(dir.filePath(c.name)),
+        EXPECT_EQ(readFile(dir.filePath(c.name)),
                   wavHeader(static_cast<uint32_t>(samples.size())) + samples);
         if (c.nameTaken) {
-            EXPECT_EQ(readAll(dir.filePath("20240517-140327.wav")), other) << "never replaced";
+            EXPECT_EQ(readFile(dir.filePath("20240517-140327.wav")), other) << "never replaced";
         }
     }
 }

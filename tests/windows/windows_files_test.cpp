@@ -9,17 +9,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/cli/FolderSync.h"
-#include "library/Gb18030.h"
-#include "library/SafeWrite.h"
+#include "base/FolderSync.h"
+#include "base/Gb18030.h"
+#include "base/SafeWrite.h"
 #include "recording/RecordsFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using mgtest::readFile;
 
 TEST(WindowsText, ChineseTextsHaveTheirGbBytes) {
     const QString text = QString::fromUtf8("中文录音 ok");
@@ -34,9 +32,9 @@ TEST(WindowsFiles, ReplaceSwapsTheWholeFileAndCreateNeverReplaces) {
     const QString path = dir.filePath(QStringLiteral("database.dat"));
     ASSERT_EQ(safewrite::createFile(path, {"first"}), safewrite::Result::Written);
     EXPECT_EQ(safewrite::createFile(path, {"second"}), safewrite::Result::Exists);
-    EXPECT_EQ(readAll(path), "first");
+    EXPECT_EQ(readFile(path), "first");
     ASSERT_EQ(safewrite::replaceFile(path, {"new ", "bytes"}), safewrite::Result::Written);
-    EXPECT_EQ(readAll(path), "new bytes");
+    EXPECT_EQ(readFile(path), "new bytes");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"database.dat"});
 }
 

@@ -1,9 +1,9 @@
-#include "app/dialogs/DialogLook.h"
+#include "ui/DialogLook.h"
 
 #include <QDialog>
 #include <QScreen>
 
-#include "recording/display/ProgramLook.h"
+#include "ui/ProgramLook.h"
 
 void ApplyDialogLook(QDialog* dialog) {
     dialog->setFont(ProgramLook::programFont());

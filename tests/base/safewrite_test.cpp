@@ -10,14 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using mgtest::readFile;
 
 TEST(SafeWrite, CreateNeverReplacesAnExistingFile) {
     QTemporaryDir dir;

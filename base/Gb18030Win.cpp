@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "library/Gb18030.h"
+#include "base/Gb18030.h"
 
 namespace gb18030 {
 namespace {

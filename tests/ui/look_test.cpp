@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "recording/display/ProgramLook.h"
+#include "ui/ProgramLook.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "recording/display/TIgoIndicator.h"
+#include "ui/TIgoIndicator.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -75,9 +75,8 @@ TEST(CommandLineParse, PreRollSecondsAndTheCommand) {
 }
 
 TEST(CommandLineParse, RetentionOptions) {
-    const CommandLine cl =
-        CommandLine::parse({"--headless", "--keep-days", "30", "--keep-gb=500", "--min-free-mb",
-                            "2048", "--keep-commented", "0"});
+    const CommandLine cl = CommandLine::parse({"--headless", "--keep-days", "30", "--keep-gb=500",
+                                               "--min-free-mb", "2048", "--keep-commented", "0"});
     ASSERT_NE(cl.mode, Mode::Invalid) << cl.error.toStdString();
     EXPECT_EQ(cl.keepDays, 30);
     EXPECT_EQ(cl.keepGB, 500);

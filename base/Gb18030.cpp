@@ -1,4 +1,4 @@
-#include "library/Gb18030.h"
+#include "base/Gb18030.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

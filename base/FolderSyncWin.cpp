@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include "app/cli/FolderSync.h"
+#include "base/FolderSync.h"
 
 bool syncFolder(const QString& dir) {
     const QDir folder(dir);

@@ -1,4 +1,4 @@
-#include "library/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "recording/display/ProgramLook.h"
+#include "ui/ProgramLook.h"
 
 #include <QFile>
 #include <QPalette>

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 QStringList safewrite::fileNames(const QString& dir,
                                  const std::function<bool(const QString&)>& wanted) {

@@ -1,4 +1,4 @@
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app/cli/FolderSync.h"
+#include "base/FolderSync.h"
 
 #include <fcntl.h>
 #include <unistd.h>

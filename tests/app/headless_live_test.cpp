@@ -211,8 +211,9 @@ protected:
 };
 
 TEST_P(LiveStopSignal, FinishesSavesAndExitsNormally) {
-    pulse.startPlay(speech("<speak>a long phrase for the recorder, spoken on and on without a "
-                           "pause, so that it is still being recorded when the stop comes</speak>"));
+    pulse.startPlay(
+        speech("<speak>a long phrase for the recorder, spoken on and on without a "
+               "pause, so that it is still being recorded when the stop comes</speak>"));
     // Once a second and a half of speech is in the right journal (past the
     // one-second minimum).
     QDeadlineTimer safety(kSafetyMs);

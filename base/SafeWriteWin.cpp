@@ -16,7 +16,7 @@
 #include <climits>
 #include <cstring>
 
-#include "library/SafeWrite.h"
+#include "base/SafeWrite.h"
 
 namespace safewrite {
 namespace {
