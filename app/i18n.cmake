@@ -7,7 +7,7 @@ set(MG_I18N_DIR ${CMAKE_CURRENT_LIST_DIR}/i18n)
 # Cached: the tests read the same file and folders.
 set(MG_TS_FILE ${CMAKE_SOURCE_DIR}/resources/translations/morrigalstane_en.ts CACHE INTERNAL "")
 # The folders lupdate reads for source texts (code and .ui layouts).
-set(MG_TRANSLATED_DIRS ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/ui ${CMAKE_SOURCE_DIR}/library
+set(MG_TRANSLATED_DIRS ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/base ${CMAKE_SOURCE_DIR}/ui ${CMAKE_SOURCE_DIR}/library
     ${CMAKE_SOURCE_DIR}/recording ${CMAKE_SOURCE_DIR}/audio ${CMAKE_SOURCE_DIR}/resources
     CACHE INTERNAL "")
 

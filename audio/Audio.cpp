@@ -482,7 +482,7 @@ void TRecorder::overrun(uint32_t opening, const wave::OverrunNote& note, unsigne
 
 QString overrunText(const wave::OverrunNote& note, unsigned total) {
     const QString when = QDateTime::fromMSecsSinceEpoch(note.whenMs).toString(Qt::ISODate);
-    return QStringLiteral("%1 capture overrun: about %2 ms of sound lost (%3 so far)")
+    return QCoreApplication::translate("TAudio", "%1 录音溢出：约 %2 毫秒的声音丢失（累计 %3 次）")
         .arg(when)
         .arg(note.lostMs)
         .arg(total);

@@ -1,5 +1,7 @@
 #include "audio/MediaPlayer.h"
 
+#include <QCoreApplication>
+
 #include "audio/SoundFileReader.h"
 #include "audio/WavReader.h"
 
@@ -47,12 +49,14 @@ bool LoadPcmSound(const QString& path, PcmSound& out, QString* error) {
     const WavInfo& info = reader.info();
     if (info.formatTag != WavReader::kFormatPcm) {
         return loadOtherSound(path, out) ||
-               fail(QStringLiteral("compressed format tag %1").arg(info.formatTag));
+               fail(
+                   QCoreApplication::translate("SoundFile", "压缩格式标记 %1").arg(info.formatTag));
     }
     if ((info.bitsPerSample != 8 && info.bitsPerSample != 16) || info.channels < 1 ||
         info.channels > 2 || info.sampleRate == 0) {
         return loadOtherSound(path, out) ||
-               fail(QStringLiteral("unsupported PCM format: %1 bits, %2 channels, %3 Hz")
+               fail(QCoreApplication::translate("SoundFile",
+                                                "不支持的 PCM 格式：%1 位，%2 声道，%3 Hz")
                         .arg(info.bitsPerSample)
                         .arg(info.channels)
                         .arg(info.sampleRate));

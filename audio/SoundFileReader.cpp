@@ -1,5 +1,6 @@
 #include "audio/SoundFileReader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -39,12 +40,13 @@ bool SoundFileReader::open(const QString& path, const SampleFormat& out) {
         return false;
     }
     if (info.channels < 1 || info.channels > 2) {
-        error_ = QStringLiteral("unsupported channel count %1 (need 1 or 2)").arg(info.channels);
+        error_ = QCoreApplication::translate("SoundFile", "不支持的声道数 %1（需要 1 或 2）")
+                     .arg(info.channels);
         close();
         return false;
     }
     if (info.samplerate <= 0) {
-        error_ = QStringLiteral("no sample rate");
+        error_ = QCoreApplication::translate("SoundFile", "没有采样率");
         close();
         return false;
     }
@@ -54,7 +56,9 @@ bool SoundFileReader::open(const QString& path, const SampleFormat& out) {
     if (rate_ != out.rate) {
         resampler_ = std::make_unique<Resampler>(rate_, out.rate, channels_);
         if (!resampler_->ok()) {
-            error_ = QStringLiteral("cannot convert %1 Hz to %2 Hz").arg(rate_).arg(out.rate);
+            error_ = QCoreApplication::translate("SoundFile", "无法将 %1 Hz 转换为 %2 Hz")
+                         .arg(rate_)
+                         .arg(out.rate);
             close();
             return false;
         }

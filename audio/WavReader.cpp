@@ -1,9 +1,29 @@
 #include "audio/WavReader.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cstring>
 
 namespace {
+
+// The reasons reach the user: Chinese at the source, English by translation.
+const char* const kCannotOpen = QT_TRANSLATE_NOOP("SoundFile", "无法打开 %1：%2");
+const char* const kNotWav = QT_TRANSLATE_NOOP("SoundFile", "不是 WAV 文件");
+const char* const kTruncated = QT_TRANSLATE_NOOP("SoundFile", "文件头不完整");
+const char* const kNoFormat = QT_TRANSLATE_NOOP("SoundFile", "没有格式块");
+const char* const kNoData = QT_TRANSLATE_NOOP("SoundFile", "没有数据块");
+const char* const kCannotRead = QT_TRANSLATE_NOOP("SoundFile", "无法读取采样数据");
+const char* const kCompressed = QT_TRANSLATE_NOOP("SoundFile", "压缩格式标记 %1");
+const char* const kSampleWidth =
+    QT_TRANSLATE_NOOP("SoundFile", "不支持的采样位数 %1 位（需要 8 或 16）");
+const char* const kChannelCount =
+    QT_TRANSLATE_NOOP("SoundFile", "不支持的声道数 %1（需要 1 或 2）");
+const char* const kSampleRate = QT_TRANSLATE_NOOP("SoundFile", "不支持的采样率 %1 Hz（需要 8000）");
+const char* const kBlockAlign = QT_TRANSLATE_NOOP("SoundFile", "块对齐不一致 %1");
+
+QString reason(const char* source) {
+    return QCoreApplication::translate("SoundFile", source);
+}
 
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint32_t kMinFormatSize = 16;
@@ -29,20 +49,20 @@ bool WavReader::open(const QString& path) {
     close();
     file_.setFileName(path);
     if (!file_.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, file_.errorString()));
+        return fail(reason(kCannotOpen).arg(path, file_.errorString()));
     }
     std::array<char, 12> riff{};
     const qint64 got = file_.read(riff.data(), riff.size());
     const auto present = static_cast<size_t>(qMax<qint64>(got, 0));
     // A file that starts like "RIFF" but ends early is cut, not foreign.
     if (got <= 0 || memcmp(riff.data(), "RIFF", qMin<size_t>(present, 4)) != 0) {
-        return fail(QStringLiteral("not a WAV file"));
+        return fail(reason(kNotWav));
     }
     if (got < 12) {
-        return fail(QStringLiteral("truncated header"));
+        return fail(reason(kTruncated));
     }
     if (memcmp(riff.data() + 8, "WAVE", 4) != 0) {
-        return fail(QStringLiteral("not a WAV file"));
+        return fail(reason(kNotWav));
     }
 
     bool haveFormat = false;
@@ -55,7 +75,7 @@ bool WavReader::open(const QString& path) {
             break;
         }
         if (n < 8) {
-            return fail(QStringLiteral("truncated header"));
+            return fail(reason(kTruncated));
         }
         const uint32_t size = le32(chunk.data() + 4);
         const uint64_t body = static_cast<uint64_t>(file_.pos());
@@ -80,21 +100,21 @@ bool WavReader::open(const QString& path) {
         }
     }
     if (!haveFormat) {
-        return fail(QStringLiteral("no format chunk"));
+        return fail(reason(kNoFormat));
     }
     if (!haveData) {
-        return fail(QStringLiteral("no data chunk"));
+        return fail(reason(kNoData));
     }
-    return seek(0) || fail(QStringLiteral("cannot read the sample data"));
+    return seek(0) || fail(reason(kCannotRead));
 }
 
 bool WavReader::readFormat(uint32_t size) {
     if (size < kMinFormatSize) {
-        return fail(QStringLiteral("truncated header"));
+        return fail(reason(kTruncated));
     }
     QByteArray f = file_.read(qMin<uint32_t>(size, kExtensibleSize));
     if (static_cast<uint32_t>(f.size()) < qMin<uint32_t>(size, kExtensibleSize)) {
-        return fail(QStringLiteral("truncated header"));
+        return fail(reason(kTruncated));
     }
     const char* p = f.constData();
     info_.formatTag = le16(p);
@@ -118,20 +138,19 @@ void WavReader::close() {
 
 QString WavReader::checkRecorderInput() const {
     if (info_.formatTag != kFormatPcm) {
-        return QStringLiteral("compressed format tag %1").arg(info_.formatTag);
+        return reason(kCompressed).arg(info_.formatTag);
     }
     if (info_.bitsPerSample != 8 && info_.bitsPerSample != 16) {
-        return QStringLiteral("unsupported sample width %1 bits (need 8 or 16)")
-            .arg(info_.bitsPerSample);
+        return reason(kSampleWidth).arg(info_.bitsPerSample);
     }
     if (info_.channels != 1 && info_.channels != 2) {
-        return QStringLiteral("unsupported channel count %1 (need 1 or 2)").arg(info_.channels);
+        return reason(kChannelCount).arg(info_.channels);
     }
     if (info_.sampleRate != 8000) {
-        return QStringLiteral("unsupported sample rate %1 Hz (need 8000)").arg(info_.sampleRate);
+        return reason(kSampleRate).arg(info_.sampleRate);
     }
     if (info_.blockAlign != info_.channels * info_.bitsPerSample / 8) {
-        return QStringLiteral("inconsistent block align %1").arg(info_.blockAlign);
+        return reason(kBlockAlign).arg(info_.blockAlign);
     }
     return {};
 }

@@ -790,6 +790,69 @@ To record without a window use: morrigalstane --headless</translation>
     </message>
 </context>
 <context>
+    <name>SoundFile</name>
+    <message>
+        <source>压缩格式标记 %1</source>
+        <translation>compressed format tag %1</translation>
+    </message>
+    <message>
+        <source>不支持的 PCM 格式：%1 位，%2 声道，%3 Hz</source>
+        <translation>unsupported PCM format: %1 bits, %2 channels, %3 Hz</translation>
+    </message>
+    <message>
+        <source>没有打开的文件</source>
+        <translation>no file open</translation>
+    </message>
+    <message>
+        <source>不支持的声道数 %1（需要 1 或 2）</source>
+        <translation>unsupported channel count %1 (need 1 or 2)</translation>
+    </message>
+    <message>
+        <source>没有采样率</source>
+        <translation>no sample rate</translation>
+    </message>
+    <message>
+        <source>无法将 %1 Hz 转换为 %2 Hz</source>
+        <translation>cannot convert %1 Hz to %2 Hz</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>不是 WAV 文件</source>
+        <translation>not a WAV file</translation>
+    </message>
+    <message>
+        <source>文件头不完整</source>
+        <translation>truncated header</translation>
+    </message>
+    <message>
+        <source>没有格式块</source>
+        <translation>no format chunk</translation>
+    </message>
+    <message>
+        <source>没有数据块</source>
+        <translation>no data chunk</translation>
+    </message>
+    <message>
+        <source>无法读取采样数据</source>
+        <translation>cannot read the sample data</translation>
+    </message>
+    <message>
+        <source>不支持的采样位数 %1 位（需要 8 或 16）</source>
+        <translation>unsupported sample width %1 bits (need 8 or 16)</translation>
+    </message>
+    <message>
+        <source>不支持的采样率 %1 Hz（需要 8000）</source>
+        <translation>unsupported sample rate %1 Hz (need 8000)</translation>
+    </message>
+    <message>
+        <source>块对齐不一致 %1</source>
+        <translation>inconsistent block align %1</translation>
+    </message>
+</context>
+<context>
     <name>SoundSettings</name>
     <message>
         <source>没有找到声音设置程序。
@@ -909,6 +972,10 @@ or alsamixer (alsa-utils) and a terminal program.</translation>
     <message>
         <source>设备已断开。</source>
         <translation>The device was disconnected.</translation>
+    </message>
+    <message>
+        <source>%1 录音溢出：约 %2 毫秒的声音丢失（累计 %3 次）</source>
+        <translation>%1 capture overrun: about %2 ms of sound lost (%3 so far)</translation>
     </message>
 </context>
 <context>

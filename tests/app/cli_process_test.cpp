@@ -96,6 +96,27 @@ TEST_F(ProgramRun, UnusableInputIsRefusedWithExitTwoAndNothingWritten) {
     }
 }
 
+// The engine's reason for a file it cannot read speaks the interface language.
+TEST_F(ProgramRun, TheReasonForAnUnusableInputIsInTheInterfaceLanguage) {
+    ASSERT_TRUE(writeFile(dir.filePath("notes.wav"), "plain text, not sound at all\n"));
+    const struct {
+        const char* locale;
+        const char* reason;
+        const char* foreign;
+    } cases[] = {
+        {"zh_CN.UTF-8", "不是 WAV 文件", "not a WAV file"},
+        {"en_US.UTF-8", "not a WAV file", "不是 WAV 文件"},
+    };
+    for (const auto& c : cases) {
+        extraEnv["LC_ALL"] = c.locale;
+        const Result r =
+            run({"--input", dir.filePath("notes.wav"), "--records", dir.filePath("records")});
+        EXPECT_EQ(r.exitCode, 2) << c.locale;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QString::fromUtf8(c.foreign))) << r.err.toStdString();
+    }
+}
+
 TEST_F(ProgramRun, BadArgumentsAndUnusableFoldersAreRefused) {
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(1, 8, 8000, eightBit(8000, 1, {}))));
     ASSERT_TRUE(writeFile(dir.filePath("a-file"), "x"));

@@ -242,10 +242,8 @@ TEST(TranslationCompleteness, NoEnglishSentenceInTheCodeBypassesTheTranslation) 
     const QRegularExpression sentence(QStringLiteral("\\b[a-z]+(?: [a-z']+){2,}\\b"));
     int files = 0;
     for (const QString& dir : QStringLiteral(MG_TRANSLATED_DIRS).split(u'|')) {
-        // Not yet: the engine's reasons for a sound file it cannot read
-        // (audio/) follow a translated line in English; resources/ holds
-        // build tools.
-        if (dir.endsWith(QLatin1String("/audio")) || dir.endsWith(QLatin1String("/resources"))) {
+        // resources/ holds build tools.
+        if (dir.endsWith(QLatin1String("/resources"))) {
             continue;
         }
         QDirIterator it(dir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);

@@ -91,22 +91,21 @@ std::vector<ParseCase> parseCases() {
          riff(chunk("LIST", samples(5)) + fmtChunk(1, 1, 8000, 16) + chunk("junk", samples(3)) +
               chunk("data", samples(64))),
          true, "", 64, false},
-        {"not_riff", QByteArray("ID3\x03junkjunkjunkjunk"), false, "not a WAV file", 0, false},
+        {"not_riff", QByteArray("ID3\x03junkjunkjunkjunk"), false, "不是 WAV 文件", 0, false},
         {"riff_but_not_wave", QByteArray("RIFF\x10\0\0\0AVI LIST\0\0\0\0", 20), false,
-         "not a WAV file", 0, false},
-        {"empty_file", QByteArray(), false, "not a WAV file", 0, false},
-        {"cut_in_riff_header", QByteArray("RIFF\x10\0", 6), false, "truncated header", 0, false},
-        {"cut_in_format", riff(fmtChunk(1, 1, 8000, 8)).left(30), false, "truncated header", 0,
-         false},
-        {"no_data", riff(fmtChunk(1, 1, 8000, 8)), false, "no data chunk", 0, false},
+         "不是 WAV 文件", 0, false},
+        {"empty_file", QByteArray(), false, "不是 WAV 文件", 0, false},
+        {"cut_in_riff_header", QByteArray("RIFF\x10\0", 6), false, "文件头不完整", 0, false},
+        {"cut_in_format", riff(fmtChunk(1, 1, 8000, 8)).left(30), false, "文件头不完整", 0, false},
+        {"no_data", riff(fmtChunk(1, 1, 8000, 8)), false, "没有数据块", 0, false},
         {"compressed", riff(fmtChunk(85, 1, 8000, 0) + chunk("data", samples(10))), true,
-         "compressed format tag 85", 10, false},
+         "压缩格式标记 85", 10, false},
         {"cd_rate", riff(fmtChunk(1, 2, 44100, 16) + chunk("data", samples(16))), true,
-         "unsupported sample rate 44100 Hz (need 8000)", 16, false},
+         "不支持的采样率 44100 Hz（需要 8000）", 16, false},
         {"24_bits", riff(fmtChunk(1, 1, 8000, 24) + chunk("data", samples(9))), true,
-         "unsupported sample width 24 bits (need 8 or 16)", 9, false},
+         "不支持的采样位数 24 位（需要 8 或 16）", 9, false},
         {"six_channels", riff(fmtChunk(1, 6, 8000, 8) + chunk("data", samples(12))), true,
-         "unsupported channel count 6 (need 1 or 2)", 12, false},
+         "不支持的声道数 6（需要 1 或 2）", 12, false},
         {"short_data", riff(fmtChunk(1, 1, 8000, 8) + chunk("data", samples(40), 1000)), true, "",
          40, true},
     };
@@ -213,7 +212,7 @@ TEST_F(WavFiles, RefusesWhatTheRecorderCannotTake) {
     QString error;
     EXPECT_FALSE(wave::sim::WavFileSource::open(
         write(riff(fmtChunk(1, 1, 11025, 8) + chunk("data", samples(4)))), error));
-    EXPECT_EQ(error, "unsupported sample rate 11025 Hz (need 8000)");
+    EXPECT_EQ(error, "不支持的采样率 11025 Hz（需要 8000）");
     EXPECT_FALSE(wave::sim::WavFileSource::open(dir_.filePath("missing.wav"), error));
     EXPECT_TRUE(error.startsWith("cannot open")) << error.toStdString();
 
@@ -370,5 +369,5 @@ TEST(EngineSim, OverrunsAreReportedWithTimeAndLoss) {
         EXPECT_GE(notes[i].whenMs, before);
         EXPECT_LE(notes[i].whenMs, QDateTime::currentMSecsSinceEpoch());
     }
-    EXPECT_TRUE(overrunText(notes[0], 1).endsWith("about 62 ms of sound lost (1 so far)"));
+    EXPECT_TRUE(overrunText(notes[0], 1).endsWith("约 62 毫秒的声音丢失（累计 1 次）"));
 }

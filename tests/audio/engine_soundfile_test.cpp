@@ -110,7 +110,7 @@ TEST(SoundFileRefused, MoreThanTwoChannelsAndNonSoundFiles) {
     text.close();
     SoundFileReader reader;
     EXPECT_FALSE(reader.open(dir.filePath("six")));
-    EXPECT_EQ(reader.error(), "unsupported channel count 6 (need 1 or 2)");
+    EXPECT_EQ(reader.error(), "不支持的声道数 6（需要 1 或 2）");
     EXPECT_FALSE(reader.open(dir.filePath("text")));
     EXPECT_FALSE(reader.error().isEmpty());
     EXPECT_FALSE(reader.open(dir.filePath("missing")));
@@ -134,7 +134,7 @@ TEST(LibraryPlayback, OtherSoundFilesPlayAsTheRecorderHearsThem) {
     text.write("plain words");
     text.close();
     EXPECT_FALSE(LoadPcmSound(dir.filePath("b.wav"), sound, &error));
-    EXPECT_EQ(error, "not a WAV file") << "our own reader's reason for a file nothing reads";
+    EXPECT_EQ(error, "不是 WAV 文件") << "our own reader's reason for a file nothing reads";
 }
 
 }  // namespace

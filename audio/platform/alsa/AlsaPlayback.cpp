@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
@@ -149,7 +150,7 @@ bool AlsaPlayback::writeConverted(int64_t frame, int64_t n) {
 
 bool AlsaPlayback::play() {
     if (!pcm_) {
-        error_ = QStringLiteral("no file open");
+        error_ = QCoreApplication::translate("SoundFile", "没有打开的文件");
         return false;
     }
     if (running_) {

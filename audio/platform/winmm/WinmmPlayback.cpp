@@ -1,5 +1,6 @@
 #include "audio/platform/winmm/WinmmPlayback.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
 
@@ -72,7 +73,7 @@ bool WinmmPlayback::open(const QString& path) {
 
 bool WinmmPlayback::play() {
     if (!handle_) {
-        error_ = QStringLiteral("no file open");
+        error_ = QCoreApplication::translate("SoundFile", "没有打开的文件");
         return false;
     }
     if (running_) {
