@@ -214,7 +214,7 @@ TEST_F(WavFiles, RefusesWhatTheRecorderCannotTake) {
         write(riff(fmtChunk(1, 1, 11025, 8) + chunk("data", samples(4)))), error));
     EXPECT_EQ(error, "不支持的采样率 11025 Hz（需要 8000）");
     EXPECT_FALSE(wave::sim::WavFileSource::open(dir_.filePath("missing.wav"), error));
-    EXPECT_TRUE(error.startsWith("cannot open")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("无法打开")) << error.toStdString();
 
     auto source = wave::sim::WavFileSource::open(
         write(riff(fmtChunk(1, 1, 8000, 8) + chunk("data", samples(4)))), error);
