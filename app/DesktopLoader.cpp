@@ -9,6 +9,10 @@ namespace {
 
 constexpr const char* kModule = "morrigalstane-desktop.so";
 
+// clang-format off
+const char* const kNoDesktopSession = QT_TRANSLATE_NOOP("DesktopLoader", "没有桌面会话（未设置 DISPLAY 和 WAYLAND_DISPLAY）。\n不用窗口录音请使用：morrigalstane --headless");
+// clang-format on
+
 // Without a display Qt would abort with a core dump; say what to do instead.
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -22,11 +26,9 @@ bool hasDisplay() {
 
 }  // namespace
 
-int launchDesktop(int argc, char** argv) {
+int launchDesktop(int argc, char** argv, DesktopFailure& failure) {
     if (!hasDisplay()) {
-        std::fprintf(stderr,
-                     "morrigalstane: no desktop session (DISPLAY and WAYLAND_DISPLAY are not "
-                     "set).\nTo record without a window use: morrigalstane --headless\n");
+        failure.text = kNoDesktopSession;
         return 2;
     }
     std::string problem;
@@ -35,6 +37,7 @@ int launchDesktop(int argc, char** argv) {
             reinterpret_cast<Run>(modules::find(kModule, "morrigalstane_run_desktop", problem))) {
         return run(argc, argv);  // the module stays loaded until the process ends
     }
-    std::fprintf(stderr, "morrigalstane: cannot load the desktop program:\n%s", problem.c_str());
+    failure.text = QT_TRANSLATE_NOOP("DesktopLoader", "无法加载桌面程序：\n%1");
+    failure.detail = QString::fromStdString(problem).trimmed();
     return 1;
 }

@@ -26,7 +26,7 @@ std::wstring programDir() {
 
 }  // namespace
 
-int launchDesktop(int argc, char** argv) {
+int launchDesktop(int argc, char** argv, DesktopFailure& failure) {
     // Started from Explorer, the console was made for this program alone:
     // the desktop program lets it go. Started from a prompt, it stays.
     DWORD processes[2];
@@ -36,15 +36,17 @@ int launchDesktop(int argc, char** argv) {
     const std::wstring path = programDir() + L"\\" + kModule;
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) {
-        std::fprintf(stderr, "morrigalstane: cannot load the desktop program (%ls): error %lu\n",
-                     path.c_str(), GetLastError());
+        failure.text = QT_TRANSLATE_NOOP("DesktopLoader", "无法加载桌面程序：\n%1");
+        failure.detail =
+            QStringLiteral("%1 (%2)").arg(QString::fromStdWString(path)).arg(GetLastError());
         return 1;
     }
     using Run = int (*)(int, char**);
     auto run = reinterpret_cast<Run>(
         reinterpret_cast<void*>(GetProcAddress(module, "morrigalstane_run_desktop")));
     if (!run) {
-        std::fprintf(stderr, "morrigalstane: %ls: no desktop entry point\n", path.c_str());
+        failure.text = QT_TRANSLATE_NOOP("DesktopLoader", "%1：没有桌面入口");
+        failure.detail = QString::fromStdWString(path);
         return 1;
     }
     return run(argc, argv);  // the module stays loaded until the process ends

@@ -18,8 +18,13 @@
 
 int main(int argc, char** argv) {
     const CommandLine options = CommandLine::parse(argc, argv);
+    DesktopFailure desktopFailure;
+    int desktopExit = 0;
     if (options.mode == CommandLine::Mode::Desktop) {
-        return launchDesktop(argc, argv);
+        desktopExit = launchDesktop(argc, argv, desktopFailure);
+        if (!desktopFailure.text) {
+            return desktopExit;
+        }
     }
 
     // Qt's own event dispatcher wakes itself once per batch of posted events,
@@ -45,10 +50,19 @@ int main(int argc, char** argv) {
         err.setDevice(&journalStream);
     }
     const QString program = QStringLiteral("morrigalstane");
+    if (desktopFailure.text) {
+        err << program << ": "
+            << QCoreApplication::translate("DesktopLoader", desktopFailure.text)
+                   .arg(desktopFailure.detail)
+            << Qt::endl;
+        return desktopExit;
+    }
 
     switch (options.mode) {
         case CommandLine::Mode::Invalid:
-            err << program << ": " << options.error << "\n\n" << CommandLine::usage(program);
+            // Parsed again for the reason in the interface language, now known.
+            err << program << ": " << CommandLine::parse(argc, argv).error << "\n\n"
+                << CommandLine::usage(program);
             return 2;
         case CommandLine::Mode::Help:
             out << CommandLine::usage(program);

@@ -6,19 +6,27 @@
 namespace {
 
 // Another kind of sound file (FLAC, a float WAV, ...) plays as the recorder
-// hears it: 8000 Hz, 8 bits, through the same reader as file input.
+// hears it, through the same reader as file input: 8000 Hz, 8 bits; a file
+// at one of the wideband rates (16000, 48000 Hz) at its rate in 16 bits.
 bool loadOtherSound(const QString& path, PcmSound& out) {
     SoundFileReader reader;
     if (!reader.open(path)) {
         return false;
     }
+    if (reader.sampleRate() == 16000 || reader.sampleRate() == 48000) {
+        if (!reader.open(path, SampleFormat{reader.sampleRate(), 16})) {
+            return false;
+        }
+    }
+    const SampleFormat sound = reader.output();
     out.channels = static_cast<uint16_t>(reader.channels());
-    out.sampleRate = SoundFileReader::kOutRate;
-    out.bitsPerSample = 8;
+    out.sampleRate = static_cast<uint32_t>(sound.rate);
+    out.bitsPerSample = static_cast<uint16_t>(sound.bits);
     out.data.clear();
-    QByteArray block(4096 * out.channels, '\0');
+    const int frameBytes = out.channels * sound.bytesPerSample();
+    QByteArray block(4096 * frameBytes, '\0');
     while (const size_t frames = reader.read(reinterpret_cast<uint8_t*>(block.data()), 4096)) {
-        out.data.append(block.constData(), static_cast<qsizetype>(frames * out.channels));
+        out.data.append(block.constData(), static_cast<qsizetype>(frames) * frameBytes);
     }
     return true;
 }

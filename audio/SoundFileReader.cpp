@@ -25,8 +25,9 @@ void SoundFileReader::close() {
     resampler_.reset();
 }
 
-bool SoundFileReader::open(const QString& path) {
+bool SoundFileReader::open(const QString& path, const SampleFormat& out) {
     close();
+    outFormat_ = out;
     sf_ = sndfile::calls(&error_);
     if (!sf_) {
         return false;
@@ -50,10 +51,10 @@ bool SoundFileReader::open(const QString& path) {
     channels_ = info.channels;
     rate_ = info.samplerate;
     fileFrames_ = info.frames;
-    if (rate_ != kOutRate) {
-        resampler_ = std::make_unique<Resampler>(rate_, kOutRate, channels_);
+    if (rate_ != out.rate) {
+        resampler_ = std::make_unique<Resampler>(rate_, out.rate, channels_);
         if (!resampler_->ok()) {
-            error_ = QStringLiteral("cannot convert %1 Hz to %2 Hz").arg(rate_).arg(kOutRate);
+            error_ = QStringLiteral("cannot convert %1 Hz to %2 Hz").arg(rate_).arg(out.rate);
             close();
             return false;
         }
@@ -99,9 +100,18 @@ size_t SoundFileReader::read(uint8_t* dst, size_t frames) {
     }
     const auto ch = static_cast<size_t>(channels_);
     const size_t n = std::min(frames, out_.size() / ch);
-    for (size_t i = 0; i < n * ch; ++i) {
-        const long v = std::lround(out_[outPos_ + i] * 128.0f) + 128;
-        dst[i] = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+    if (outFormat_.bits == 16) {
+        // A 16-bit file read as floats gives its samples back exactly.
+        for (size_t i = 0; i < n * ch; ++i) {
+            const long v = std::clamp(std::lround(out_[outPos_ + i] * 32768.0f), -32768L, 32767L);
+            dst[2 * i] = static_cast<uint8_t>(v & 0xFF);
+            dst[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        }
+    } else {
+        for (size_t i = 0; i < n * ch; ++i) {
+            const long v = std::lround(out_[outPos_ + i] * 128.0f) + 128;
+            dst[i] = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+        }
     }
     outPos_ += n * ch;
     return n;

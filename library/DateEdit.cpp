@@ -13,6 +13,14 @@ void DateEdit::setDate(QDate date) {
     setText(texts_.dateText(date));
 }
 
+// The size hint holds room for 17 'x' beside the frame, margins and the
+// drop-down button; the text takes the place of those, and the cursor 1.
+int DateEdit::widthToShow(const QString& text) const {
+    const QFontMetrics fm(font());
+    return sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x')) +
+           fm.horizontalAdvance(text) + 1;
+}
+
 void DateEdit::showCalendar() {
     if (!calendar_) {
         calendar_ = new QCalendarWidget(this);

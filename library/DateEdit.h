@@ -14,6 +14,8 @@ public:
 
     void setDateTexts(const DateTimeTexts& texts) { texts_ = texts; }
     void setDate(QDate date);
+    // The width at which `text` shows whole beside the drop-down button.
+    int widthToShow(const QString& text) const;
     // Opens the calendar under the edit (the drop-down button does this).
     void showCalendar();
     QCalendarWidget* calendar() const { return calendar_; }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -349,7 +350,7 @@ bool Library::SaveDatabase(QString* error) {
     }
     if (recordsDir_.isEmpty()) {
         if (error) {
-            *error = QStringLiteral("no records folder");
+            *error = QCoreApplication::translate("Library", "没有录音文件夹");
         }
         return false;
     }
@@ -368,7 +369,7 @@ bool Library::dropEmptyVolume(QString* error) {
     }
     if (!QFile::remove(databasePath())) {
         if (error) {
-            *error = safewrite::systemError("cannot remove file");
+            *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法删除文件"));
         }
         return false;
     }

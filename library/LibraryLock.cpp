@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,12 +50,11 @@ QString Library::claimTakenOverLine() const {
     }
     const QString lockPath = QDir(recordsDir_).filePath(".morrigalstane.lock");
     return takenOver_.formerHolder > 0
-               ? QStringLiteral(
-                     "took over the records folder's claim %1 of process %2, which has "
-                     "ended")
-                     .arg(lockPath)
-                     .arg(takenOver_.formerHolder)
-               : QStringLiteral("took over the records folder's claim %1, which could not be read")
+               ? QCoreApplication::translate("Library",
+                                             "接管了录音文件夹的占用标记 %1（进程 %2 已结束）")
+                     .arg(lockPath, QString::number(takenOver_.formerHolder))
+               : QCoreApplication::translate("Library",
+                                             "接管了录音文件夹的占用标记 %1（无法读取该标记）")
                      .arg(lockPath);
 }
 
@@ -66,7 +66,7 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
     if (safewrite::isOtherThanFile(lockPath)) {
         // A pipe there would hang the read of the holder's process id.
         if (problem) {
-            *problem = lockPath + QStringLiteral(": not a regular file");
+            *problem = QCoreApplication::translate("SafeWrite", "%1：不是普通文件").arg(lockPath);
         }
         return false;
     }
@@ -80,7 +80,7 @@ bool Library::lockFolder(qint64* holderPid, QString* problem) {
             // Not another program: the claim could not be written at all.
             *problem = safewrite::writeProblem(recordsDir_);
             if (problem->isEmpty()) {
-                *problem = QStringLiteral("cannot write the lock file");
+                *problem = QCoreApplication::translate("Library", "无法写入占用标记文件");
             }
         }
         if (holderPid) {

@@ -1,5 +1,6 @@
 #include "library/LibraryVolumes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,7 +93,7 @@ QString renameToVolume(const QByteArray& from, const QString& dir, std::pair<QDa
         }
     }
     if (error) {
-        *error = safewrite::systemError("cannot rename file");
+        *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法重命名文件"));
     }
     return {};
 }

@@ -194,6 +194,9 @@ Outcome sweep(const QString& dir, const std::vector<LibraryEntry>& current, cons
         }
         ++out.removed;
         out.freed += c.bytes;
+        Outcome::Freed& by = out.byReason.at(static_cast<size_t>(r.reason));
+        ++by.removed;
+        by.bytes += c.bytes;
         if (c.list == volumes::kCurrentName) {
             out.currentRemoved.push_back(name);
         } else {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,11 @@ Plan plan(const std::vector<Candidate>& candidates, const Rules& rules, const QD
 struct Outcome {
     int removed = 0;
     qint64 freed = 0;
+    struct Freed {
+        int removed = 0;
+        qint64 bytes = 0;
+    };
+    std::array<Freed, 3> byReason;  // indexed by Reason
     bool onlyProtectedLeft = false;
     std::vector<QByteArray> currentRemoved;  // names to drop from database.dat's list
     QStringList problems;

@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,7 @@
 namespace safewrite {
 
 QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+    return QStringLiteral("%1: %2").arg(QCoreApplication::translate("SafeWrite", what),
                                         QString::fromLocal8Bit(strerror(errno)));
 }
 
@@ -147,7 +148,7 @@ QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error,
     }
     if (fd < 0) {
         if (error) {
-            *error = systemError("cannot create file");
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法创建文件"));
         }
         return {};
     }
@@ -159,7 +160,7 @@ QByteArray writeTemporary(const QByteArray& target, Parts parts, QString* error,
             errno = savedErrno;
         }
         if (error) {
-            *error = systemError("cannot write file");
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
         }
         ::unlink(name.constData());
         return {};
@@ -210,12 +211,13 @@ QString writeProblem(const QString& dir) {
     QByteArray name = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".probe-XXXXXX")));
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        return systemError("cannot create a file");
+        return systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法创建一个文件"));
     }
     // Enough bytes to need a block of the disk.
     const QByteArray bytes(4096, 'x');
     const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const QString error = ok ? QString() : systemError("cannot write a file");
+    const QString error =
+        ok ? QString() : systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入一个文件"));
     ::close(fd);
     ::unlink(name.constData());
     return error;
@@ -229,7 +231,7 @@ Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync, 
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         if (error) {
-            *error = systemError("cannot rename file");
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法重命名文件"));
         }
         ::unlink(temp.constData());
         return Result::Failed;
@@ -247,7 +249,7 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
     if (renameNoReplace(temp, target) != 0) {
         const bool exists = errno == EEXIST;
         if (error) {
-            *error = systemError("cannot rename file");
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法重命名文件"));
         }
         ::unlink(temp.constData());
         return exists ? Result::Exists : Result::Failed;
@@ -275,7 +277,7 @@ int openReadWrite(const QByteArray& path, QString* problem) {
     const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (problem) {
-            *problem = errno == ELOOP ? QStringLiteral("a symbolic link")
+            *problem = errno == ELOOP ? QCoreApplication::translate("SafeWrite", "符号链接")
                                       : QString::fromLocal8Bit(strerror(errno));
         }
         return -1;
@@ -283,7 +285,7 @@ int openReadWrite(const QByteArray& path, QString* problem) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (problem) {
-            *problem = QStringLiteral("not a regular file");
+            *problem = QCoreApplication::translate("SafeWrite", "不是普通文件");
         }
         ::close(fd);
         return -1;
@@ -328,12 +330,12 @@ Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* 
     const int fd =
         ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        *problem = !follow && errno == ELOOP ? QStringLiteral("a symbolic link")
+        *problem = !follow && errno == ELOOP ? QCoreApplication::translate("SafeWrite", "符号链接")
                                              : QString::fromLocal8Bit(strerror(errno));
         return Opened::Refused;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *problem = QStringLiteral("not a regular file");
+        *problem = QCoreApplication::translate("SafeWrite", "不是普通文件");
     } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         *problem = file.errorString();
     }

@@ -60,6 +60,7 @@ QString followLinks(const QString& path);
 int renameNoReplace(const QByteArray& from, const QByteArray& to);
 
 // The system's words for the last error (errno), prefixed with `what`.
+// `what` is a text of the "SafeWrite" context (QT_TRANSLATE_NOOP), shown translated.
 QString systemError(const char* what);
 
 // Writes all of `bytes` to `fd` (retried on EINTR); false with errno set

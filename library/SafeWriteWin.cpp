@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,8 @@ QString reasonText(DWORD code) {
 }
 
 QString systemError(const char* what, DWORD code) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), reasonText(code));
+    return QStringLiteral("%1: %2").arg(QCoreApplication::translate("SafeWrite", what),
+                                        reasonText(code));
 }
 
 // errno for a failed Windows call, so callers read one kind of error.
@@ -116,7 +118,7 @@ QString writeTemporaryFile(const QString& target, Parts parts, QString* error, S
     }
     if (file == INVALID_HANDLE_VALUE) {
         if (error) {
-            *error = systemError("cannot create file", GetLastError());
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法创建文件"), GetLastError());
         }
         return {};
     }
@@ -128,7 +130,8 @@ QString writeTemporaryFile(const QString& target, Parts parts, QString* error, S
     const DWORD code = GetLastError();
     if (!CloseHandle(file) || !ok) {
         if (error) {
-            *error = systemError("cannot write file", ok ? GetLastError() : code);
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"),
+                                 ok ? GetLastError() : code);
         }
         DeleteFileW(nativePath(name).c_str());
         return {};
@@ -147,7 +150,7 @@ Result replaceFile(const QString& path, Parts parts, QString* error, Sync sync, 
     if (!MoveFileExW(nativePath(temp).c_str(), nativePath(path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         if (error) {
-            *error = systemError("cannot rename file", GetLastError());
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法重命名文件"), GetLastError());
         }
         DeleteFileW(nativePath(temp).c_str());
         return Result::Failed;
@@ -167,7 +170,7 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
     if (!MoveFileExW(nativePath(temp).c_str(), nativePath(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD code = GetLastError();
         if (error) {
-            *error = systemError("cannot rename file", code);
+            *error = systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法重命名文件"), code);
         }
         DeleteFileW(nativePath(temp).c_str());
         return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? Result::Exists
@@ -177,7 +180,7 @@ Result createFile(const QString& path, Parts parts, QString* error, Sync sync) {
 }
 
 QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+    return QStringLiteral("%1: %2").arg(QCoreApplication::translate("SafeWrite", what),
                                         QString::fromLocal8Bit(strerror(errno)));
 }
 
@@ -225,12 +228,13 @@ QString writeProblem(const QString& dir) {
     QByteArray name = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".probe-XXXXXX")));
     const int fd = createUniqueFile(name);
     if (fd < 0) {
-        return systemError("cannot create a file");
+        return systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法创建一个文件"));
     }
     // Enough bytes to need a block of the disk.
     const QByteArray bytes(4096, 'x');
     const bool ok = writeAll(fd, bytes) && syncData(fd);
-    const QString error = ok ? QString() : systemError("cannot write a file");
+    const QString error =
+        ok ? QString() : systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入一个文件"));
     _close(fd);
     QFile::remove(QFile::decodeName(name));
     return error;
@@ -273,8 +277,8 @@ int openReadWrite(const QByteArray& path, QString* problem) {
     const QFileInfo info(name);
     if (info.isSymLink() || (info.exists() && !info.isFile())) {
         if (problem) {
-            *problem = info.isSymLink() ? QStringLiteral("a symbolic link")
-                                        : QStringLiteral("not a regular file");
+            *problem = info.isSymLink() ? QCoreApplication::translate("SafeWrite", "符号链接")
+                                        : QCoreApplication::translate("SafeWrite", "不是普通文件");
         }
         return -1;
     }
@@ -339,14 +343,14 @@ Opened openRegularFile(const QString& path, QFile& file, qint64* size, QString* 
     // No pipe can take a file's name in a folder on Windows: a plain open.
     const QFileInfo info(path);
     if (links == Links::Refuse && info.isSymLink()) {
-        *problem = QStringLiteral("a symbolic link");
+        *problem = QCoreApplication::translate("SafeWrite", "符号链接");
         return Opened::Refused;
     }
     if (!info.exists()) {
         return Opened::Missing;
     }
     if (!info.isFile()) {
-        *problem = QStringLiteral("not a regular file");
+        *problem = QCoreApplication::translate("SafeWrite", "不是普通文件");
         return Opened::Refused;
     }
     file.setFileName(path);

@@ -23,6 +23,19 @@ void growLeftToFit(QLabel* label, int minLeft) {
 // The line between the criterion boxes and their settings.
 constexpr int kSettingsLeft = 104;
 
+// Widens both fields of a row ("from", field, "to", field) by `extra`: the
+// second field keeps its right edge and the rest moves left, into the room
+// before the line.
+void widenFields(QWidget* from, QWidget* first, QWidget* to, QWidget* second, int extra) {
+    const auto adjust = [](QWidget* w, int left, int right) {
+        w->setGeometry(w->geometry().adjusted(left, 0, right, 0));
+    };
+    adjust(second, -extra, 0);
+    adjust(to, -extra, -extra);
+    adjust(first, -2 * extra, -extra);
+    adjust(from, -2 * extra, -2 * extra);
+}
+
 }  // namespace
 
 TfmFilter::TfmFilter(TfmRecords& records, QWidget* parent, DateTimeTexts texts)
@@ -62,18 +75,31 @@ void TfmFilter::FormCreate() {
     });
     connect(ui_->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 
+    ui_->DateEdit1->setDateTexts(texts_);
+    ui_->DateEdit2->setDateTexts(texts_);
+    fitDateFields();
     for (QLabel* from : {ui_->Label2, ui_->Label4}) {
         growLeftToFit(from, kSettingsLeft);
     }
-
-    ui_->DateEdit1->setDateTexts(texts_);
-    ui_->DateEdit2->setDateTexts(texts_);
     setToday(today_);
     const QTime initial(16, 35, 35);
     for (QTimeEdit* picker : {ui_->DateTimePicker1, ui_->DateTimePicker2}) {
         picker->setDisplayFormat(texts_.timeFormat());
         picker->setTime(initial);
     }
+}
+
+// A locale's long dates ("2028/12/28") need more than the designed width;
+// the time row follows so the fields stay in columns.
+void TfmFilter::fitDateFields() {
+    const QString widest = texts_.dateText(QDate(2028, 12, 28));
+    const int extra = std::min(ui_->DateEdit1->widthToShow(widest) - ui_->DateEdit1->width(),
+                               (ui_->Label2->x() - kSettingsLeft) / 2);
+    if (extra <= 0) {
+        return;
+    }
+    widenFields(ui_->Label2, ui_->DateEdit1, ui_->Label3, ui_->DateEdit2, extra);
+    widenFields(ui_->Label4, ui_->DateTimePicker1, ui_->Label5, ui_->DateTimePicker2, extra);
 }
 
 void TfmFilter::setToday(QDate today) {

@@ -31,6 +31,7 @@ public:
 
 private:
     void FormCreate();
+    void fitDateFields();
     void fToggleClick(QCheckBox* box);
     void BitBtn1Click();
     void BitBtn2Click();

@@ -46,6 +46,8 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
     setUpTable();
     setUpVolumeChoice();
     setUpResizing();
+    // Columns widened for their texts would push the comments out of sight.
+    resize(width() + widened_, height());
     controller_ = std::make_unique<RecordsController>(library_, grid_, player_,
                                                       std::move(setMicLineForPlayback),
                                                       static_cast<RecordsView&>(*this));
@@ -174,6 +176,7 @@ void TfmRecords::setInitialColumnWidths() {
                                   titles.horizontalAdvance(RecordsModel::columnTitle(c))) +
                          kPadding;
         t->setColumnWidth(c, std::max(RecordsModel::columnWidth(c), need));
+        widened_ += t->columnWidth(c) - RecordsModel::columnWidth(c);
     }
 }
 

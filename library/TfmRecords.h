@@ -109,6 +109,7 @@ private:
     // by; what lies right of or below it moves along.
     QSize designedSize_;
     QRect designedTable_;
+    int widened_ = 0;  // what the columns grew beyond their designed widths
     QRect tableWithoutChoice_;
     std::vector<std::pair<QWidget*, QRect>> designedPlaces_;
 };

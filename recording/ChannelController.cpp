@@ -115,6 +115,21 @@ int32_t ChannelController::channelLevel(const uint8_t* data, size_t n) {
     return levelOf(*std::max_element(lanes.begin(), lanes.end()));
 }
 
+int32_t ChannelController::channelLevel16(const uint8_t* data, size_t n) {
+    if (!data || n < 2) {
+        return levelOf(0);
+    }
+    int top = -128;
+    for (size_t i = 1; i < n; i += 2) {
+        top = std::max<int>(top, static_cast<int8_t>(data[i]));
+    }
+    return levelOf(top + 128);
+}
+
+int32_t ChannelController::bufferLevel(const uint8_t* data, size_t n) const {
+    return ctx_.sound.bits == 16 ? channelLevel16(data, n) : channelLevel(data, n);
+}
+
 void ChannelController::channelLevels(const uint8_t* data, size_t frames, int32_t& left,
                                       int32_t& right) {
     const Lanes lanes = data ? laneMaxima(data, 2 * frames) : Lanes{};
@@ -178,9 +193,9 @@ void ChannelController::Audio1Record(const uint8_t* LP, const uint8_t* RP, uint1
     }
     inRecord_ = true;
     const bool stereo = ctx_.stereo();
-    currentTick_ = ctx_.clock.tick();                                  // 1
-    const int32_t levelL = channelLevel(LP, BufferSize);               // 2
-    const int32_t levelR = stereo ? channelLevel(RP, BufferSize) : 0;  // 3
+    currentTick_ = ctx_.clock.tick();                                 // 1
+    const int32_t levelL = bufferLevel(LP, BufferSize);               // 2
+    const int32_t levelR = stereo ? bufferLevel(RP, BufferSize) : 0;  // 3
     step(levelL, levelR, stereo, {LP, 1}, {RP, 1}, BufferSize);
     inRecord_ = false;
 }
@@ -230,10 +245,15 @@ void ChannelController::step(int32_t levelL, int32_t levelR, bool stereo, Sample
 
 void ChannelController::setPreRollMs(int ms) {
     preRollMs_ = std::clamp(ms, 0, kMaxPreRollMs);
-    const auto samples = static_cast<size_t>(preRollMs_) * kSampleRate / 1000;
+    const auto bytes = static_cast<size_t>(ctx_.sound.bytesFor(preRollMs_));
     for (SlotState& st : slots_) {
-        st.preRoll.setCapacity(samples);
+        st.preRoll.setCapacity(bytes);
     }
+}
+
+void ChannelController::setSound(const SampleFormat& sound) {
+    ctx_.sound = sound;
+    setPreRollMs(preRollMs_);
 }
 
 void ChannelController::captureStarted() {
@@ -359,7 +379,7 @@ void ChannelController::writeFailed(Slot s) {
     st.samples.keepWritten();
     st.interrupted = true;
     st.resume = true;
-    st.elapsed = elapsedText(static_cast<uint32_t>(st.samples.size() / kSampleRate));
+    st.elapsed = elapsedText(static_cast<uint32_t>(ctx_.sound.msOf(st.samples.size()) / 1000));
     if (writeHealth_.failed(currentTick_)) {
         ctx_.view.showError(shown(kWritesStopped), shown(kErrorCaption));
     }
@@ -408,14 +428,15 @@ void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     st.interrupted = false;
     st.recording = true;  // 3
     // The texts describe the recording as kept: from its first sample.
-    st.preRollMs = static_cast<uint32_t>(uint64_t{preRollSamples} * 1000 / kSampleRate);
+    st.preRollMs = static_cast<uint32_t>(ctx_.sound.msOf(preRollSamples));
     st.startAt = ctx_.dateTime.now().addMSecs(-qint64{st.preRollMs});
     st.startDate = ctx_.texts.dateText(st.startAt);  // 4
     st.startTime = ctx_.texts.timeText(st.startAt);  // 5
     // 2: an empty recording, on the disk from its first sample.
     const int channel = channelCode(s);
-    st.info = JournalInfo{
-        {}, st.startDate, st.startTime, channel, cancelSeconds(channel), startFormat(), {}, {}};
+    st.info =
+        JournalInfo{{}, st.startDate, st.startTime, channel, cancelSeconds(channel), startFormat(),
+                    {}, {},           ctx_.sound};
     if (ctx_.sortableNames) {
         st.info.nameDate = st.startAt.toString(QStringLiteral("yyyyMMdd"));
         st.info.nameTime = st.startAt.toString(QStringLiteral("HHmmss"));
@@ -500,9 +521,9 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
     SlotState& st = state(s);
     currentTick_ = ctx_.clock.tick();
     // An interrupted recording is as long as what reached the disk.
-    const uint32_t duration =
-        st.interrupted ? static_cast<uint32_t>(uint64_t(st.samples.size()) * 1000 / kSampleRate)
-                       : currentTick_ - st.startTick;
+    const uint32_t duration = st.interrupted
+                                  ? static_cast<uint32_t>(ctx_.sound.msOf(st.samples.size()))
+                                  : currentTick_ - st.startTick;
     const int32_t minimum = cancelSeconds(channel);
     droppedShort_ = static_cast<int64_t>(duration) < static_cast<int64_t>(minimum) * 1000;
     droppedMs_ = duration;

@@ -54,6 +54,8 @@ struct ControllerContext {
     // Files named yyyyMMdd-HHmmss.wav whatever the locale's formats.
     bool sortableNames = false;
     RecorderCounters* counters = nullptr;  // kept and dropped recordings, when set
+    // The captured samples' rate and size; a buffer's size is in bytes.
+    SampleFormat sound = {};
 };
 
 class ChannelController {
@@ -100,7 +102,6 @@ public:
 
     explicit ChannelController(ControllerContext context);
 
-    static constexpr uint32_t kSampleRate = 8000;
     static constexpr int kMaxPreRollMs = 10000;
 
     ThresholdValues thresholds;
@@ -110,6 +111,11 @@ public:
     // The kind of file the recordings started from now on become.
     void setFormat(const RecordingFormat& format) { ctx_.format = format; }
     const RecordingFormat& format() const { return ctx_.format; }
+
+    // The rate and size of the samples from now on (no recording may run);
+    // empties the pre-roll rings.
+    void setSound(const SampleFormat& sound);
+    const SampleFormat& sound() const { return ctx_.sound; }
 
     // Sound kept from before an automatic start (0 = none); empties the rings.
     void setPreRollMs(int ms);
@@ -129,7 +135,7 @@ public:
     void setRecordsDir(const QString& dir) { ctx_.recordsDir = dir; }
 
     // One capture buffer: LP the left (or single) channel, RP the right
-    // channel (ignored in one-channel mode), BufferSize samples each.
+    // channel (ignored in one-channel mode), BufferSize bytes each.
     void Audio1Record(const uint8_t* LP, const uint8_t* RP, uint16_t BufferSize);
     // The same step for a buffer of two interleaved channels (left, right,
     // left, ...): both levels in one pass, and only a slot that records
@@ -158,6 +164,8 @@ public:
 
     // (p - 128) * 256 for the largest sample p; p = 0 for an empty buffer.
     static int32_t channelLevel(const uint8_t* data, size_t n);
+    // The same scale for 16-bit samples (n bytes): their top byte counts.
+    static int32_t channelLevel16(const uint8_t* data, size_t n);
     // channelLevel of each channel of `frames` interleaved two-channel frames.
     static void channelLevels(const uint8_t* data, size_t frames, int32_t& left, int32_t& right);
     // "hh:mm:ss" with at least two digits of hours.
@@ -177,6 +185,7 @@ private:
     ThresholdSet thresholdsFor(Slot s) const;
     int channelCode(Slot s) const;
 
+    int32_t bufferLevel(const uint8_t* data, size_t n) const;
     void showDisplays(int32_t levelL, int32_t levelR, bool stereo);
     void refreshRecordingSlot(Slot s);
     void automaticStart(Slot s, int32_t level);

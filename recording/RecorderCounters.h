@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 
+namespace retention {
+struct Outcome;
+}
+
 struct RecorderCounters {
     enum class Drop { TooShort, WriteFailed };
 
@@ -27,6 +31,13 @@ struct RecorderCounters {
     uint64_t commandsFailed = 0;
     uint64_t librarySaveFailures = 0;
 
+    // Retention's removals by its reason: age, total size, free space.
+    struct Removed {
+        uint64_t recordings = 0;
+        uint64_t bytes = 0;
+    };
+    std::array<Removed, 3> retentionRemoved;
+
     bool deviceLost = false;
     qint64 lastBufferMs = -1;  // monotonic milliseconds; -1: none yet
 
@@ -43,4 +54,5 @@ struct RecorderCounters {
         Channel& c = channels.at(static_cast<size_t>(channel));
         ++(why == Drop::TooShort ? c.droppedShort : c.droppedFailed);
     }
+    void swept(const retention::Outcome& outcome);
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 #include <memory>
@@ -30,7 +31,7 @@ bool encodeJournal(const QByteArray& path, SoundEncoder& encoder, QString* error
     }
     const QByteArray header = f.read(kHeaderSize);
     if (header.size() != kHeaderSize) {
-        *error = QStringLiteral("journal without its header");
+        *error = QCoreApplication::translate("RecordingEncoder", "录音日志没有文件头");
         return false;
     }
     qint64 left = le32(header, 40);
@@ -38,7 +39,7 @@ bool encodeJournal(const QByteArray& path, SoundEncoder& encoder, QString* error
     while (left > 0) {
         block = f.read(std::min(left, kReadBlock));
         if (block.isEmpty()) {
-            *error = QStringLiteral("journal shorter than its header says");
+            *error = QCoreApplication::translate("RecordingEncoder", "录音日志比其文件头所写的短");
             return false;
         }
         left -= block.size();
@@ -65,7 +66,7 @@ bool feed(const PcmRecording& pcm, SoundEncoder& encoder, QString* error) {
 
 QByteArray encode(const PcmRecording& pcm, QString* error) {
     SoundEncoder encoder;
-    if (!encoder.begin(pcm.info.format.encodeFormat(), error)) {
+    if (!encoder.begin(pcm.info.format.encodeFormat(pcm.info.sound), error)) {
         return {};
     }
     const bool fed = feed(pcm, encoder, error);
@@ -81,7 +82,7 @@ bool keepAsWav(const PcmRecording& pcm, QString& fileName, const RandomSource& r
     fileName = plainRecordFileName(date, time);
     if (pcm.journalPath.isEmpty()) {
         return writeRecordingFile(pcm.dir, fileName, date, time, pcm.samples, random, error,
-                                  pcm.syncToDisk);
+                                  pcm.syncToDisk, pcm.info.sound);
     }
     return renameToFreeName(pcm.journalPath, pcm.dir, fileName, date, time, random, error);
 }

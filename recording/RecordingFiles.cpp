@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,7 +124,7 @@ QString MakeRecordFileName(const QString& date, const QString& time, const QStri
     }
 }
 
-QByteArray wavHeader(uint32_t n) {
+QByteArray wavHeader(uint32_t n, const SampleFormat& sound) {
     QByteArray h;
     h.reserve(44);
     h.append("RIFF");
@@ -131,12 +132,12 @@ QByteArray wavHeader(uint32_t n) {
     h.append("WAVE");
     h.append("fmt ");
     putLe32(h, 16);
-    putLe16(h, 1);     // PCM
-    putLe16(h, 1);     // one channel
-    putLe32(h, 8000);  // samples per second
-    putLe32(h, 8000);  // bytes per second
-    putLe16(h, 1);     // bytes per frame
-    putLe16(h, 8);     // bits per sample
+    putLe16(h, 1);  // PCM
+    putLe16(h, 1);  // one channel
+    putLe32(h, static_cast<uint32_t>(sound.rate));
+    putLe32(h, static_cast<uint32_t>(sound.bytesPerSecond()));
+    putLe16(h, static_cast<uint16_t>(sound.bytesPerSample()));  // bytes per frame
+    putLe16(h, static_cast<uint16_t>(sound.bits));
     h.append("data");
     putLe32(h, n);
     return h;
@@ -158,14 +159,14 @@ bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fi
         }
         if (errno != EEXIST) {
             if (error) {
-                *error = safewrite::systemError("cannot rename file");
+                *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法重命名文件"));
             }
             return false;
         }
         fileName = MakeRecordFileName(date, time, folder, random, recordSuffix(fileName));
     }
     if (error) {
-        *error = QStringLiteral("no free file name");
+        *error = QCoreApplication::translate("RecordingFiles", "没有空闲的文件名");
     }
     return false;
 }
@@ -185,7 +186,7 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
     }
     if (!safewrite::writeParts(fd, parts) || (syncToDisk && !safewrite::syncData(fd))) {
         if (error) {
-            *error = safewrite::systemError("cannot write file");
+            *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
         }
         ::close(fd);
         return Named::No;
@@ -210,7 +211,7 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
     }
     ::close(fd);
     if (error) {
-        *error = QStringLiteral("no free file name");
+        *error = QCoreApplication::translate("RecordingFiles", "没有空闲的文件名");
     }
     return Named::No;
 }
@@ -219,9 +220,9 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
 
 namespace {
 
-bool writeWhole(const QString& folder, QString& fileName, const QString& date,
-                const QString& time, safewrite::Parts parts, const RandomSource& random,
-                QString* error, bool syncToDisk) {
+bool writeWhole(const QString& folder, QString& fileName, const QString& date, const QString& time,
+                safewrite::Parts parts, const RandomSource& random, QString* error,
+                bool syncToDisk) {
     switch (writeUnnamed(folder, fileName, date, time, parts, random, error, syncToDisk)) {
         case Named::Yes:
             return true;
@@ -248,8 +249,8 @@ bool writeWhole(const QString& folder, QString& fileName, const QString& date,
 
 bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
                         const QString& time, const QByteArray& samples, const RandomSource& random,
-                        QString* error, bool syncToDisk) {
-    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
+                        QString* error, bool syncToDisk, const SampleFormat& sound) {
+    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()), sound);
     return writeWhole(folder, fileName, date, time, {header, samples}, random, error, syncToDisk);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "audio/SampleFormat.h"
+
 // Returns a whole number from 0 to bound - 1.
 using RandomSource = std::function<int(int bound)>;
 RandomSource systemRandom();
@@ -26,8 +28,9 @@ QString plainRecordFileName(const QString& date, const QString& time,
 // ".wav", ".flac", ... of a recording's name (".wav" when it has none).
 QString recordSuffix(const QString& fileName);
 
-// Canonical header of an 8000 Hz, 8-bit, one-channel PCM file of n sample bytes.
-QByteArray wavHeader(uint32_t n);
+// Canonical header of a one-channel PCM file of n sample bytes (8000 Hz,
+// 8-bit unless `sound` says otherwise).
+QByteArray wavHeader(uint32_t n, const SampleFormat& sound = {});
 
 // Largest sample count a WAV header can describe (its sizes are 32-bit).
 constexpr uint32_t kMaxWavSamples = 0xffffffffu - 36;
@@ -50,7 +53,8 @@ bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fi
 // written.
 bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
                         const QString& time, const QByteArray& samples, const RandomSource& random,
-                        QString* error = nullptr, bool syncToDisk = true);
+                        QString* error = nullptr, bool syncToDisk = true,
+                        const SampleFormat& sound = {});
 
 // The same for a whole file already made (an encoded recording).
 bool writeEncodedFile(const QString& folder, QString& fileName, const QString& date,

@@ -25,8 +25,10 @@ std::optional<RecordingFormat::Kind> RecordingFormat::parse(const QString& word)
     return std::nullopt;
 }
 
-EncodeFormat RecordingFormat::encodeFormat() const {
+EncodeFormat RecordingFormat::encodeFormat(const SampleFormat& sound) const {
     EncodeFormat f;
+    f.sampleRate = sound.rate;
+    f.bits = sound.bits;
     f.codec = kind == Kind::Opus ? Codec::Opus : Codec::Flac;
     f.opusKbps = opusKbps;
     return f;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "audio/SampleFormat.h"
 #include "audio/SoundEncoder.h"
 
 struct RecordingFormat {
@@ -20,5 +21,6 @@ struct RecordingFormat {
     QString name() const;
     // The kind a word names (any case); nullopt for any other word.
     static std::optional<Kind> parse(const QString& word);
-    EncodeFormat encodeFormat() const;
+    // The encoder's settings for samples of `sound`.
+    EncodeFormat encodeFormat(const SampleFormat& sound = {}) const;
 };

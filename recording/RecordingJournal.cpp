@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,6 @@ void reached(journal::Step step) {
 }
 
 constexpr int kHeaderSize = 44;
-constexpr int kRate = 8000;
 const QString kInfoSuffix = QStringLiteral(".info");
 
 // Writes at `offset` and leaves the file position after the bytes.
@@ -47,6 +47,10 @@ QByteArray infoText(const JournalInfo& info) {
     text += "time=" + info.time.toUtf8() + '\n';
     text += "channel=" + QByteArray::number(info.channel) + '\n';
     text += "cancel=" + QByteArray::number(info.cancelSeconds) + '\n';
+    if (info.sound != SampleFormat{}) {
+        text += "rate=" + QByteArray::number(info.sound.rate) + '\n';
+        text += "bits=" + QByteArray::number(info.sound.bits) + '\n';
+    }
     if (info.format.encoded()) {
         text += "format=" + info.format.name().toUtf8() + '\n';
         text += "opus-kbps=" + QByteArray::number(info.format.opusKbps) + '\n';
@@ -95,6 +99,10 @@ bool readInfo(const QString& path, JournalInfo& info, QString* problem = nullptr
             info.format.kind = RecordingFormat::parse(value).value_or(RecordingFormat::Kind::Wav);
         } else if (key == "opus-kbps") {
             info.format.opusKbps = value.toInt();
+        } else if (key == "rate") {
+            info.sound.rate = value.toInt() > 0 ? value.toInt() : SampleFormat{}.rate;
+        } else if (key == "bits") {
+            info.sound.bits = value.toInt() == 16 ? 16 : 8;
         } else if (key == "namedate") {
             info.nameDate = value;
         } else if (key == "nametime") {
@@ -173,7 +181,8 @@ void SampleStore::begin(const QString& dir, const QString& slotTag, const Journa
     dir_ = dir;
     slotTag_ = slotTag;
     info_ = info;
-    maxSamples_ = maxSamples;
+    // A 16-bit recording ends on a whole sample.
+    maxSamples_ = maxSamples - maxSamples % static_cast<uint32_t>(info.sound.bytesPerSample());
     sync_ = syncToDisk;
     journalAfter_ = journalAfter;
     lastFlush_ = std::chrono::steady_clock::now();
@@ -195,7 +204,7 @@ void SampleStore::openJournal() {
     }
     infoPath_ = QFile::decodeName(path) + kInfoSuffix;
     // Flushed in every mode: without its .info no journal is recovered.
-    if (!safewrite::writeAll(fd, wavHeader(0)) ||
+    if (!safewrite::writeAll(fd, wavHeader(0, info_.sound)) ||
         safewrite::replaceFile(infoPath_, {infoText(info_)}, nullptr, safewrite::Sync::Yes,
                                safewrite::Links::Refuse) != safewrite::Result::Written) {
         ::close(fd);
@@ -279,13 +288,13 @@ bool SampleStore::finish(QString& fileName, const RandomSource& random, QString*
 bool SampleStore::finishFile(QString& fileName, const RandomSource& random, QString* error) {
     if (fd_ < 0) {
         return writeRecordingFile(dir_, fileName, info_.nameDateText(), info_.nameTimeText(),
-                                  memory_, random, error, sync_);
+                                  memory_, random, error, sync_, info_.sound);
     }
     const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
-                    putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
+                    putAt(fd_, wavHeader(static_cast<uint32_t>(count_), info_.sound), 0) &&
                     (!sync_ || safewrite::syncData(fd_));
     if (!ok) {
-        *error = safewrite::systemError("cannot write file");
+        *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
         reset();  // the journal stays for the next start
         return false;
     }
@@ -311,10 +320,10 @@ bool SampleStore::finishPcm(PcmRecording& out, QString* error) {
         return true;
     }
     const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
-                    putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
+                    putAt(fd_, wavHeader(static_cast<uint32_t>(count_), info_.sound), 0) &&
                     (!sync_ || safewrite::syncData(fd_));
     if (!ok && error) {
-        *error = safewrite::systemError("cannot write file");
+        *error = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
     }
     if (ok) {
         out.journalPath = std::exchange(dataPath_, QByteArray());
@@ -369,14 +378,27 @@ bool isListed(const Library& library, const QString& fileName) {
                        [&](const auto& e) { return e.fields[LibraryEntry::FileName] == name; });
 }
 
-QString lengthText(qint64 samples) {
-    return ChannelController::elapsedText(static_cast<uint32_t>(samples / kRate));
+QString lengthText(qint64 bytes, const SampleFormat& sound) {
+    return ChannelController::elapsedText(static_cast<uint32_t>(bytes / sound.bytesPerSecond()));
+}
+
+// Bytes per second of a WAV recording's header (its own, not ours).
+int64_t wavBytesPerSecond(const QString& path) {
+    QFile f(path);
+    const QByteArray h = f.open(QIODevice::ReadOnly) ? f.read(kHeaderSize) : QByteArray();
+    int64_t v = 0;
+    for (int i = 31; h.size() == kHeaderSize && i >= 28; --i) {
+        v = (v << 8) | static_cast<uint8_t>(h[i]);
+    }
+    return v > 0 ? v : SampleFormat{}.bytesPerSecond();
 }
 
 // A WAV recording's length from its size; an encoded one's from its header.
 QString fileLengthText(const QFileInfo& file) {
     if (recordSuffix(file.fileName()).compare(QStringLiteral(".wav"), Qt::CaseInsensitive) == 0) {
-        return lengthText(std::max<qint64>(0, file.size() - kHeaderSize));
+        const int64_t perSecond = wavBytesPerSecond(file.filePath());
+        return ChannelController::elapsedText(
+            static_cast<uint32_t>(std::max<qint64>(0, file.size() - kHeaderSize) / perSecond));
     }
     SoundFileReader reader;
     const qint64 ms = reader.open(file.filePath()) ? reader.lengthMs() : 0;
@@ -405,11 +427,11 @@ void listFinished(Library& library, const QString& infoPath, Recovery& r) {
 
 // The journal's samples as a finished WAV file: its header, the size of
 // whole samples, flushed. False with the reason.
-bool seal(int fd, qint64 samples, QString* why) {
-    const bool ok = writeAt(fd, wavHeader(static_cast<uint32_t>(samples)), 0) &&
+bool seal(int fd, qint64 samples, const SampleFormat& sound, QString* why) {
+    const bool ok = writeAt(fd, wavHeader(static_cast<uint32_t>(samples), sound), 0) &&
                     safewrite::truncateFile(fd, kHeaderSize + samples) && safewrite::syncData(fd);
     if (!ok) {
-        *why = safewrite::systemError("cannot write file");
+        *why = safewrite::systemError(QT_TRANSLATE_NOOP("SafeWrite", "无法写入文件"));
     }
     return ok;
 }
@@ -457,16 +479,17 @@ void recoverOne(Library& library, const QString& dataPath, const RandomSource& r
         }
         return;
     }
-    const qint64 samples =
-        std::min<qint64>(std::max<qint64>(0, size - kHeaderSize), kMaxWavSamples);
-    if (samples * 1000 / kRate < static_cast<qint64>(info.cancelSeconds) * 1000) {
+    const qint64 width = info.sound.bytesPerSample();
+    const qint64 bytes = std::min<qint64>(std::max<qint64>(0, size - kHeaderSize), kMaxWavSamples);
+    const qint64 samples = bytes - bytes % width;  // a sample cut by the kill goes
+    if (info.sound.msOf(samples) < static_cast<qint64>(info.cancelSeconds) * 1000) {
         ::close(fd);
         QFile::remove(dataPath);
         QFile::remove(infoPath);
         ++r.discarded;
         return;
     }
-    const bool sealed = seal(fd, samples, &why);
+    const bool sealed = seal(fd, samples, info.sound, &why);
     ::close(fd);
     QString fileName = info.fileName;
     if (!sealed) {
@@ -478,7 +501,8 @@ void recoverOne(Library& library, const QString& dataPath, const RandomSource& r
         r.problems << dataPath + QStringLiteral(": ") + why;
         return;
     }
-    library.AddKeptRecording(fileName, info.date, info.time, lengthText(samples), info.channel);
+    library.AddKeptRecording(fileName, info.date, info.time, lengthText(samples, info.sound),
+                             info.channel);
     reached(Step::EntryPending);
     QFile::remove(infoPath);
     reached(Step::InfoRemoved);

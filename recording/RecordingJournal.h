@@ -24,13 +24,15 @@ struct JournalInfo {
     QString fileName;  // the name it will get if that is still free
     QString date;
     QString time;
-    int channel = 0;        // 0 left, 1 right, 2 single
-    int cancelSeconds = 0;  // a shorter recording is not kept
+    int channel = 0;         // 0 left, 1 right, 2 single
+    int cancelSeconds = 0;   // a shorter recording is not kept
     RecordingFormat format;  // what the journal becomes at its end
     // The texts whose digits name the file, when not the date and time
     // (sortable names): "20240517" and "140327".
     QString nameDate;
     QString nameTime;
+
+    SampleFormat sound;  // the samples' rate and size
 
     const QString& nameDateText() const { return nameDate.isEmpty() ? date : nameDate; }
     const QString& nameTimeText() const { return nameTime.isEmpty() ? time : nameTime; }

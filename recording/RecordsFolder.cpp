@@ -11,6 +11,14 @@
 
 #include "library/SafeWrite.h"
 
+namespace {
+
+QString cannotUse(const QString& dirs) {
+    return QCoreApplication::translate("RecordsFolder", "无法创建或写入录音文件夹 %1").arg(dirs);
+}
+
+}  // namespace
+
 bool RecordsFolder::usable(const QString& dir) {
     if (dir.isEmpty() || !QDir().mkpath(dir)) {
         return false;
@@ -26,11 +34,20 @@ bool RecordsFolder::isInstalledProgramDir(const QString& dir) {
         clean.startsWith(QStringLiteral("/usr/"))) {
         return true;
     }
-    // Unset outside Windows.
-    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-        const QString root =
-            QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable(name)));
-        if (!root.isEmpty() && clean.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)) {
+    // Unset outside Windows. %LOCALAPPDATA%\Programs is the user's own
+    // programs folder, where a per-user installer puts the program.
+    struct Root {
+        const char* variable;
+        const char* below;
+    };
+    for (const Root& r : {Root{"ProgramFiles", ""}, Root{"ProgramFiles(x86)", ""},
+                          Root{"ProgramW6432", ""}, Root{"LOCALAPPDATA", "/Programs"}}) {
+        const QString value = qEnvironmentVariable(r.variable);
+        if (value.isEmpty()) {
+            continue;
+        }
+        const QString root = QDir::cleanPath(QDir::fromNativeSeparators(value) + r.below);
+        if (clean.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)) {
             return true;
         }
     }
@@ -71,7 +88,7 @@ QString RecordsFolder::resolve(const QString& override, const QString& besidePro
             return dir;
         }
         if (error) {
-            *error = QStringLiteral("cannot create or write the records folder %1").arg(dir);
+            *error = cannotUse(dir);
         }
         return {};
     }
@@ -86,9 +103,9 @@ QString RecordsFolder::resolve(const QString& override, const QString& besidePro
         tried << dir;
     }
     if (error) {
-        *error = QStringLiteral("cannot create or write the records folder %1")
-                     .arg(tried.isEmpty() ? QStringLiteral("(none known)")
-                                          : tried.join(QStringLiteral(" nor ")));
+        *error = cannotUse(tried.isEmpty()
+                               ? QCoreApplication::translate("RecordsFolder", "（无已知文件夹）")
+                               : tried.join(QCoreApplication::translate("RecordsFolder", " 或 ")));
     }
     return {};
 }

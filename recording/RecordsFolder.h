@@ -26,7 +26,8 @@ public:
     // True when the program folder `dir` belongs to an installed prefix: a
     // folder named "bin" (/usr/bin, /usr/local/bin, ~/.local/bin), one
     // under /usr, or on Windows one under the Program Files folders (named
-    // by the ProgramFiles, ProgramFiles(x86) and ProgramW6432 variables).
+    // by the ProgramFiles, ProgramFiles(x86) and ProgramW6432 variables) or
+    // the user's programs folder (%LOCALAPPDATA%\Programs).
     static bool isInstalledProgramDir(const QString& dir);
 
     // True when `dir` exists or can be made, and a file can be created in it.

@@ -6,7 +6,7 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/Clock.cpp ${MG_RECORDING_DIR}/Clock.h
     ${MG_RECORDING_DIR}/DateTimeText.cpp ${MG_RECORDING_DIR}/DateTimeText.h
     ${MG_RECORDING_DIR}/LibrarySink.h
-    ${MG_RECORDING_DIR}/RecorderCounters.h
+    ${MG_RECORDING_DIR}/RecorderCounters.cpp ${MG_RECORDING_DIR}/RecorderCounters.h
     ${MG_RECORDING_DIR}/RecordingCommand.cpp ${MG_RECORDING_DIR}/RecordingCommand.h
     ${MG_RECORDING_DIR}/RecordingEncoder.cpp ${MG_RECORDING_DIR}/RecordingEncoder.h
     ${MG_RECORDING_DIR}/RecordingFiles.cpp ${MG_RECORDING_DIR}/RecordingFiles.h

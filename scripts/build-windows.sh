@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the program for 64-bit Windows with Debian's mingw-w64 and
-# packs build-windows/morrigalstane-<version>-win64.zip.
+# packs build-windows/morrigalstane-<version>-win64.zip and the per-user
+# installer build-windows/morrigalstane-<version>-setup.exe (NSIS).
 #
 # Qt 6.4.2 for mingw is built once from Debian's qt6-base source into the
 # cache folder of scripts/windows/paths.sh and reused when its install is
@@ -9,6 +10,7 @@
 #
 #   bash scripts/build-windows.sh            Qt (if needed), program, tests, zip
 #   bash scripts/build-windows.sh --qt-only  only the Qt cache
+#   bash scripts/build-windows.sh --deps-only  only the codec and resampler libraries
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -25,7 +27,7 @@ log() { printf '[build-windows] %s\n' "$*" >&2; }
 check_tools() {
   local missing=()
   for t in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres cmake ninja \
-    zip /usr/lib/qt6/libexec/moc; do
+    zip makensis /usr/lib/qt6/libexec/moc; do
     command -v "$t" >/dev/null || missing+=("$t")
   done
   if ((${#missing[@]})); then
@@ -114,32 +116,81 @@ build_gtest() {
   touch "$GTEST_PREFIX/.complete"
 }
 
-# libsoxr and libsndfile (WAV, AIFF, AU and the other built-in formats; no
-# external codecs) for the sound-file input, static, from Debian's sources.
+# Static libraries from Debian's sources: libsoxr, and libsndfile with the
+# codecs it reads and writes FLAC and Ogg (Opus, Vorbis) with: libogg,
+# libvorbis, libFLAC, libopus. .complete lists what the prefix holds, so a
+# cache made before the codecs is built again.
+DEPS="soxr ogg vorbis flac opus sndfile"
+
+# Downloads and unpacks a Debian source package once; prints its folder.
+deps_source() {
+  local src=$1 pkg=$2 tarball
+  if [[ ! -f $src/$pkg.unpacked ]]; then
+    (cd "$src" && apt-get source --download-only "$pkg" >&2)
+    tarball=$(ls "$src/${pkg}_"*.orig.tar.* | head -1)
+    tar xf "$tarball" -C "$src"
+    tar tf "$tarball" | head -1 | cut -d/ -f1 >"$src/$pkg.unpacked"
+  fi
+  echo "$src/$(cat "$src/$pkg.unpacked")"
+}
+
+# Configures, builds and installs one CMake project into the prefix.
+# Fortified string calls and the stack protector would need mingw's libssp;
+# libFLAC is static (FLAC__NO_DLL, which libsndfile's search for it omits).
+deps_cmake() {
+  local name=$1 dir=$2
+  shift 2
+  "${NICE[@]}" cmake -S "$dir" -B "$CACHE/deps-build/$name" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DMG_WINDOWS_DEPS="$DEPS_PREFIX" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS_PREFIX" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" &&
+    "${NICE[@]}" cmake --build "$CACHE/deps-build/$name" -j"$JOBS" &&
+    cmake --install "$CACHE/deps-build/$name"
+}
+
+# The same for a project built with its configure script.
+deps_configure() {
+  local name=$1 dir=$2 build=$CACHE/deps-build/$1
+  shift 2
+  mkdir -p "$build"
+  (cd "$build" &&
+    "${NICE[@]}" "$dir/configure" --host=x86_64-w64-mingw32 --prefix="$DEPS_PREFIX" \
+      --disable-shared --enable-static CC=x86_64-w64-mingw32-gcc-posix "$@" &&
+    "${NICE[@]}" make -j"$JOBS" && make install)
+}
+
 build_deps() {
-  if [[ -f $DEPS_PREFIX/.complete ]]; then
+  if [[ $(cat "$DEPS_PREFIX/.complete" 2>/dev/null) == "$DEPS" ]]; then
     return
   fi
-  local src=$CACHE/deps-src
+  local src=$CACHE/deps-src soxr ogg vorbis flac opus sndfile
   mkdir -p "$src"
-  (cd "$src" && [[ -d soxr-0.1.3-Source ]] || {
-    apt-get source --download-only libsoxr libsndfile >&2 &&
-      tar xf libsoxr_0.1.3.orig.tar.xz && tar xf libsndfile_1.2.0.orig.tar.gz
-  })
-  log "libsoxr and libsndfile for mingw: building into $DEPS_PREFIX"
-  local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_INSTALL_PREFIX="$DEPS_PREFIX" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF)
+  soxr=$(deps_source "$src" libsoxr)
+  ogg=$(deps_source "$src" libogg)
+  vorbis=$(deps_source "$src" libvorbis)
+  flac=$(deps_source "$src" flac)
+  opus=$(deps_source "$src" opus)
+  sndfile=$(deps_source "$src" libsndfile)
+  log "$DEPS for mingw: building into $DEPS_PREFIX"
+  # The codecs find each other through the prefix alone, never the host.
+  export PKG_CONFIG_LIBDIR=$DEPS_PREFIX/lib/pkgconfig
   {
-    "${NICE[@]}" cmake -S "$src/soxr-0.1.3-Source" -B "$CACHE/soxr-build" "${common[@]}" \
-      -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF &&
-      "${NICE[@]}" cmake --build "$CACHE/soxr-build" -j"$JOBS" &&
-      cmake --install "$CACHE/soxr-build" &&
-      "${NICE[@]}" cmake -S "$src/libsndfile-1.2.0" -B "$CACHE/sndfile-build" "${common[@]}" \
-        -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
-        -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF &&
-      "${NICE[@]}" cmake --build "$CACHE/sndfile-build" -j"$JOBS" &&
-      cmake --install "$CACHE/sndfile-build"
+    deps_cmake soxr "$soxr" -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF &&
+      deps_cmake ogg "$ogg" -DINSTALL_DOCS=OFF &&
+      deps_cmake vorbis "$vorbis" &&
+      deps_cmake flac "$flac" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF \
+        -DWITH_FORTIFY_SOURCE=OFF &&
+      deps_configure opus "$opus" --disable-doc --disable-extra-programs \
+        --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0 &&
+      deps_cmake sndfile "$sndfile" -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
+        -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
+        -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
   } >"$CACHE/deps.log" 2>&1 || { tail -30 "$CACHE/deps.log"; exit 1; }
+  unset PKG_CONFIG_LIBDIR
+  # libsndfile must have found every codec: a build without them reads WAV only.
+  grep -q '^Requires.private:.*flac.*opus' "$DEPS_PREFIX/lib/pkgconfig/sndfile.pc" ||
+    { log "libsndfile was built without its codecs (see $CACHE/deps.log)"; exit 1; }
   # libsoxr writes no pkg-config file on Windows.
   cat >"$DEPS_PREFIX/lib/pkgconfig/soxr.pc" <<PC
 prefix=$DEPS_PREFIX
@@ -149,7 +200,7 @@ Version: 0.1.3
 Libs: -L\${prefix}/lib -lsoxr
 Cflags: -I\${prefix}/include
 PC
-  touch "$DEPS_PREFIX/.complete"
+  echo "$DEPS" >"$DEPS_PREFIX/.complete"
 }
 
 build_program() {
@@ -212,16 +263,37 @@ package() {
   log "package: $OUT/$name.zip ($(du -h "$OUT/$name.zip" | cut -f1))"
 }
 
+# morrigalstane-<version>-setup.exe: the staged folder as a per-user install
+# (scripts/windows/installer.nsi). The uninstaller's list of what to remove
+# is made here from the folder, deepest first.
+installer() {
+  local name=$1 dir=$OUT/$1 files=$OUT/installer-files.nsh
+  local setup="$OUT/morrigalstane-$(version)-setup.exe"
+  {
+    (cd "$dir" && find . -type f | sort) | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
+    (cd "$dir" && find . -mindepth 1 -type d | sort -r) | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
+  } >"$files"
+  rm -f "$setup"
+  makensis -V2 -DVERSION="$(version)" -DSOURCE="$dir" -DFILES="$files" -DOUTFILE="$setup" \
+    "$ROOT/scripts/windows/installer.nsi" >"$OUT/installer.log" 2>&1 ||
+    { tail -20 "$OUT/installer.log"; exit 1; }
+  log "installer: $setup ($(du -h "$setup" | cut -f1))"
+}
+
 main() {
   check_tools
   mkdir -p "$CACHE"
+  case ${1:-} in
+    --qt-only) build_qt; return ;;
+    --deps-only) build_deps; return ;;
+  esac
   build_qt
-  [[ ${1:-} == --qt-only ]] && return
   build_gtest
   build_deps
   mkdir -p "$OUT"
   build_program
   package
+  installer "morrigalstane-$(version)-win64"
 }
 
 main "$@"

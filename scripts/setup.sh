@@ -19,7 +19,7 @@ PKGS_TEST=(alsa-utils libgtest-dev googletest pulseaudio pulseaudio-utils espeak
            x11-utils imagemagick xdotool openbox wmctrl trayer time desktop-file-utils appstream
            chromium pipewire pipewire-pulse wireplumber dbus-daemon systemd
            prometheus flac opus-tools)
-PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip)
+PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip nsis)
 SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"
 
@@ -30,6 +30,7 @@ source_entries() {
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [[ -f $f ]] && sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$f"
     done
+    return 0  # no .list file is no failure
 }
 source_stanzas() {
     local f

@@ -4,10 +4,14 @@
 #   1. the Windows test runners (engine, recording core, library file, the
 #      winmm backends and the Windows file calls), through ctest;
 #   2. --input on the scenario files: recordings and library byte for byte
-#      the same as the Linux build's;
+#      the same as the Linux build's; FLAC and Opus recordings, and FLAC
+#      input, as the Linux build's;
 #   3. --headless live capture of spoken words through winmm;
 #   4. the desktop program: first-run question, main window (screenshots in
-#      build-windows/shots), its close, its settings in Wine's registry.
+#      build-windows/shots), its close, its settings in Wine's registry;
+#   5. the installer: a silent per-user install, the installed program's
+#      --version and an --input run, a silent uninstall that leaves the
+#      recordings and the library.
 # Builds first (scripts/build-windows.sh, scripts/build.sh) unless --no-build.
 # Every run uses a fresh copy of a pristine Wine prefix.
 set -euo pipefail
@@ -154,28 +158,66 @@ make_scenarios "$WORK/scenarios"
 # Wine's user gets the Linux run's (the C locale's) formats.
 "$WINE" reg add 'HKCU\Control Panel\International' /v sShortDate /d yyyy-MM-dd /f >/dev/null
 "$WINE" reg add 'HKCU\Control Panel\International' /v sTimeFormat /d HH:mm:ss /f >/dev/null
-for s in stereo8 mono16 blip; do
+# The samples a sound file holds, through sox (its libsndfile for Opus).
+samples() {
+  if [[ $1 == *.opus ]]; then sox -t sndfile "$1" -t raw -; else sox "$1" -t raw -; fi
+}
+# --input on both builds (NAME, the input file, options): the same files and
+# library byte for byte. An encoded recording need only hold the same
+# samples (FLAC, lossless) or as many samples (Opus, lossy) as the Linux one:
+# the encoders' own bytes are not compared.
+both_builds() {
+  local s=$1 input=$2 f same=0
+  shift 2
   mkdir -p "$WORK/linux-config" "$WORK/linux/$s" "$WORK/windows/$s"
-  LC_ALL=C XDG_CONFIG_HOME=$WORK/linux-config "$LINUX_PROGRAM" --input "$WORK/scenarios/$s.wav" \
-    --records "$WORK/linux/$s" --start "$START" >"$WORK/linux-$s.log" 2>&1 ||
+  LC_ALL=C XDG_CONFIG_HOME=$WORK/linux-config "$LINUX_PROGRAM" --input "$input" \
+    --records "$WORK/linux/$s" --start "$START" "$@" >"$WORK/linux-$s.log" 2>&1 ||
     fail "Linux --input $s: $(cat "$WORK/linux-$s.log")"
-  "$WINE" "$PACKAGE/morrigalstane.exe" --input "$WORK/scenarios/$s.wav" \
-    --records "$WORK/windows/$s" --start "$START" >"$WORK/windows-$s.log" 2>&1 ||
+  "$WINE" "$PACKAGE/morrigalstane.exe" --input "$input" \
+    --records "$WORK/windows/$s" --start "$START" "$@" >"$WORK/windows-$s.log" 2>&1 ||
     fail "Windows --input $s: $(cat "$WORK/windows-$s.log")"
   linux_files=$(cd "$WORK/linux/$s" && ls -A | sort)
   windows_files=$(cd "$WORK/windows/$s" && ls -A | sort)
   if [[ $linux_files != "$windows_files" ]]; then
     fail "$s: different files: Linux [$linux_files] Windows [$windows_files]"
-  elif ! diff -r "$WORK/linux/$s" "$WORK/windows/$s" >/dev/null; then
-    fail "$s: different bytes"
-  else
-    echo "$s: $(echo -n "$linux_files" | grep -c .) files, byte for byte the same"
-    echo "$linux_files" | sed 's/^/    /'
+    return
   fi
+  for f in $linux_files; do
+    local l=$WORK/linux/$s/$f w=$WORK/windows/$s/$f
+    if cmp -s "$l" "$w"; then
+      same=$((same + 1))
+    elif [[ $f == *.flac ]] && cmp -s <(samples "$l") <(samples "$w"); then
+      echo "    $f: other bytes, the same samples"
+    elif [[ $f == *.opus ]] && (($(samples "$l" | wc -c) == $(samples "$w" | wc -c))); then
+      echo "    $f: other bytes, as many samples ($(samples "$w" | wc -c))"
+    else
+      fail "$s: $f differs"
+    fi
+  done
+  echo "$s: $(echo -n "$linux_files" | grep -c .) files, $same byte for byte the same"
+  echo "$linux_files" | sed 's/^/    /'
+}
+for s in stereo8 mono16 blip; do
+  both_builds "$s" "$WORK/scenarios/$s.wav"
 done
 [[ $(find "$WORK/linux/stereo8" -name "*.wav" | wc -l) -ge 2 &&
   $(find "$WORK/linux/mono16" -name "*.wav" | wc -l) -ge 2 ]] ||
   fail "a scenario kept fewer than two recordings: it proves nothing"
+# The codecs of the Windows build: recordings written as FLAC and Opus, and
+# FLAC read as input, as on Linux. FLAC holds exactly the WAV run's samples.
+sox "$WORK/scenarios/stereo8.wav" "$WORK/scenarios/stereo8.flac"
+both_builds stereo8-flac "$WORK/scenarios/stereo8.wav" --format flac
+both_builds stereo8-opus "$WORK/scenarios/stereo8.wav" --format opus
+both_builds stereo8-from-flac "$WORK/scenarios/stereo8.flac"
+flacs=0
+for f in "$WORK"/windows/stereo8-flac/*.flac; do
+  [[ -f $f ]] || continue
+  wav=$WORK/linux/stereo8/$(basename "${f%.flac}").wav
+  cmp -s <(samples "$f") <(samples "$wav") && flacs=$((flacs + 1)) ||
+    fail "$(basename "$f") does not hold the WAV recording's samples"
+done
+((flacs >= 2)) || fail "fewer than two FLAC recordings from Windows: it proves nothing"
+echo "Windows FLAC: $flacs recordings hold the WAV recordings' samples exactly"
 
 # ---- 3. Live capture through winmm.
 say "3. --headless live capture through winmm"
@@ -264,6 +306,45 @@ for name in LStart RStop MixerMode LeftManual; do
   grep -q "$name" "$WORK/reg.txt" || fail "setting $name not in the registry"
 done
 [[ -d $WORK/desk/program/records ]] || fail "no records folder beside the program"
+
+# ---- 5. The installer: a silent per-user install, the installed program,
+# and a silent uninstall that leaves the recordings and the library.
+say "5. installer: install, run, uninstall (silent)"
+"$WINE" reg delete "$key" /f >/dev/null 2>&1 || true  # the settings as on the Linux run
+SETUP=$(ls "$OUT"/morrigalstane-*-setup.exe | head -1)
+"$WINE" "$SETUP" /S || fail "the silent install ended with $?"
+local_data=$(winepath -u "$("$WINE" cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
+installed=$local_data/Programs/Morrigalstane
+menu=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Morrigalstane' -type d | head -1)
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morrigalstane'
+[[ -f $installed/morrigalstane.exe && -f $installed/uninstall.exe ]] ||
+  fail "nothing installed in $installed"
+[[ -n $menu && -f $menu/Morrigalstane.lnk ]] || fail "no Start menu entry"
+"$WINE" reg query "$uninstall_key" /v QuietUninstallString 2>/dev/null | grep -q 'uninstall.exe" /S' ||
+  fail "the uninstaller is not registered for the user"
+version=$("$WINE" "$installed/morrigalstane.exe" --version 2>&1 | tr -d '\r')
+echo "installed: $installed ($version)"
+[[ $version == *"$(sed -n 's/^project(Morrigalstane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"* ]] ||
+  fail "the installed program's --version: $version"
+# An installed program keeps its recordings in the user's data folder.
+data_records=$local_data/Kestrowmalin/Morrigalstane/records
+"$WINE" "$installed/morrigalstane.exe" --input "$WORK/scenarios/stereo8.wav" --start "$START" \
+  >"$WORK/installed-input.log" 2>&1 || fail "installed --input: $(cat "$WORK/installed-input.log")"
+[[ ! -e $installed/records ]] || fail "an installed program kept recordings beside itself"
+if diff -r "$WORK/linux/stereo8" "$data_records" >/dev/null; then
+  echo "installed --input: $(ls "$data_records" | wc -l) files in $data_records, as the Linux build's"
+else
+  fail "installed --input: $data_records differs from the Linux build's recordings"
+fi
+cp -a "$data_records" "$WORK/records-before-uninstall"
+"$WINE" "$installed/uninstall.exe" /S || fail "the silent uninstall ended with $?"
+# The uninstaller runs on from a copy of itself: wait for it to finish.
+wait_for 120 bash -c "[[ ! -e '$installed' ]]" || fail "program files left: $(find "$installed" | head)"
+[[ ! -e $menu ]] || fail "the Start menu entries are left"
+"$WINE" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller is still registered"
+diff -r "$WORK/records-before-uninstall" "$data_records" >/dev/null &&
+  echo "uninstalled: program files gone, $(ls "$data_records" | wc -l) recordings and library kept" ||
+  fail "the uninstall touched the recordings or the library"
 
 say "done: $failures failure(s)"
 ((failures == 0))

@@ -1,8 +1,14 @@
 #include "web/Metrics.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "library/Library.h"
+#include "library/LibraryVolumes.h"
 
 namespace web {
 namespace {
@@ -43,6 +49,22 @@ Samples perChannel(const RecorderCounters& r, F value) {
     return s;
 }
 
+// In the order of RecorderCounters::retentionRemoved.
+const char* const kRetentionReasons[3] = {"age", "size", "free_space"};
+
+void retentionFamilies(QByteArray& out, const RecorderCounters& r) {
+    Samples recordings, bytes;
+    for (size_t i = 0; i < r.retentionRemoved.size(); ++i) {
+        const QByteArray label = QByteArray("reason=\"") + kRetentionReasons[i] + '"';
+        recordings.emplace_back(label, number(r.retentionRemoved[i].recordings));
+        bytes.emplace_back(label, number(r.retentionRemoved[i].bytes));
+    }
+    family(out, "morrigalstane_retention_removed_total", "counter",
+           "Recordings removed by retention, by reason.", recordings);
+    family(out, "morrigalstane_retention_removed_bytes_total", "counter",
+           "Bytes of recordings removed by retention, by reason.", bytes);
+}
+
 void recorderFamilies(QByteArray& out, const RecorderCounters& r) {
     using Ch = RecorderCounters::Channel;
     family(out, "morrigalstane_recordings_kept_total", "counter", "Recordings kept.",
@@ -78,6 +100,7 @@ void recorderFamilies(QByteArray& out, const RecorderCounters& r) {
            "Commands after recordings that failed.", {{{}, number(r.commandsFailed)}});
     family(out, "morrigalstane_library_save_failures_total", "counter",
            "Saves of the library file that failed.", {{{}, number(r.librarySaveFailures)}});
+    retentionFamilies(out, r);
 }
 
 // "delivering", "stalled", "lost" or "starting".
@@ -94,6 +117,19 @@ QString captureState(const RecorderCounters& r, qint64 nowMs) {
 
 }  // namespace
 
+VolumeFacts closedVolumes(const QString& dir) {
+    VolumeFacts out;
+    if (dir.isEmpty()) {
+        return out;
+    }
+    for (const volumes::Volume& v : volumes::find(dir)) {
+        const qint64 size = QFileInfo(QDir(dir).filePath(v.fileName)).size();
+        ++out.volumes;
+        out.entries += std::max<qint64>(0, size - Library::kHeaderSize) / Library::kEntrySize;
+    }
+    return out;
+}
+
 QByteArray metricsText(const MonitorFacts& f) {
     QByteArray out;
     if (f.counters) {
@@ -109,6 +145,11 @@ QByteArray metricsText(const MonitorFacts& f) {
                "Bytes free for the program on the records folder's file system.",
                {{{}, QByteArray::number(f.freeBytes)}});
     }
+    family(out, "morrigalstane_library_volumes", "gauge", "Closed volumes of the library.",
+           {{{}, QByteArray::number(f.volumes.volumes)}});
+    family(out, "morrigalstane_library_volume_entries", "gauge",
+           "Recordings listed in the library's closed volumes.",
+           {{{}, QByteArray::number(f.volumes.entries)}});
     family(out, "morrigalstane_web_sessions", "gauge", "Open sessions of the web page.",
            {{{}, QByteArray::number(f.sessions)}});
     return out;

@@ -5,11 +5,22 @@
 // asked.
 #include <QByteArray>
 #include <QJsonObject>
+#include <QString>
 #include <QStringList>
 
 #include "recording/RecorderCounters.h"
 
 namespace web {
+
+// The library's closed volumes (see LibraryVolumes.h).
+struct VolumeFacts {
+    int volumes = 0;
+    qint64 entries = 0;  // listed in them all
+};
+
+// The volumes in `dir`; their entries told by their files' sizes, so a
+// scrape reads no volume.
+VolumeFacts closedVolumes(const QString& dir);
 
 struct MonitorFacts {
     const RecorderCounters* counters = nullptr;  // null: no recorder behind the page
@@ -17,6 +28,7 @@ struct MonitorFacts {
     qint64 freeBytes = -1;                       // on the records folder's file system; -1 unknown
     int sessions = 0;                            // open web sessions
     qint64 nowMs = 0;                            // monotonic, the clock of counters->lastBufferMs
+    VolumeFacts volumes;
 };
 
 // Capture that has delivered nothing for this long has stalled.

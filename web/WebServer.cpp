@@ -562,9 +562,12 @@ void WebServer::serveMonitoring(const HttpRequest& request, HttpSocket* socket, 
         return;
     }
     const QStorageInfo disk(library_.library().recordsDir());
-    MonitorFacts facts{options_.counters, static_cast<qint64>(library_.library().entries().size()),
-                       disk.isValid() ? disk.bytesAvailable() : -1, sessions_.count(),
-                       RecorderCounters::monotonicMs()};
+    MonitorFacts facts{options_.counters,
+                       static_cast<qint64>(library_.library().entries().size()),
+                       disk.isValid() ? disk.bytesAvailable() : -1,
+                       sessions_.count(),
+                       RecorderCounters::monotonicMs(),
+                       closedVolumes(library_.library().recordsDir())};
     if (logPath_ == QStringLiteral("/metrics")) {
         Reply r;
         r.type = "text/plain; version=0.0.4; charset=utf-8";

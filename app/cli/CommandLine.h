@@ -20,6 +20,8 @@ struct CommandLine {
     std::optional<QString> onRecording;  // --on-recording
     std::optional<QString> format;       // --format wav|flac|opus
     std::optional<int> opusKbps;         // --opus-bitrate
+    std::optional<int> sampleRate;       // --sample-rate 8000|16000|48000
+    std::optional<int> sampleBits;       // --sample-bits 8|16
     std::optional<int> keepDays;         // --keep-days
     std::optional<int> keepGB;           // --keep-gb
     std::optional<int> minFreeMB;        // --min-free-mb

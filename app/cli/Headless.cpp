@@ -40,8 +40,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitRefused = 2;
-constexpr uint16_t kFramesPerBuffer = 500;
-constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
+constexpr uint16_t kFramesPerBuffer = 500;  // at 8000 Hz: 62.5 ms, as at every rate
+constexpr int kHighestDeviceNumber = 9;     // higher numbers mean "the default device"
 
 QString shown(const char* text, const char* which = nullptr) {
     return QCoreApplication::translate("Headless", text, which);
@@ -80,6 +80,50 @@ const char* const kNoSoundHint = QT_TRANSLATE_NOOP("Headless", "声音服务器�
 // clang-format on
 const char* const kRecordingFrom =
     QT_TRANSLATE_NOOP("Headless", "正在从设备 %1（%2）%3录音，保存到 %4；按 Ctrl+C 停止");
+const char* const kCannotSave = QT_TRANSLATE_NOOP("Headless", "无法保存 %1：%2");
+const char* const kLibraryFull = QT_TRANSLATE_NOOP("Headless", "音频库已满：%1 未列入");
+const char* const kDamagedCopied =
+    QT_TRANSLATE_NOOP("Headless", "音频库文件与其条目数不符；原文件已复制到 %1，然后被替换");
+const char* const kSavedBeside =
+    QT_TRANSLATE_NOOP("Headless", "无法读取音频库文件；新条目保存在 %1");
+const TextWithComment kRecoveredOne =
+    QT_TRANSLATE_NOOP3("Headless", "恢复了 %1 个在 %2 中断的录音", "one");
+const TextWithComment kRecoveredMany =
+    QT_TRANSLATE_NOOP3("Headless", "恢复了 %1 个在 %2 中断的录音", "many");
+const TextWithComment kListedOne =
+    QT_TRANSLATE_NOOP3("Headless", "列入了 %1 个上次运行保存但未列入的录音", "one");
+const TextWithComment kListedMany =
+    QT_TRANSLATE_NOOP3("Headless", "列入了 %1 个上次运行保存但未列入的录音", "many");
+const char* const kCannotRecover = QT_TRANSLATE_NOOP("Headless", "无法恢复 %1");
+const char* const kNoVolume = QT_TRANSLATE_NOOP("Headless", "音频库已满，无法保留为分卷：%1");
+const char* const kVolumeClosed =
+    QT_TRANSLATE_NOOP("Headless", "音频库分卷已关闭：%1 个条目保存在 %2；开始新的音频库");
+const char* const kCannotUseFolder = QT_TRANSLATE_NOOP("Headless", "无法使用录音文件夹 %1：%2");
+const char* const kFolderInUse =
+    QT_TRANSLATE_NOOP("Headless", "录音文件夹 %1 正被另一个 morrigalstane 使用（进程 %2）");
+const char* const kCannotRead = QT_TRANSLATE_NOOP("Headless", "无法读取 %1：%2");
+const char* const kCommandFailed = QT_TRANSLATE_NOOP("Headless", "录音后的命令：%1");
+const char* const kOnlyProtectedLeft = QT_TRANSLATE_NOOP(
+    "Headless", "保留规则：空间仍然不足，只剩下受保护（有注释）的录音；录音继续，直到磁盘写满");
+const TextWithComment kRemovedOne =
+    QT_TRANSLATE_NOOP3("Headless", "保留规则：删除了 %1 个录音，释放 %2 MB（见 %3）", "one");
+const TextWithComment kRemovedMany =
+    QT_TRANSLATE_NOOP3("Headless", "保留规则：删除了 %1 个录音，释放 %2 MB（见 %3）", "many");
+const char* const kRetentionProblem = QT_TRANSLATE_NOOP("Headless", "保留规则：%1");
+const char* const kBadStoredFormat =
+    QT_TRANSLATE_NOOP("Headless", "已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件");
+const char* const kNoSuchFile = QT_TRANSLATE_NOOP("Headless", "没有这个文件");
+const char* const kAsOtherSoundFile = QT_TRANSLATE_NOOP("Headless", "%1；作为其他声音文件：%2");
+const char* const kDeviceLost = QT_TRANSLATE_NOOP("Headless", "%1；每 5 秒尝试再次打开设备 %2");
+const char* const kShortDataChunk =
+    QT_TRANSLATE_NOOP("Headless", "警告：%1 的数据块比其文件头所写的短；处理现有的 %2 字节");
+const char* const kCannotFlush = QT_TRANSLATE_NOOP("Headless", "无法将 %1 写入磁盘");
+const char* const kStoppedAfter = QT_TRANSLATE_NOOP("Headless", "在 %2 的 %1 处停止");
+
+QString oneOrMany(qint64 n, const TextWithComment& one, const TextWithComment& many) {
+    const TextWithComment& t = n == 1 ? one : many;
+    return QCoreApplication::translate("Headless", t.source, t.comment).arg(n);
+}
 
 QString secondsText(int64_t ms) {
     return ChannelController::elapsedText(static_cast<uint32_t>(ms / 1000));
@@ -137,7 +181,7 @@ public:
             ++backgroundFailures_;
             ++saveFailures;
             ++counters.librarySaveFailures;
-            err_ << journal::error << "cannot save " << library_.databasePath() << ": " << error
+            err_ << journal::error << shown(kCannotSave).arg(library_.databasePath(), error)
                  << Qt::endl;
         };
     }
@@ -155,7 +199,7 @@ public:
                   const QString& length, int channel) override {
         ++kept;
         if (!library_.AddKeptRecording(fileName, date, time, length, channel)) {
-            err_ << journal::error << "library full: " << fileName << " is not listed" << Qt::endl;
+            err_ << journal::error << shown(kLibraryFull).arg(fileName) << Qt::endl;
         } else {
             unsaved << fileName;
             if (afterKept) {
@@ -192,7 +236,7 @@ public:
         QString error;
         if (!library_.SaveDatabase(&error)) {
             ++saveFailures;
-            err_ << journal::error << "cannot save " << library_.databasePath() << ": " << error
+            err_ << journal::error << shown(kCannotSave).arg(library_.databasePath(), error)
                  << Qt::endl;
         } else {
             unsaved.clear();
@@ -209,14 +253,10 @@ private:
 void reportNotice(QTextStream& err, Library::Notice notice, const QString& path) {
     switch (notice) {
         case Library::Notice::DamagedCopied:
-            err << journal::warning
-                << "the library file did not match its entry count; the original was copied to "
-                << path << " before it was replaced" << Qt::endl;
+            err << journal::warning << shown(kDamagedCopied).arg(path) << Qt::endl;
             break;
         case Library::Notice::SavedBeside:
-            err << journal::warning
-                << "the library file could not be read; its new entries are saved in " << path
-                << Qt::endl;
+            err << journal::warning << shown(kSavedBeside).arg(path) << Qt::endl;
             break;
     }
 }
@@ -225,16 +265,15 @@ void reportNotice(QTextStream& err, Library::Notice notice, const QString& path)
 void recoverRecordings(Library& library, QTextStream& err) {
     const journal::Recovery r = journal::recover(library);
     if (r.recordings > 0) {
-        err << "recovered " << r.recordings << (r.recordings == 1 ? " recording" : " recordings")
-            << " interrupted at " << r.interrupted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        err << oneOrMany(r.recordings, kRecoveredOne, kRecoveredMany)
+                   .arg(r.interrupted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
             << Qt::endl;
     }
     if (r.listed > 0) {
-        err << "listed " << r.listed << (r.listed == 1 ? " recording" : " recordings")
-            << " that an earlier run kept but did not list" << Qt::endl;
+        err << oneOrMany(r.listed, kListedOne, kListedMany) << Qt::endl;
     }
     for (const QString& problem : r.problems) {
-        err << journal::error << "cannot recover " << problem << Qt::endl;
+        err << journal::error << shown(kCannotRecover).arg(problem) << Qt::endl;
     }
 }
 
@@ -252,21 +291,19 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     };
     library->onVolumeClosed = [&err](const QString& path, int entries, const QString& error) {
         if (path.isEmpty()) {
-            err << "the library is full and cannot be kept as a volume: " << error << Qt::endl;
+            err << shown(kNoVolume).arg(error) << Qt::endl;
         } else {
-            err << "library volume closed: " << entries << " entries kept in " << path
-                << "; a new library starts" << Qt::endl;
+            err << shown(kVolumeClosed).arg(entries).arg(path) << Qt::endl;
         }
     };
     qint64 holder = 0;
     QString problem;
     if (!library->lockFolder(&holder, &problem)) {
         if (!problem.isEmpty()) {
-            err << journal::error << "cannot use the records folder " << dir << ": " << problem
-                << Qt::endl;
+            err << journal::error << shown(kCannotUseFolder).arg(dir, problem) << Qt::endl;
         } else {
-            err << journal::error << "the records folder " << dir
-                << " is in use by another morrigalstane (process " << holder << ")" << Qt::endl;
+            err << journal::error << shown(kFolderInUse).arg(dir, QString::number(holder))
+                << Qt::endl;
         }
         return nullptr;
     }
@@ -275,8 +312,7 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     }
     if (!library->LoadDatabase(&error)) {
         // Saving over a library that could not be read would lose it.
-        err << journal::error << "cannot read " << library->databasePath() << ": " << error
-            << Qt::endl;
+        err << journal::error << shown(kCannotRead).arg(library->databasePath(), error) << Qt::endl;
         return nullptr;
     }
     library->DropMissingFiles();
@@ -284,12 +320,12 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
     return library;
 }
 
-void configureRecorder(TAudio& audio, bool stereo, int device) {
+void configureRecorder(TAudio& audio, bool stereo, int device, const SampleFormat& sound) {
     TRecorder& r = audio.Recorder();
     r.setChannels(stereo ? TChannels::Stereo : TChannels::Mono);
-    r.setBitsPerSample(TBPS::_8);
-    r.setSampleRate(8000);
-    r.setNoSamples(kFramesPerBuffer);
+    r.setBitsPerSample(sound.bits == 16 ? TBPS::_16 : TBPS::_8);
+    r.setSampleRate(static_cast<uint16_t>(sound.rate));
+    r.setNoSamples(static_cast<uint16_t>(kFramesPerBuffer * sound.rate / 8000));
     r.setSplitChannels(stereo);
     audio.setAudioDeviceID(device);
 }
@@ -338,7 +374,7 @@ void applyExtras(const CommandLine& options, const SettingsStore& settings, Chan
     }
     command->onFailure = [&err, &counters](RecordingCommand::Failure, const QString& why) {
         ++counters.commandsFailed;
-        err << journal::warning << "command after recording: " << why << Qt::endl;
+        err << journal::warning << shown(kCommandFailed).arg(why) << Qt::endl;
     };
     c.OnKept = [cmd = command.get(), &counters](const KeptRecording& kept) {
         ++counters.commandsRun;
@@ -354,11 +390,25 @@ RecordingFormat chosenFormat(const CommandLine& options, const SettingsStore& se
     if (const auto kind = RecordingFormat::parse(word)) {
         f.kind = *kind;
     } else {
-        err << "the stored " << settings::kRecordingFormat.name << " \"" << word
-            << "\" is not wav, flac or opus; recording WAV files" << Qt::endl;
+        err << shown(kBadStoredFormat).arg(QLatin1String(settings::kRecordingFormat.name), word)
+            << Qt::endl;
     }
     f.opusKbps = options.opusKbps.value_or(settings.value(settings::kOpusBitrate));
     return f;
+}
+
+// The capture's rate and sample size: the options, else the settings.
+SampleFormat chosenSound(const CommandLine& options, const SettingsStore& settings,
+                         QTextStream& err) {
+    const SampleFormat sound{options.sampleRate.value_or(settings.value(settings::kSampleRate)),
+                             options.sampleBits.value_or(settings.value(settings::kSampleBits))};
+    if (sound.supported()) {
+        return sound;
+    }
+    err << "the stored " << settings::kSampleRate.name << " " << sound.rate << " and "
+        << settings::kSampleBits.name << " " << sound.bits
+        << " are not 8000, 16000 or 48000 and 8 or 16; recording 8000 Hz 8-bit" << Qt::endl;
+    return {};
 }
 
 // The retention rules: each option, else its setting.
@@ -372,17 +422,15 @@ retention::Rules retentionRules(const CommandLine& o, const SettingsStore& s) {
 
 void reportSweep(const retention::Outcome& o, QTextStream& out, QTextStream& err) {
     if (o.removed > 0) {
-        out << "retention: removed " << o.removed << (o.removed == 1 ? " recording" : " recordings")
-            << ", " << QString::number(o.freed / 1e6, 'f', 1) << " MB freed (see "
-            << retention::logFileName() << ")" << Qt::endl;
-    }
-    if (o.onlyProtectedLeft) {
-        err << "retention: space is still short and only protected (commented) recordings are "
-               "left; recording goes on until the disk is full"
+        out << oneOrMany(o.removed, kRemovedOne, kRemovedMany)
+                   .arg(QString::number(o.freed / 1e6, 'f', 1), retention::logFileName())
             << Qt::endl;
     }
+    if (o.onlyProtectedLeft) {
+        err << shown(kOnlyProtectedLeft) << Qt::endl;
+    }
     for (const QString& problem : o.problems) {
-        err << "retention: " << problem << Qt::endl;
+        err << shown(kRetentionProblem).arg(problem) << Qt::endl;
     }
 }
 
@@ -443,7 +491,10 @@ struct Run {
         }
         sweeper = std::make_unique<retention::Sweeper>(*library);
         sweeper->setRules(rules);
-        sweeper->onSwept = [&out, &err](const retention::Outcome& o) { reportSweep(o, out, err); };
+        sweeper->onSwept = [this, &out, &err](const retention::Outcome& o) {
+            counters.swept(o);
+            reportSweep(o, out, err);
+        };
         sink.afterKept = [this, &dateTime] { sweeper->request(dateTime.now()); };
         sweeper->request(dateTime.now());
     }
@@ -515,9 +566,15 @@ struct InputFile {
     std::optional<uint64_t> truncatedTo;  // a WAV's data chunk is cut short
 };
 
-std::optional<InputFile> openInput(const QString& path, QString& error) {
+std::optional<InputFile> openInput(const QString& path, const SampleFormat& sound, QString& error) {
+    // Said plainly: each reader would add its own words for it.
+    if (!QFileInfo::exists(path)) {
+        error = shown(kNoSuchFile);
+        return std::nullopt;
+    }
     QString wavError;
-    if (auto wav = wave::sim::WavFileSource::open(path, wavError)) {
+    auto wav = sound == SampleFormat{} ? wave::sim::WavFileSource::open(path, wavError) : nullptr;
+    if (wav) {
         const WavInfo info = wav->info();
         const uint64_t frames = info.blockAlign ? info.dataSize / info.blockAlign : 0;
         // Read in large blocks rather than one capture buffer at a time.
@@ -531,14 +588,14 @@ std::optional<InputFile> openInput(const QString& path, QString& error) {
         return in;
     }
     QString otherError;
-    if (auto other = wave::sim::SoundFileSource::open(path, otherError)) {
+    if (auto other = wave::sim::SoundFileSource::open(path, otherError, sound)) {
         const int channels = other->reader().channels();
         const qint64 ms = other->reader().lengthMs();
         return InputFile{std::move(other), channels, ms, {}};
     }
-    error = otherError == wavError
-                ? wavError
-                : wavError + QStringLiteral("; as another sound file: ") + otherError;
+    error = otherError == wavError || wavError.isEmpty()
+                ? otherError
+                : shown(kAsOtherSoundFile).arg(wavError, otherError);
     return std::nullopt;
 }
 
@@ -572,8 +629,7 @@ public:
     }
 
     void lost(const QString& why) {
-        err_ << journal::error << why << "; trying to open device " << device_ << " again every 5 s"
-             << Qt::endl;
+        err_ << journal::error << shown(kDeviceLost).arg(why, QString::number(device_)) << Qt::endl;
         // What was recorded up to now is kept.
         run_.controller.FinishAllRecordings();
         ++run_.counters.deviceLosses;
@@ -637,15 +693,16 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     }
 #endif
     QString error;
-    const std::optional<InputFile> input = openInput(options.inputFile, error);
+    const SampleFormat sound = chosenSound(options, settings, err);
+    const std::optional<InputFile> input = openInput(options.inputFile, sound, error);
     if (!input) {
         err << journal::error << shown(kCannotRecordFrom).arg(options.inputFile, error) << Qt::endl;
         return kExitRefused;
     }
     if (input->truncatedTo) {
-        err << journal::warning << "warning: the data chunk of " << options.inputFile
-            << " is shorter than its header says; processing the " << *input->truncatedTo
-            << " bytes present" << Qt::endl;
+        err << journal::warning
+            << shown(kShortDataChunk).arg(options.inputFile, QString::number(*input->truncatedTo))
+            << Qt::endl;
     }
     const bool stereo = input->channels == 2;
     const QDateTime start =
@@ -661,14 +718,15 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         options.realtime ? SimWaveSystem::Delivery::Paced : SimWaveSystem::Delivery::Manual);
     mixer::SimMixerSystem mixers;
     TAudio audio(waves, mixers);
-    configureRecorder(audio, stereo, 0);
+    configureRecorder(audio, stereo, 0, sound);
 
-    SampleClock clock;
+    SampleClock clock(static_cast<uint32_t>(sound.rate));
     FileDateTime dateTime(start, clock);
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
         chosenFormat(options, settings, err),
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
+    run.controller.setSound(sound);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);
@@ -685,7 +743,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     // The sample clock advances before each buffer is handled, so the buffer's
     // tick is the time of its last frame.
     audio.OnRecord = [&](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t n) {
-        clock.advance(n);
+        clock.advance(n / static_cast<uint32_t>(sound.bytesPerSample()));
         run.controller.Audio1Record(lp, rp, n);
         hourly();
     };
@@ -732,8 +790,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
 
     // The recordings reach the disk before the library that lists them.
     if (!syncFolder(run.library->recordsDir())) {
-        err << journal::error << "cannot flush " << run.library->recordsDir() << " to the disk"
-            << Qt::endl;
+        err << journal::error << shown(kCannotFlush).arg(run.library->recordsDir()) << Qt::endl;
         ++run.view.errors;
     }
     run.sink.saveNow();
@@ -741,8 +798,10 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
 
     const qint64 seconds = static_cast<qint64>(clock.elapsedMs() / 1000);
     if (interrupted) {
-        err << "stopped after " << ChannelController::elapsedText(static_cast<uint32_t>(seconds))
-            << " of " << options.inputFile << Qt::endl;
+        err << shown(kStoppedAfter)
+                   .arg(ChannelController::elapsedText(static_cast<uint32_t>(seconds)),
+                        options.inputFile)
+            << Qt::endl;
     }
     out << shown(kProcessed)
                .arg(ChannelController::elapsedText(static_cast<uint32_t>(seconds)),
@@ -781,7 +840,8 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     SignalPipe stopSignals;
     mixer::SimMixerSystem mixers;  // no monitoring without a window
     TAudio audio(waves, mixers);
-    configureRecorder(audio, stereo, device);
+    const SampleFormat sound = chosenSound(options, settings, err);
+    configureRecorder(audio, stereo, device, sound);
     audio.OnRecord = nullptr;
     const QStringList names = WaveInDeviceNames(waves);
     if (!audio.Recorder().Start()) {
@@ -802,6 +862,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
         chosenFormat(options, settings, err));
+    run.controller.setSound(sound);
     applySettings(settings, run.controller, err);
     applyExtras(options, settings, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);

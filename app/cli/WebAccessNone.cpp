@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "app/cli/WebAccess.h"
 
 // This build has no HTTP server (Debian builds none of Qt HttpServer for
@@ -10,6 +12,8 @@ std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore
                                             std::function<void()>, std::function<web::LiveStatus()>,
                                             QTextStream&, QTextStream& err,
                                             const RecorderCounters*) {
-    err << "web: cannot listen on " << listen << ": this build has no web page" << Qt::endl;
+    err << QCoreApplication::translate("WebAccess", "web：无法在 %1 上监听：%2")
+               .arg(listen, QCoreApplication::translate("WebAccess", "此版本没有网页"))
+        << Qt::endl;
     return nullptr;
 }

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <string>
 
 #include "app/cli/ModuleFinder.h"
@@ -19,7 +20,8 @@ std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore
     const auto entry = reinterpret_cast<WebModuleEntry>(
         modules::find("morrigalstane-web.so", MG_WEB_MODULE_ENTRY, problem));
     if (!entry) {
-        err << "web: cannot load the web page's module:\n" << QString::fromStdString(problem);
+        err << QCoreApplication::translate("WebAccess", "web：无法加载网页模块：") << '\n'
+            << QString::fromStdString(problem);
         return nullptr;
     }
     const WebModule* module = entry();
@@ -31,10 +33,14 @@ std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore
     WebPage* page = module->start(request, &outcome, &url, &error);
     switch (outcome) {
         case WebModule::Outcome::BadListen:
-            err << "web: \"" << listen << "\" is not [ADDRESS:]PORT" << Qt::endl;
+            err << QCoreApplication::translate("WebAccess", "web：“%1”不是 [ADDRESS:]PORT")
+                       .arg(listen)
+                << Qt::endl;
             return nullptr;
         case WebModule::Outcome::CannotListen:
-            err << "web: cannot listen on " << listen << ": " << error << Qt::endl;
+            err << QCoreApplication::translate("WebAccess", "web：无法在 %1 上监听：%2")
+                       .arg(listen, error)
+                << Qt::endl;
             return nullptr;
         case WebModule::Outcome::Started:
             break;

@@ -1,5 +1,6 @@
 #include "app/main/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -41,7 +42,7 @@ void SingleInstance::knock() const {
 
 SingleInstance::Claim SingleInstance::claim() {
     if (folder_.isEmpty() || !QDir().mkpath(folder_)) {
-        error_ = QStringLiteral("no runtime folder");
+        error_ = QCoreApplication::translate("SingleInstance", "没有运行时文件夹");
         return Claim::Failed;
     }
     if (!lock_.tryLock(0)) {
@@ -49,7 +50,7 @@ SingleInstance::Claim SingleInstance::claim() {
             knock();
             return Claim::AnotherRuns;
         }
-        error_ = QStringLiteral("cannot create %1").arg(lock_.fileName());
+        error_ = QCoreApplication::translate("SingleInstance", "无法创建 %1").arg(lock_.fileName());
         return Claim::Failed;
     }
     // Holding the lock, any socket here is a crashed instance's leftover.

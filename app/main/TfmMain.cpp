@@ -310,9 +310,14 @@ void TfmMain::setUpRetention() {
     if (!sweeper_) {
         sweeper_ = std::make_unique<retention::Sweeper>(parts_.library);
         sweeper_->onSwept = [this](const retention::Outcome& o) {
+            counters_.swept(o);
             if (o.removed > 0) {
-                std::fprintf(stderr, "retention: removed %d recordings, %.1f MB freed\n", o.removed,
-                             o.freed / 1e6);
+                std::fprintf(stderr, "%s\n",
+                             tr("保留规则：删除了 %1 个录音，释放 %2 MB")
+                                 .arg(o.removed)
+                                 .arg(o.freed / 1e6, 0, 'f', 1)
+                                 .toLocal8Bit()
+                                 .constData());
             }
             if (o.onlyProtectedLeft && !protectedOnlyShown_) {
                 MessageBox::errorNonBlocking(this, tr(kOnlyProtected));
@@ -370,7 +375,7 @@ void TfmMain::setUpCommand() {
 // Every failure goes to stderr; the window shows the first of each kind only,
 // so a broken upload does not bury it in boxes.
 void TfmMain::commandFailed(RecordingCommand::Failure kind, const QString& text) {
-    std::fprintf(stderr, "command after recording: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", tr("录音后的命令：%1").arg(text).toLocal8Bit().constData());
     using F = RecordingCommand::Failure;
     if (closed_ || kind == F::StoppedAtExit || kind == F::NotRunAtExit ||
         !commandFailuresShown_.insert(kind).second) {

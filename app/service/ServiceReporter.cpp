@@ -1,25 +1,36 @@
 #include "app/service/ServiceReporter.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "app/service/ServiceNotifier.h"
 
 namespace service {
 
+namespace {
+
+QString said(const char* text) {
+    return QCoreApplication::translate("ServiceReporter", text);
+}
+
+}  // namespace
+
 QString statusLine(const RunFacts& f) {
-    const QString kept = QStringLiteral("%1 kept").arg(f.kept);
     if (f.deviceLost) {
-        return QStringLiteral("device lost, reopening it every 5 s; ") + kept;
+        return said(QT_TRANSLATE_NOOP("ServiceReporter", "设备丢失，每 5 秒重新打开；已保存 %1 个"))
+            .arg(f.kept);
     }
-    QString doing = QStringLiteral("listening");
+    const char* doing = QT_TRANSLATE_NOOP("ServiceReporter", "正在监听");
     if (f.stereo && f.recording[0] && f.recording[1]) {
-        doing = QStringLiteral("recording left and right");
+        doing = QT_TRANSLATE_NOOP("ServiceReporter", "正在录制左右声道");
     } else if (f.recording[0]) {
-        doing = f.stereo ? QStringLiteral("recording left") : QStringLiteral("recording");
+        doing = f.stereo ? QT_TRANSLATE_NOOP("ServiceReporter", "正在录制左声道")
+                         : QT_TRANSLATE_NOOP("ServiceReporter", "正在录音");
     } else if (f.stereo && f.recording[1]) {
-        doing = QStringLiteral("recording right");
+        doing = QT_TRANSLATE_NOOP("ServiceReporter", "正在录制右声道");
     }
-    return doing + QStringLiteral(", ") + kept;
+    return said(QT_TRANSLATE_NOOP("ServiceReporter", "%1，已保存 %2 个"))
+        .arg(said(doing), QString::number(f.kept));
 }
 
 Reporter::Reporter(Notifier& notifier) : notifier_(notifier) {

@@ -66,6 +66,9 @@ inline constexpr Key kWebToken{"WebToken", Kind::Text};
 // Opus's bit rate in kbit/s.
 inline constexpr Key kRecordingFormat{"RecordingFormat", Kind::Text, 0, 0, 0, "wav"};
 inline constexpr Key kOpusBitrate{"OpusBitrate", Kind::Number, 6, 256, 16};
+// Capture and recordings: 8000, 16000 or 48000 samples a second, 8 or 16 bits.
+inline constexpr Key kSampleRate{"SampleRate", Kind::Number, 8000, 48000, 8000};
+inline constexpr Key kSampleBits{"SampleBits", Kind::Number, 8, 16, 8};
 // "iso": files named yyyyMMdd-HHmmss.wav in every locale; else (and when
 // missing) from the digits of the locale's date and time texts.
 inline constexpr Key kFileNames{"FileNames", Kind::Text};

@@ -29,10 +29,236 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>--%1 “%2”不是 %3 到 %4 之间的整数</source>
+        <translation>--%1 &quot;%2&quot; is not a whole number from %3 to %4</translation>
+    </message>
+    <message>
+        <source>从声音文件录音，如同声音来自声卡：WAV、
+FLAC、Ogg、AIFF 以及 libsndfile 能读的其他格式；单声道或双声道，
+任意采样率</source>
+        <translation>record from a sound file as if it came from the sound card: WAV,
+FLAC, Ogg, AIFF and what else libsndfile reads; one or two channels,
+any rate</translation>
+    </message>
+    <message>
+        <source>不用窗口从声卡录音，直到收到 SIGINT 或 SIGTERM</source>
+        <translation>record from the sound card without a window until SIGINT or SIGTERM</translation>
+    </message>
+    <message>
+        <source>录音设备：编号、制表符、名称</source>
+        <translation>the capture devices: number, tab, name</translation>
+    </message>
+    <message>
+        <source>本说明</source>
+        <translation>this text</translation>
+    </message>
+    <message>
+        <source>程序的版本</source>
+        <translation>the program&apos;s version</translation>
+    </message>
+    <message>
+        <source>录音和 database.dat 保存到 DIR（默认：用户的数据文件夹，
+或者未安装的程序旁边
+已有音频库的 records 文件夹）</source>
+        <translation>recordings and database.dat go to DIR (default: the user&apos;s data
+folder, or a records folder with a library beside a program that is
+not installed)</translation>
+    </message>
+    <message>
+        <source>文件第一个采样的时间（默认：文件的
+修改时间减去其长度）</source>
+        <translation>the time of the file&apos;s first sample (default: the file&apos;s
+modification time minus its length)</translation>
+    </message>
+    <message>
+        <source>--start “%1”不是“YYYY-MM-DD HH:MM:SS”形式的时间</source>
+        <translation>--start &quot;%1&quot; is not a time of the form &quot;YYYY-MM-DD HH:MM:SS&quot;</translation>
+    </message>
+    <message>
+        <source>按声卡的速度送出文件，而不是一次送完</source>
+        <translation>deliver the file at the sound card&apos;s pace instead of at once</translation>
+    </message>
+    <message>
+        <source>--list-devices 列出的录音设备编号（默认：已保存的设备）</source>
+        <translation>the capture device&apos;s number from --list-devices (default: the stored one)</translation>
+    </message>
+    <message>
+        <source>--device “%1”不是设备编号</source>
+        <translation>--device &quot;%1&quot; is not a device number</translation>
+    </message>
+    <message>
+        <source>同时以网页提供音频库（未指定时地址为
+127.0.0.1；端口 0 取一个空闲端口），并打印其地址</source>
+        <translation>also serve the library as a web page (address 127.0.0.1 unless
+given; port 0 takes a free port) and print its address</translation>
+    </message>
+    <message>
+        <source>--web “%1”不是 [ADDRESS:]PORT</source>
+        <translation>--web &quot;%1&quot; is not [ADDRESS:]PORT</translation>
+    </message>
+    <message>
+        <source>保留每次自动开始之前最多这么多秒的声音（0 到 10）
+（默认：已保存的 PreRollMs）</source>
+        <translation>keep up to this much sound (0 to 10) from before each automatic start
+(default: the stored PreRollMs)</translation>
+    </message>
+    <message>
+        <source>--pre-roll “%1”不是 0 到 10 之间的秒数</source>
+        <translation>--pre-roll &quot;%1&quot; is not a number of seconds from 0 to 10</translation>
+    </message>
+    <message>
+        <source>每保存一个录音后运行 PROGRAM（可带它自己的参数），
+并附加：WAV 文件的路径、left/right/mono、开始时间（ISO 8601）、
+以秒计的长度（默认：已保存的 OnRecording）</source>
+        <translation>run PROGRAM (with its own arguments, if any) after each kept recording,
+adding: the WAV file&apos;s path, left/right/mono, the start (ISO 8601),
+the length in seconds (default: the stored OnRecording)</translation>
+    </message>
+    <message>
+        <source>iso：在任何区域设置下都把录音命名为 YYYYMMDD-HHMMSS.wav；locale：
+由区域设置的日期和时间的数字组成（默认：已保存的
+FileNames，否则为 locale）</source>
+        <translation>iso: name recordings YYYYMMDD-HHMMSS.wav in every locale; locale: from
+the digits of the locale&apos;s date and time (default: the stored
+FileNames, else locale)</translation>
+    </message>
+    <message>
+        <source>--file-names “%1”既不是 iso 也不是 locale</source>
+        <translation>--file-names &quot;%1&quot; is neither iso nor locale</translation>
+    </message>
+    <message>
+        <source>启动时隐藏在通知区域（桌面有通知区域时）
+（会话的自动启动即如此）</source>
+        <translation>start hidden in the notification area, where the desktop has one
+(as the session&apos;s autostart does)</translation>
+    </message>
+    <message>
+        <source>删除开始于 DAYS 天以前的录音，最旧的先删
+（0：从不；默认：已保存的 KeepDays）</source>
+        <translation>remove recordings that started more than DAYS days ago, oldest first
+(0: never; default: the stored KeepDays)</translation>
+    </message>
+    <message>
+        <source>所有录音占用超过 GB
+吉字节时删除最旧的录音（0：从不；默认：已保存的 KeepGB）</source>
+        <translation>remove the oldest recordings while all of them take more than GB
+gigabytes (0: never; default: the stored KeepGB)</translation>
+    </message>
+    <message>
+        <source>录音文件夹所在磁盘的可用空间少于
+MB 兆字节时删除最旧的录音（0：从不；默认：已保存的 MinFreeMB）</source>
+        <translation>remove the oldest recordings while the records folder&apos;s disk has less
+than MB megabytes free (0: never; default: the stored MinFreeMB)</translation>
+    </message>
+    <message>
+        <source>1：有注释的录音从不删除（默认：已保存的
+KeepCommented，否则为 1）</source>
+        <translation>1: recordings with a comment are never removed (default: the stored
+KeepCommented, else 1)</translation>
+    </message>
+    <message>
+        <source>界面语言（默认：Language 设置，否则为
+桌面的语言：任何中文区域设置为中文，其他为英文）</source>
+        <translation>the interface language (default: the Language setting, else the
+desktop&apos;s language: Chinese for any Chinese locale, otherwise English)</translation>
+    </message>
+    <message>
+        <source>桌面程序</source>
+        <translation>the desktop program</translation>
+    </message>
+    <message>
+        <source>%1 或 %2</source>
+        <translation>%1 or %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>意外的参数“%1”</source>
+        <translation>unexpected argument &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>只能选择 %1 之一</source>
+        <translation>choose one of %1</translation>
+    </message>
+    <message>
+        <source>-%1 只用于桌面程序</source>
+        <translation>-%1 goes with the desktop program</translation>
+    </message>
+    <message>
+        <source>%1 只用于 %2</source>
+        <translation>%1 goes with %2</translation>
+    </message>
+    <message>
+        <source>%1 需要一个值</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>用法：</source>
+        <translation>Usage:</translation>
+    </message>
+    <message>
+        <source>选项：</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>（用于 %1）</source>
+        <translation>(with %1)</translation>
+    </message>
+    <message>
+        <source>阈值、关闭的声道和手动声道来自已保存的设置
+（未保存时用默认值）。未知选项是一个错误（退出码 2）。</source>
+        <translation>Thresholds, disabled and manual channels come from the stored settings
+(defaults when none are stored). An unknown option is an error (exit code 2).</translation>
+    </message>
+    <message>
+        <source>每个保存的录音变成的文件类型（默认：已保存的
+RecordingFormat，否则为 wav）</source>
+        <translation>the kind of file each kept recording becomes (default: the stored
+RecordingFormat, else wav)</translation>
+    </message>
+    <message>
+        <source>Opus 录音的比特率，6 到 256（默认：已保存的
+OpusBitrate，否则为 16）</source>
+        <translation>the bit rate of Opus recordings, 6 to 256 (default: the stored
+OpusBitrate, else 16)</translation>
+    </message>
+    <message>
+        <source>--format “%1”不是 wav、flac 或 opus</source>
+        <translation>--format &quot;%1&quot; is not wav, flac or opus</translation>
+    </message>
+    <message>
+        <source>--opus-bitrate “%1”不是 6 到 256 之间的整数</source>
+        <translation>--opus-bitrate &quot;%1&quot; is not a whole number from 6 to 256</translation>
+    </message>
+</context>
+<context>
     <name>DateTimeTexts</name>
     <message>
         <source>&apos;%1&apos; 是无效日期和时间</source>
         <translation>&apos;%1&apos; is not a valid date and time</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopLoader</name>
+    <message>
+        <source>没有桌面会话（未设置 DISPLAY 和 WAYLAND_DISPLAY）。
+不用窗口录音请使用：morrigalstane --headless</source>
+        <translation>no desktop session (DISPLAY and WAYLAND_DISPLAY are not set).
+To record without a window use: morrigalstane --headless</translation>
+    </message>
+    <message>
+        <source>无法加载桌面程序：
+%1</source>
+        <translation>cannot load the desktop program:
+%1</translation>
+    </message>
+    <message>
+        <source>%1：没有桌面入口</source>
+        <translation>%1: no desktop entry point</translation>
     </message>
 </context>
 <context>
@@ -132,6 +358,135 @@
         <comment>many</comment>
         <translation>device %1 cannot be used: there are %2 capture devices (see --list-devices)</translation>
     </message>
+    <message>
+        <source>无法保存 %1：%2</source>
+        <translation>cannot save %1: %2</translation>
+    </message>
+    <message>
+        <source>音频库已满：%1 未列入</source>
+        <translation>library full: %1 is not listed</translation>
+    </message>
+    <message>
+        <source>音频库文件与其条目数不符；原文件已复制到 %1，然后被替换</source>
+        <translation>the library file did not match its entry count; the original was copied to %1 before it was replaced</translation>
+    </message>
+    <message>
+        <source>无法读取音频库文件；新条目保存在 %1</source>
+        <translation>the library file could not be read; its new entries are saved in %1</translation>
+    </message>
+    <message>
+        <source>恢复了 %1 个在 %2 中断的录音</source>
+        <comment>one</comment>
+        <translation>recovered %1 recording interrupted at %2</translation>
+    </message>
+    <message>
+        <source>恢复了 %1 个在 %2 中断的录音</source>
+        <comment>many</comment>
+        <translation>recovered %1 recordings interrupted at %2</translation>
+    </message>
+    <message>
+        <source>列入了 %1 个上次运行保存但未列入的录音</source>
+        <comment>one</comment>
+        <translation>listed %1 recording that an earlier run kept but did not list</translation>
+    </message>
+    <message>
+        <source>列入了 %1 个上次运行保存但未列入的录音</source>
+        <comment>many</comment>
+        <translation>listed %1 recordings that an earlier run kept but did not list</translation>
+    </message>
+    <message>
+        <source>无法恢复 %1</source>
+        <translation>cannot recover %1</translation>
+    </message>
+    <message>
+        <source>音频库已满，无法保留为分卷：%1</source>
+        <translation>the library is full and cannot be kept as a volume: %1</translation>
+    </message>
+    <message>
+        <source>音频库分卷已关闭：%1 个条目保存在 %2；开始新的音频库</source>
+        <translation>library volume closed: %1 entries kept in %2; a new library starts</translation>
+    </message>
+    <message>
+        <source>无法使用录音文件夹 %1：%2</source>
+        <translation>cannot use the records folder %1: %2</translation>
+    </message>
+    <message>
+        <source>录音文件夹 %1 正被另一个 morrigalstane 使用（进程 %2）</source>
+        <translation>the records folder %1 is in use by another morrigalstane (process %2)</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>录音后的命令：%1</source>
+        <translation>command after recording: %1</translation>
+    </message>
+    <message>
+        <source>保留规则：空间仍然不足，只剩下受保护（有注释）的录音；录音继续，直到磁盘写满</source>
+        <translation>retention: space is still short and only protected (commented) recordings are left; recording goes on until the disk is full</translation>
+    </message>
+    <message>
+        <source>保留规则：删除了 %1 个录音，释放 %2 MB（见 %3）</source>
+        <comment>one</comment>
+        <translation>retention: removed %1 recording, %2 MB freed (see %3)</translation>
+    </message>
+    <message>
+        <source>保留规则：删除了 %1 个录音，释放 %2 MB（见 %3）</source>
+        <comment>many</comment>
+        <translation>retention: removed %1 recordings, %2 MB freed (see %3)</translation>
+    </message>
+    <message>
+        <source>保留规则：%1</source>
+        <translation>retention: %1</translation>
+    </message>
+    <message>
+        <source>%1；作为其他声音文件：%2</source>
+        <translation>%1; as another sound file: %2</translation>
+    </message>
+    <message>
+        <source>%1；每 5 秒尝试再次打开设备 %2</source>
+        <translation>%1; trying to open device %2 again every 5 s</translation>
+    </message>
+    <message>
+        <source>警告：%1 的数据块比其文件头所写的短；处理现有的 %2 字节</source>
+        <translation>warning: the data chunk of %1 is shorter than its header says; processing the %2 bytes present</translation>
+    </message>
+    <message>
+        <source>无法将 %1 写入磁盘</source>
+        <translation>cannot flush %1 to the disk</translation>
+    </message>
+    <message>
+        <source>在 %2 的 %1 处停止</source>
+        <translation>stopped after %1 of %2</translation>
+    </message>
+    <message>
+        <source>没有这个文件</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件</source>
+        <translation>the stored %1 &quot;%2&quot; is not wav, flac or opus; recording WAV files</translation>
+    </message>
+</context>
+<context>
+    <name>Library</name>
+    <message>
+        <source>接管了录音文件夹的占用标记 %1（进程 %2 已结束）</source>
+        <translation>took over the records folder&apos;s claim %1 of process %2, which has ended</translation>
+    </message>
+    <message>
+        <source>接管了录音文件夹的占用标记 %1（无法读取该标记）</source>
+        <translation>took over the records folder&apos;s claim %1, which could not be read</translation>
+    </message>
+    <message>
+        <source>无法写入占用标记文件</source>
+        <translation>cannot write the lock file</translation>
+    </message>
+    <message>
+        <source>没有录音文件夹</source>
+        <translation>no records folder</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>
@@ -207,6 +562,24 @@
     </message>
 </context>
 <context>
+    <name>RecordingEncoder</name>
+    <message>
+        <source>录音日志没有文件头</source>
+        <translation>journal without its header</translation>
+    </message>
+    <message>
+        <source>录音日志比其文件头所写的短</source>
+        <translation>journal shorter than its header says</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingFiles</name>
+    <message>
+        <source>没有空闲的文件名</source>
+        <translation>no free file name</translation>
+    </message>
+</context>
+<context>
     <name>RecordsController</name>
     <message>
         <source>暂停</source>
@@ -239,6 +612,21 @@
     <message>
         <source>无法删除 %1</source>
         <translation>Cannot delete %1</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsFolder</name>
+    <message>
+        <source>无法创建或写入录音文件夹 %1</source>
+        <translation>cannot create or write the records folder %1</translation>
+    </message>
+    <message>
+        <source>（无已知文件夹）</source>
+        <translation>(none known)</translation>
+    </message>
+    <message>
+        <source> 或 </source>
+        <translation> nor </translation>
     </message>
 </context>
 <context>
@@ -307,6 +695,76 @@
     </message>
 </context>
 <context>
+    <name>SafeWrite</name>
+    <message>
+        <source>%1：不是普通文件</source>
+        <translation>%1: not a regular file</translation>
+    </message>
+    <message>
+        <source>无法删除文件</source>
+        <translation>cannot remove file</translation>
+    </message>
+    <message>
+        <source>无法重命名文件</source>
+        <translation>cannot rename file</translation>
+    </message>
+    <message>
+        <source>无法创建文件</source>
+        <translation>cannot create file</translation>
+    </message>
+    <message>
+        <source>无法写入文件</source>
+        <translation>cannot write file</translation>
+    </message>
+    <message>
+        <source>无法创建一个文件</source>
+        <translation>cannot create a file</translation>
+    </message>
+    <message>
+        <source>无法写入一个文件</source>
+        <translation>cannot write a file</translation>
+    </message>
+    <message>
+        <source>符号链接</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceReporter</name>
+    <message>
+        <source>设备丢失，每 5 秒重新打开；已保存 %1 个</source>
+        <translation>device lost, reopening it every 5 s; %1 kept</translation>
+    </message>
+    <message>
+        <source>正在监听</source>
+        <translation>listening</translation>
+    </message>
+    <message>
+        <source>正在录制左右声道</source>
+        <translation>recording left and right</translation>
+    </message>
+    <message>
+        <source>正在录制左声道</source>
+        <translation>recording left</translation>
+    </message>
+    <message>
+        <source>正在录音</source>
+        <translation>recording</translation>
+    </message>
+    <message>
+        <source>正在录制右声道</source>
+        <translation>recording right</translation>
+    </message>
+    <message>
+        <source>%1，已保存 %2 个</source>
+        <translation>%1, %2 kept</translation>
+    </message>
+</context>
+<context>
     <name>SettingsStore</name>
     <message>
         <source>设置 %1 的值 %2 超出范围，改用 %3</source>
@@ -318,6 +776,17 @@
     <message>
         <source>初始化录音设备失败！</source>
         <translation>Could not start the recording device!</translation>
+    </message>
+</context>
+<context>
+    <name>SingleInstance</name>
+    <message>
+        <source>没有运行时文件夹</source>
+        <translation>no runtime folder</translation>
+    </message>
+    <message>
+        <source>无法创建 %1</source>
+        <translation>cannot create %1</translation>
     </message>
 </context>
 <context>
@@ -769,6 +1238,14 @@ Is a sound server (PulseAudio or PipeWire) running? Choose another device in Set
         <translation>Mixer %1 failed (code %2): the microphone line cannot be found, so listening is not available.
 Is a sound server (PulseAudio or PipeWire) running?</translation>
     </message>
+    <message>
+        <source>保留规则：删除了 %1 个录音，释放 %2 MB</source>
+        <translation>retention: removed %1 recordings, %2 MB freed</translation>
+    </message>
+    <message>
+        <source>录音后的命令：%1</source>
+        <translation>command after recording: %1</translation>
+    </message>
 </context>
 <context>
     <name>TfmPorog</name>
@@ -1002,7 +1479,7 @@ shorter than:</translation>
     </message>
     <message>
         <source>自动录音 (左)</source>
-        <translation>Thresholds (left)</translation>
+        <translation>Auto (left)</translation>
     </message>
     <message>
         <source> 左声道 </source>
@@ -1010,11 +1487,11 @@ shorter than:</translation>
     </message>
     <message>
         <source>自动录音 (单声道)</source>
-        <translation>Thresholds (mono)</translation>
+        <translation>Auto (mono)</translation>
     </message>
     <message>
         <source>自动录音 (右)</source>
-        <translation>Thresholds (right)</translation>
+        <translation>Auto (right)</translation>
     </message>
     <message>
         <source> 右声道 </source>
@@ -1058,6 +1535,25 @@ shorter than:</translation>
     <message>
         <source>默认录音设备 (default)</source>
         <translation>Default input (ALSA default)</translation>
+    </message>
+</context>
+<context>
+    <name>WebAccess</name>
+    <message>
+        <source>web：无法在 %1 上监听：%2</source>
+        <translation>web: cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>此版本没有网页</source>
+        <translation>this build has no web page</translation>
+    </message>
+    <message>
+        <source>web：无法加载网页模块：</source>
+        <translation>web: cannot load the web page&apos;s module:</translation>
+    </message>
+    <message>
+        <source>web：“%1”不是 [ADDRESS:]PORT</source>
+        <translation>web: &quot;%1&quot; is not [ADDRESS:]PORT</translation>
     </message>
 </context>
 </TS>

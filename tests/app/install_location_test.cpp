@@ -50,6 +50,40 @@ INSTANTIATE_TEST_SUITE_P(Folders, InstalledProgramDir,
                                            ProgramDirCase{"/srv/bin/recorder", false},
                                            ProgramDirCase{"/usr/../home/ann/recorder", false}));
 
+// Windows' folders come from its variables, so they are checked here too
+// with paths of this system: the Program Files folders and the user's own
+// programs folder, where the per-user installer puts the program.
+TEST(InstalledProgramDir, UnderTheFoldersWindowsNames) {
+    const char* const names[] = {"ProgramFiles", "LOCALAPPDATA"};
+    QByteArray saved[2];
+    for (int i = 0; i < 2; ++i) {
+        saved[i] = qgetenv(names[i]);
+    }
+    qputenv("ProgramFiles", "/w/Program Files");
+    qputenv("LOCALAPPDATA", "/w/Users/ann/AppData/Local");
+    const ProgramDirCase cases[] = {
+        {"/w/Program Files/Morrigalstane", true},
+        {"/w/program files/M", true},
+        {"/w/Program Files2/M", false},
+        {"/w/Users/ann/AppData/Local/Programs/Morrigalstane", true},
+        {"/w/Users/ann/AppData/Local/programs/Morrigalstane", true},
+        {"/w/Users/ann/AppData/Local/Morrigalstane", false},
+        {"/w/Users/ann/AppData/Local/ProgramsOld/Morrigalstane", false},
+        {"/w/Users/ann/AppData/Local/Programs", false},
+    };
+    for (const ProgramDirCase& c : cases) {
+        EXPECT_EQ(RecordsFolder::isInstalledProgramDir(QString::fromUtf8(c.dir)), c.installed)
+            << c.dir;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (saved[i].isNull()) {
+            qunsetenv(names[i]);
+        } else {
+            qputenv(names[i], saved[i]);
+        }
+    }
+}
+
 TEST(InstalledProgramRecords, GoToTheDataFolderEvenWhereTheProgramFolderIsWritable) {
     QTemporaryDir root;
     const QString data = root.filePath("data/records");

@@ -228,4 +228,45 @@ TEST(TranslationCompleteness, EveryChineseLiteralInTheCodeIsTranslated) {
     EXPECT_GT(files, 0);
 }
 
+// Literals with English words that are no text of the interface: what the
+// program writes into other programs' files.
+const QSet<QString> kNotShown = {
+    QStringLiteral("Comment=Voice-activated recorder, started with the session\n"),
+};
+
+// Three English words in a row outside the translation would be shown in
+// English in the Chinese interface: every sentence a user reads (a line on
+// the terminal, a box, a status) goes through it, with Chinese at the source.
+TEST(TranslationCompleteness, NoEnglishSentenceInTheCodeBypassesTheTranslation) {
+    const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    const QRegularExpression sentence(QStringLiteral("\\b[a-z]+(?: [a-z']+){2,}\\b"));
+    int files = 0;
+    for (const QString& dir : QStringLiteral(MG_TRANSLATED_DIRS).split(u'|')) {
+        // Not yet: the engine's reasons for a sound file it cannot read
+        // (audio/) follow a translated line in English; resources/ holds
+        // build tools.
+        if (dir.endsWith(QLatin1String("/audio")) || dir.endsWith(QLatin1String("/resources"))) {
+            continue;
+        }
+        QDirIterator it(dir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+            ++files;
+            int lineNo = 0;
+            for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+                ++lineNo;
+                auto m = literal.globalMatch(withoutComment(line));
+                while (m.hasNext()) {
+                    const QString text = unescape(m.next().captured(1));
+                    EXPECT_TRUE(!sentence.match(text).hasMatch() || kNotShown.contains(text))
+                        << f.fileName().toStdString() << ':' << lineNo << " \""
+                        << text.toStdString() << "\" is English outside the translation";
+                }
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
 }  // namespace

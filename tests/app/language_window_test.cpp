@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
@@ -386,6 +388,27 @@ TEST_P(LibraryTexts, MessagesAndTableAgainstTheStoredTexts) {
     ASSERT_EQ(library.entries().size(), 1u);
     EXPECT_EQ(library.entries()[0].fields[LibraryEntry::Channel], Library::encode("右"));
     EXPECT_EQ(library.entries()[0].fields[LibraryEntry::Listened], Library::encode("否"));
+}
+
+// The window opens wide enough for every column, the comments' whole, in
+// either language's titles.
+TEST_P(LibraryTexts, TheCommentColumnIsWholeAtTheOpeningSize) {
+    QTemporaryDir dir;
+    Library library(dir.filePath("records"));
+    SimPlayback player;
+    TfmRecords window(
+        library, [] {}, player);
+    window.prepareOpening();
+    window.show();
+    QCoreApplication::processEvents();
+    QTableView* table = window.table();
+    const int comment = LibraryEntry::Comment;
+    EXPECT_GE(window.width(), 586);
+    EXPECT_GE(table->columnWidth(comment), RecordsModel::columnWidth(comment));
+    EXPECT_LE(table->columnViewportPosition(comment) + table->columnWidth(comment),
+              table->viewport()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "the table scrolls sideways";
+    window.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LibraryTexts,

@@ -131,12 +131,12 @@ TEST(ServiceStatus, SaysWhatTheRecorderDoes) {
         const char* text;
     };
     const Case cases[] = {
-        {true, false, false, false, 0, "listening, 0 kept"},
-        {true, true, false, false, 3, "recording left, 3 kept"},
-        {true, false, true, false, 1, "recording right, 1 kept"},
-        {true, true, true, false, 2, "recording left and right, 2 kept"},
-        {false, true, false, false, 5, "recording, 5 kept"},
-        {true, true, true, true, 2, "device lost, reopening it every 5 s; 2 kept"},
+        {true, false, false, false, 0, "正在监听，已保存 0 个"},
+        {true, true, false, false, 3, "正在录制左声道，已保存 3 个"},
+        {true, false, true, false, 1, "正在录制右声道，已保存 1 个"},
+        {true, true, true, false, 2, "正在录制左右声道，已保存 2 个"},
+        {false, true, false, false, 5, "正在录音，已保存 5 个"},
+        {true, true, true, true, 2, "设备丢失，每 5 秒重新打开；已保存 2 个"},
     };
     for (const Case& c : cases) {
         service::RunFacts f;
@@ -145,7 +145,7 @@ TEST(ServiceStatus, SaysWhatTheRecorderDoes) {
         f.recording[1] = c.right;
         f.deviceLost = c.lost;
         f.kept = c.kept;
-        EXPECT_EQ(service::statusLine(f), QString::fromLatin1(c.text));
+        EXPECT_EQ(service::statusLine(f), QString::fromUtf8(c.text));
     }
 }
 

@@ -171,10 +171,14 @@ TEST(DiskFull, TheSaveErrorShowsNothingKeptIsLostAndRecordingGoesOn) {
     {
         SCOPED_TRACE("room for a recording, not for the library");
         ASSERT_TRUE(filler.release(kRoomForOneRecording));
-        const int libraryErrors = countOf(program.err(), "cannot save");
+        // The session's language is Chinese: the line in either language.
+        const auto saveErrors = [](const QString& err) {
+            return countOf(err, "cannot save") + countOf(err, QString::fromUtf8("无法保存 "));
+        };
+        const int libraryErrors = saveErrors(program.err());
         ASSERT_TRUE(pulse.play(phraseFile));
         ASSERT_TRUE(program.waitForOutput([&](const QString&, const QString& err) {
-            return countOf(err, "cannot save") > libraryErrors;
+            return saveErrors(err) > libraryErrors;
         })) << program.err().toStdString();
         EXPECT_TRUE(program.running());
         EXPECT_EQ(countOf(program.err(), kSaveError), 1);
@@ -309,7 +313,8 @@ TEST_F(DeviceGone, TheHeadlessModeSaysSoKeepsTheRecordingAndWaitsForTheDevice) {
         return out.contains("\tmono\t");
     })) << "the recording in progress is kept at once\n"
         << program.err().toStdString();
-    EXPECT_TRUE(program.err().contains("trying to open device 0 again every 5 s"))
+    EXPECT_TRUE(program.err().contains("trying to open device 0 again every 5 s") ||
+                program.err().contains(QString::fromUtf8("每 5 秒尝试再次打开设备 0")))
         << program.err().toStdString();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(QDir(records()).filePath("database.dat")); }));
     expectRecordingKept(start);

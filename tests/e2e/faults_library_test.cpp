@@ -316,7 +316,9 @@ TEST_P(BadLibraryFile, TheProgramStartsKeepsWhatItCanReadAndTouchesNothingOutsid
         }
         if (count > 0) {
             ASSERT_TRUE(x.keys(library->id, inserts));
-            ASSERT_TRUE(x.click(library->id, 557 + 12, 69 + 11));  // delete the marked rows
+            // The delete button keeps its place from the window's right edge
+            // (the window opens wider when its columns need it).
+            ASSERT_TRUE(x.click(library->id, library->width - (586 - 557) + 12, 69 + 11));
             const auto question = waitForTitle(program, kInfoTitle);
             x.screenshot(QString("bad-library-%1-delete").arg(bad.name));
             ASSERT_TRUE(question.has_value());

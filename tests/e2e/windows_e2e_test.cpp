@@ -142,8 +142,8 @@ TEST_F(WindowsE2e, ASecondStartDuringTheFirstRunQuestionIsRefusedAsAlreadyRunnin
     EXPECT_EQ(first.exitCode(), 0) << first.err().toStdString();
 }
 
-// The library window opens at its designed size and the window manager can
-// maximise it, as any window on the desktop.
+// The library window opens at its designed height, as wide as its columns
+// need, and the window manager can maximise it, as any window on the desktop.
 TEST_F(WindowsE2e, TheLibraryWindowMaximises) {
     UserHome home;
     ASSERT_TRUE(home.ok());
@@ -156,7 +156,7 @@ TEST_F(WindowsE2e, TheLibraryWindowMaximises) {
     const QString title = QString::fromUtf8("音频库");
     const auto library = waitForTitle(program, title);
     ASSERT_TRUE(library.has_value()) << "the library window did not open";
-    EXPECT_EQ(library->width, 586);
+    EXPECT_GE(library->width, 586);
     EXPECT_EQ(library->height, 271);
     expectCentred(*library, "the library window");
     QString out;

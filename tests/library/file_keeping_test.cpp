@@ -68,8 +68,8 @@ struct UnreadableCase {
 TEST(UnreadableLibrary, IsNeverWrittenOverAndNewEntriesGoBesideIt) {
     const UnreadableCase cases[] = {
         {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0644) == 0; },
-         "not a regular file"},
-        {"a folder", [](const QString& p) { return QDir().mkpath(p); }, "not a regular file"},
+         "不是普通文件"},
+        {"a folder", [](const QString& p) { return QDir().mkpath(p); }, "不是普通文件"},
     };
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,7 +82,7 @@ TEST(UnreadableLibrary, IsNeverWrittenOverAndNewEntriesGoBesideIt) {
         QString error;
         // A pipe without a writer would block a plain open for ever.
         EXPECT_FALSE(lib.LoadDatabase(&error));
-        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
         EXPECT_TRUE(lib.unreadable());
 
         ASSERT_TRUE(lib.AddEntry("20240517-140327.wav", "2024-05-17", "14:03:27", "00:00:12", 0));

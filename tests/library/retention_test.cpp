@@ -106,6 +106,10 @@ TEST(Retention, ASyntheticYearKeepsExactlyTheYoungAndTheCommented) {
 
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].removed, gone.size());
+    // Every removal was for its age: that reason holds the whole count.
+    const auto& byAge = outcomes[0].byReason[static_cast<size_t>(retention::Reason::Age)];
+    EXPECT_EQ(byAge.removed, outcomes[0].removed);
+    EXPECT_EQ(byAge.bytes, outcomes[0].freed);
     EXPECT_TRUE(outcomes[0].problems.isEmpty()) << outcomes[0].problems.join(' ').toStdString();
     EXPECT_FALSE(outcomes[0].onlyProtectedLeft);
     EXPECT_TRUE(listedNames(dir.path()) == kept);
@@ -260,6 +264,10 @@ TEST(Retention, MinFreeRemovesTheOldestUntilTheDiskHasRoom) {
     EXPECT_GE(after.bytesAvailable(), wanted);
     ASSERT_GT(outcome.removed, 0);
     EXPECT_EQ(outcome.freed, qint64{outcome.removed} * 300 * 1024);
+    const auto& bySpace = outcome.byReason[static_cast<size_t>(retention::Reason::FreeSpace)];
+    EXPECT_EQ(bySpace.removed, outcome.removed);
+    EXPECT_EQ(bySpace.bytes, outcome.freed);
+    EXPECT_EQ(outcome.byReason[static_cast<size_t>(retention::Reason::Age)].removed, 0);
     // The oldest went, and no more than needed: one fewer would not do.
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(QFile::exists(QDir(dir).filePath(nameOf(i))), i >= outcome.removed) << i;

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 
 #include "library/DateEdit.h"
 #include "library/RecordsFilter.h"
@@ -321,6 +322,52 @@ TEST_F(FilterDialogTest, StartsWithTodayAndAllCriteriaOff) {
         EXPECT_EQ(child<QPushButton>(f, "BitBtn3")->text(), QStringLiteral("取消"));
         f->reject();
     });
+}
+
+// Where the cursor stands after the edit has painted (the text scrolls there).
+int paintedCursorX(QLineEdit* edit, int position) {
+    edit->setCursorPosition(position);
+    edit->repaint();
+    return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+}
+
+// The date fields show the widest date of the locale's form whole, left of
+// their drop-down button, and the time fields stay in the same columns.
+TEST_F(FilterDialogTest, DateFieldsShowTheWholeDateOfEveryLocale) {
+    openWith(sixRecordings());
+    const QLocale locales[] = {QLocale(QLocale::Chinese, QLocale::China),
+                               QLocale(QLocale::Chinese, QLocale::Taiwan),
+                               QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany), QLocale::c()};
+    for (const QLocale& locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const DateTimeTexts dates = DateTimeTexts::forLocale(locale);
+        TfmFilter f(*window, window.get(), dates);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_EQ(child<QWidget>(&f, "client")->size(), QSize(373, 197));
+        for (const char* name : {"DateEdit1", "DateEdit2"}) {
+            auto* edit = child<DateEdit>(&f, name);
+            edit->setEnabled(true);
+            edit->setText(dates.dateText(QDate(2028, 12, 28)));
+            const int end = paintedCursorX(edit, int(edit->text().size()));
+            const int start = paintedCursorX(edit, 0);
+            EXPECT_NEAR(end - start, edit->fontMetrics().horizontalAdvance(edit->text()), 1)
+                << name << " scrolls: \"" << edit->text().toStdString() << "\" is cut";
+            auto* drop = edit->findChild<QToolButton*>();
+            ASSERT_NE(drop, nullptr);
+            EXPECT_LT(end, drop->x()) << name << ": the date runs under the button";
+        }
+        const auto place = [&](const char* name) { return child<QWidget>(&f, name)->geometry(); };
+        EXPECT_LT(place("DateEdit1").right(), place("Label3").left());
+        EXPECT_LT(place("Label2").right(), place("DateEdit1").left());
+        EXPECT_GE(place("Label2").left(), place("fDate").right());
+        for (const auto& [date, time] : {std::pair{"DateEdit1", "DateTimePicker1"},
+                                         std::pair{"DateEdit2", "DateTimePicker2"}}) {
+            EXPECT_EQ(place(date).left(), place(time).left()) << time;
+            EXPECT_EQ(place(date).width(), place(time).width()) << time;
+        }
+    }
 }
 
 // Each criterion box enables exactly its own row's settings; "全部禁用"

@@ -12,14 +12,28 @@
 namespace libtest {
 namespace {
 
-class TableTest : public WindowTest {};
+class TableTest : public WindowTest {
+protected:
+    // What the columns grew beyond their designed widths for their texts in
+    // the font in use: the window opens wider by as much.
+    int widened() {
+        const int designed[] = {101, 61, 46, 48, 47, 60, 29, 142};
+        int w = 0;
+        for (int c = 0; c < 8; ++c) {
+            w += table()->columnWidth(c) - designed[c];
+        }
+        return w;
+    }
+};
 
 TEST_F(TableTest, ControlsSizesAndTitles) {
     openWith(sixRecordings());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("音频库"));
-    EXPECT_EQ(window->findChild<QWidget*>("client")->size(), QSize(576, 261));
+    const int grew = widened();
+    EXPECT_GE(grew, 0);
+    EXPECT_EQ(window->findChild<QWidget*>("client")->size(), QSize(576 + grew, 261));
     EXPECT_EQ(table()->objectName(), QStringLiteral("samples"));
-    EXPECT_EQ(table()->geometry(), QRect(0, 0, 545, 229));
+    EXPECT_EQ(table()->geometry(), QRect(0, 0, 545 + grew, 229));
     // The designed widths, or wider where the column's texts need it in the
     // font in use: whole file names and dates (checked in every row).
     const int widths[] = {101, 61, 46, 48, 47, 60, 29, 142};
@@ -60,7 +74,9 @@ TEST_F(TableTest, ControlsSizesAndTitles) {
     for (const Button& b : buttons) {
         auto* w = window->findChild<QAbstractButton*>(b.name);
         ASSERT_NE(w, nullptr) << b.name;
-        EXPECT_EQ(w->geometry(), b.place) << b.name;
+        // Those right of the table move with its opening width.
+        EXPECT_EQ(w->geometry(), b.place.translated(b.place.x() > 545 ? widened() : 0, 0))
+            << b.name;
         EXPECT_EQ(w->toolTip(), QString::fromUtf8(b.hint)) << b.name;
         EXPECT_FALSE(w->icon().isNull()) << b.name;
     }
@@ -77,15 +93,17 @@ TEST_F(TableTest, ControlsSizesAndTitles) {
 
 // The current row in the button highlight, the others in the button face,
 // the title row in the scroll-bar colour; black text inside the cells.
-// The designed size is where the window starts and the least it takes; it
-// grows (and maximises) with the table, what lies right of and below the
-// table moving along. Columns can be dragged wider than the view, which
-// then scrolls sideways.
+// The window starts at the designed size widened by what its columns grew,
+// and takes at least the designed size; it grows (and maximises) with the table, what lies right of
+// and below the table moving along. Columns can be dragged wider than the view, which then scrolls
+// sideways.
 TEST_F(TableTest, TheWindowGrowsWithItsTable) {
     openWith(sixRecordings());
-    EXPECT_EQ(window->size(), QSize(586, 271));
+    EXPECT_EQ(window->size(), QSize(586 + widened(), 271));
     EXPECT_EQ(window->minimumSize(), QSize(586, 271));
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    window->resize(586, 271);
+    QApplication::processEvents();
     const QRect table0 = table()->geometry();
     const QRect close0 = window->findChild<QWidget*>("BitBtn2")->geometry();
     const QRect mark0 = toolButton("bMark")->geometry();

@@ -19,5 +19,6 @@ mg_add_test(recording_program_tests
             ${CMAKE_CURRENT_LIST_DIR}/WavBuilder.h
     LIBS mg_library_core)
 target_compile_definitions(recording_program_tests PRIVATE
-    MG_PROGRAM="$<TARGET_FILE:morrigalstane>" MG_README="${CMAKE_SOURCE_DIR}/README.md")
+    MG_PROGRAM="$<TARGET_FILE:morrigalstane>" MG_README="${CMAKE_SOURCE_DIR}/README.md"
+    MG_TS_FILE="${MG_TS_FILE}")
 add_dependencies(recording_program_tests morrigalstane)

@@ -17,6 +17,7 @@
 
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
+#include "tests/support/TsFile.h"
 
 namespace {
 
@@ -120,6 +121,70 @@ TEST_F(KeepingRun, ALibraryOrClaimThatIsNotARegularFileIsRefusedAtOnceAndLeftAlo
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QString(c.message).arg(path, recs()))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo(path).isFile());
+    }
+}
+
+// The rare lines of a run speak the chosen language: the source text, or its
+// English from the committed translation.
+TEST_F(KeepingRun, RareLinesSpeakTheChosenLanguage) {
+    QString tsError;
+    const auto ts = mgtest::readTsFile(QStringLiteral(MG_TS_FILE), &tsError);
+    ASSERT_TRUE(tsError.isEmpty()) << tsError.toStdString();
+    const QString input = silentInput();
+    const QString claim = QDir(recs()).filePath(".morrigalstane.lock");
+    const QString library = QDir(recs()).filePath("database.dat");
+    const QString notAFolder = dir.filePath("plain-file");
+    ASSERT_TRUE(writeFile(notAFolder, "x"));
+    const QString cut = dir.filePath("cut.wav");
+    ASSERT_TRUE(writeFile(cut, wavFile(1, 8, 8000, eightBit(8000, 1, {})).chopped(1000)));
+    const QString missing = dir.filePath("missing.wav");
+    for (const char* language : {"zh_CN", "en"}) {
+        const bool english = QLatin1String(language) == QLatin1String("en");
+        const auto shown = [&](const char* context, const char* source) {
+            const QString text = english
+                                     ? mgtest::tsTranslation(ts, context, QString::fromUtf8(source))
+                                     : QString::fromUtf8(source);
+            EXPECT_FALSE(text.isEmpty()) << "no English for " << source;
+            return text;
+        };
+        const struct {
+            const char* what;
+            std::function<void()> prepare;
+            QStringList args;
+            QString line;
+        } cases[] = {
+            {"library that is a folder",
+             [&] { QDir().mkpath(library); },
+             {"--input", input, "--records", recs()},
+             shown("Headless", "无法读取 %1：%2").arg(library, shown("SafeWrite", "不是普通文件"))},
+            {"unreadable claim",
+             [&] { writeFile(claim, ""); },
+             {"--input", input, "--records", recs()},
+             shown("Library", "接管了录音文件夹的占用标记 %1（无法读取该标记）").arg(claim)},
+            {"records folder under a file",
+             [] {},
+             {"--input", input, "--records", notAFolder + "/recs"},
+             shown("RecordsFolder", "无法创建或写入录音文件夹 %1").arg(notAFolder + "/recs")},
+            {"short data chunk",
+             [] {},
+             {"--input", cut, "--records", recs()},
+             shown("Headless", "警告：%1 的数据块比其文件头所写的短；处理现有的 %2 字节")
+                 .arg(cut, "7000")},
+            {"input that does not exist",
+             [] {},
+             {"--input", missing, "--records", recs()},
+             shown("Headless", "无法从 %1 录音：%2")
+                 .arg(missing, shown("Headless", "没有这个文件"))},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.what);
+            QDir(recs()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(recs()));
+            c.prepare();
+            const Result r = run(c.args + QStringList{"--language", language});
+            EXPECT_TRUE(r.err.contains(c.line)) << "wanted: " << c.line.toStdString() << "\n"
+                                                << r.err.toStdString();
+        }
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(ProgramRun, UnusableInputIsRefusedWithExitTwoAndNothingWritten) {
         {"unknown compression", wavFile(1, 8, 8000, sound, 0x1234), "compressed format tag 4660"},
         {"three channels", wavFile(3, 8, 8000, sound.left(15000)), "channel count 3"},
         {"64 bits", wavFile(1, 64, 8000, sound.left(16000)), "sample width 64"},
-        {"missing file", QByteArray(), "cannot open"},
+        {"missing file", QByteArray(), ": no such file\n"},
     };
     const QString records = dir.filePath("records");
     for (const BadInput& c : cases) {
@@ -310,6 +310,42 @@ TEST_F(ProgramRun, TheReadmeShowsTheRealUsage) {
 
 bool hasChinese(const QString& text) {
     return text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
+}
+
+// The usage and a refused command line speak the desktop's language: under a
+// Chinese locale every description of the usage is Chinese, under another
+// the usage has no Chinese at all.
+TEST_F(ProgramRun, TheUsageAndARefusalSpeakTheDesktopLanguage) {
+    const struct {
+        const char* locale;
+        bool chinese;
+        const char* usage;
+        const char* refusal;
+    } cases[] = {
+        {"zh_CN.UTF-8", true, "用法：", "morrigalstane: --device “x”不是设备编号\n"},
+        {"en_US.UTF-8", false, "Usage:", "morrigalstane: --device \"x\" is not a device number\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        extraEnv["LC_ALL"] = c.locale;
+        const Result help = run({"--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.startsWith(QString::fromUtf8(c.usage) + "\n"))
+            << help.out.toStdString();
+        int described = 0;
+        for (const QString& line : help.out.split('\n')) {
+            if (line.startsWith("      ")) {
+                ++described;
+                EXPECT_EQ(hasChinese(line), c.chinese) << line.toStdString();
+            }
+        }
+        EXPECT_GT(described, 20);
+        const Result refused = run({"--headless", "--device", "x"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.err.startsWith(QString::fromUtf8(c.refusal)))
+            << refused.err.toStdString();
+        EXPECT_EQ(hasChinese(refused.err), c.chinese) << refused.err.toStdString();
+    }
 }
 
 // Without a sound server (and no card answering ALSA's default device) the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cli/CommandLine.h"
+#include "app/i18n/Language.h"
 
 namespace {
 
@@ -104,7 +105,9 @@ TEST(CommandLineParse, ValueSpellingsReachEveryMode) {
     }
 }
 
+// The reasons in English, the committed translation of their source texts.
 TEST(CommandLineParse, RefusedWithAReason) {
+    ASSERT_TRUE(i18n::install(i18n::Language::English));
     const struct {
         QStringList args;
         const char* reason;
@@ -157,6 +160,7 @@ TEST(CommandLineParse, RefusedWithAReason) {
         EXPECT_TRUE(cl.error.contains(c.reason))
             << c.args.join(' ').toStdString() << ": " << cl.error.toStdString();
     }
+    i18n::install(i18n::Language::Chinese);
 }
 
 }  // namespace

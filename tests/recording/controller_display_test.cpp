@@ -75,6 +75,39 @@ TEST(ChannelLevel, InterleavedFramesGiveEachChannelItsOwnLevel) {
     EXPECT_EQ(r, -32768);
 }
 
+// A 16-bit sample's top byte is the 8-bit sample it would have been, so
+// thresholds keep their meaning at every sample size.
+TEST(ChannelLevel, SixteenBitSamplesCountByTheirTopByte) {
+    const struct {
+        const char* what;
+        std::vector<int16_t> samples;
+        int32_t level;
+    } cases[] = {
+        {"silence", std::vector<int16_t>(500, 0), 0},
+        {"loudest", {0, 32767, -32768}, 32512},
+        {"low bits alone do not count", {255, -1, 100}, 0},
+        {"just below the next step", {511, 0}, 256},
+        {"all negative", std::vector<int16_t>(10, -7000), (-7000 >> 8) * 256},
+        {"all at the bottom", std::vector<int16_t>(10, -32768), -32768},
+        {"empty", {}, -32768},
+        {"peak last", {0, 0, 0, 25600}, 25600},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes;
+        for (int16_t v : c.samples) {
+            bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+            bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        }
+        EXPECT_EQ(ChannelController::channelLevel16(bytes.data(), bytes.size()), c.level) << c.what;
+        // The same as the 8-bit level of the top bytes.
+        std::vector<uint8_t> top;
+        for (int16_t v : c.samples) {
+            top.push_back(static_cast<uint8_t>((v >> 8) + 128));
+        }
+        EXPECT_EQ(ChannelController::channelLevel(top.data(), top.size()), c.level) << c.what;
+    }
+}
+
 TEST(ElapsedText, HoursMinutesSecondsWithAtLeastTwoHourDigits) {
     const struct {
         uint32_t seconds;

@@ -164,7 +164,7 @@ TEST(RecordPath, SaveErrorIsReportedWithoutEntryAndTheSlotIsReset) {
     EXPECT_EQ(rig.view.errors[0].first,
               QString::fromUtf8("保存数据到磁盘出错。\n") +
                   rig.dir.filePath("20240517-140327.wav") +
-                  QStringLiteral(": cannot rename file: No such file or directory"));
+                  QString::fromUtf8(": 无法重命名文件: No such file or directory"));
     EXPECT_TRUE(rig.sink.entries.empty());
     EXPECT_EQ(rig.sink.saves, 1);
     EXPECT_TRUE(rig.c.slot(Slot::Left).samples.isEmpty());

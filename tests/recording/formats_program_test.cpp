@@ -1,5 +1,5 @@
 // FLAC and Opus recordings made by the program: from a file, live from a
-// private PulseAudio server, and after a kill.
+// private PulseAudio server, and after a kill; and 16 kHz 16-bit recordings.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
@@ -189,13 +190,14 @@ protected:
             program.waitForFinished(kSafetyMs);
         }
     }
-    void start(const QString& format) {
+    void start(const QString& format, const QStringList& extra = {}) {
         lines.clear();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
         env.insert("LC_ALL", "C");
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         program.setProcessEnvironment(env);
-        program.start(MG_PROGRAM, {"--headless", "--records", recs(), "--format", format});
+        program.start(MG_PROGRAM,
+                      QStringList{"--headless", "--records", recs(), "--format", format} + extra);
         ASSERT_TRUE(program.waitForStarted(kSafetyMs));
         ASSERT_TRUE(waitFor([](const QStringList& l) {
             return !l.isEmpty() && l[0].startsWith("recording from device 0");
@@ -297,5 +299,189 @@ TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNex
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LiveFormats, ::testing::Values("flac", "opus"));
+
+// ---- wideband ---------------------------------------------------------------
+
+uint32_t le32At(const QByteArray& b, int at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    }
+    return v;
+}
+
+int16_t sampleAt(const QByteArray& pcm16, qsizetype i) {
+    return static_cast<int16_t>(static_cast<uint8_t>(pcm16[2 * i]) |
+                                static_cast<uint8_t>(pcm16[2 * i + 1]) << 8);
+}
+
+// A recording's place in the input, in seconds.
+struct Span {
+    double start = -1;
+    double end = -1;
+};
+
+// A 16 kHz 16-bit recording is a piece of the 16 kHz 16-bit input itself.
+Span spanOf16(const QByteArray& input, const QByteArray& recording) {
+    for (qsizetype at = input.indexOf(recording.left(4000)); at >= 0;
+         at = input.indexOf(recording.left(4000), at + 1)) {
+        if (at % 2 == 0) {
+            return {at / 32000.0, (at + recording.size()) / 32000.0};
+        }
+    }
+    return {};
+}
+
+// An 8 kHz 8-bit recording made from the same input: the offset near `near`
+// (seconds) where its first half second best follows the input's every
+// other sample.
+Span spanOf8(const QByteArray& input, const QByteArray& recording, double near) {
+    const qsizetype n = std::min<qsizetype>(recording.size(), 4000);
+    const qsizetype inputSamples = input.size() / 2;
+    qsizetype best = -1;
+    int64_t bestCost = std::numeric_limits<int64_t>::max();
+    const auto centre = static_cast<qsizetype>(near * 8000);
+    for (qsizetype k = std::max<qsizetype>(0, centre - 4000); k <= centre + 4000; ++k) {
+        if (2 * (k + n) > inputSamples) {
+            break;
+        }
+        int64_t cost = 0;
+        for (qsizetype j = 0; j < n && cost < bestCost; ++j) {
+            const int r = (static_cast<uint8_t>(recording[j]) - 128) * 256;
+            cost += std::abs(r - sampleAt(input, 2 * (k + j)));
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = k;
+        }
+    }
+    return best < 0 ? Span{} : Span{best / 8000.0, (best + recording.size()) / 8000.0};
+}
+
+class WidebandRun : public FormatRun {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
+        ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
+                              "[General]\nMStart=8000\nMStop=2000\nMBreak=1\nMCancel=1\n"));
+        const QString spoken = dir.filePath("spoken.wav");
+        const Result speak =
+            runTool("espeak-ng", {"-m", "-w", spoken,
+                                  "<speak>the first phrase for the recorder<break time=\"2500ms\"/>"
+                                  "and a second one, a little longer than the first<break "
+                                  "time=\"2500ms\"/>the end</speak>"});
+        ASSERT_EQ(speak.exitCode, 0) << speak.err.toStdString();
+        // Band-limited to what 8 kHz holds, so both runs hear the same sound
+        // and only the capture format differs.
+        const Result sox =
+            runTool("sox", {spoken, "-r", "16000", "-b", "16", input(), "lowpass", "3400"});
+        ASSERT_EQ(sox.exitCode, 0) << sox.err.toStdString();
+    }
+    QString input() const { return dir.filePath("speech16k.wav"); }
+    Result record(const QString& records, const QStringList& extra = {}) const {
+        return run(QStringList{"--input", input(), "--records", records, "--start",
+                               "2024-05-17 10:00:00"} +
+                   extra);
+    }
+    QStringList names(const QString& records, const QString& pattern) const {
+        return QDir(records).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(WidebandRun, SixteenKilohertzRecordingsStartAndEndWithinOneBufferOfTheEightKilohertzRun) {
+    const QByteArray source = readFile(input()).mid(44);
+    ASSERT_GT(source.size(), 32000 * 5);
+    const Result narrow = record(dir.filePath("8k"));
+    ASSERT_EQ(narrow.exitCode, 0) << narrow.err.toStdString();
+    const Result wide =
+        record(dir.filePath("16k"), {"--sample-rate", "16000", "--sample-bits", "16"});
+    ASSERT_EQ(wide.exitCode, 0) << wide.err.toStdString();
+    const QStringList narrowNames = names(dir.filePath("8k"), "*.wav");
+    const QStringList wideNames = names(dir.filePath("16k"), "*.wav");
+    ASSERT_GE(wideNames.size(), 2) << wide.out.toStdString();
+    ASSERT_EQ(wideNames, narrowNames) << "the same recordings, by the same names";
+    EXPECT_EQ(recordingLines(wide.out).size(), wideNames.size());
+
+    constexpr double kBuffer = 0.0625;
+    for (qsizetype i = 0; i < wideNames.size(); ++i) {
+        SCOPED_TRACE(wideNames[i].toStdString());
+        const QByteArray wideFile = readFile(dir.filePath("16k/" + wideNames[i]));
+        const QByteArray narrowFile = readFile(dir.filePath("8k/" + narrowNames[i]));
+        EXPECT_EQ(le32At(wideFile, 24), 16000u);
+        EXPECT_EQ(wideFile[34], 16);
+        EXPECT_EQ(le32At(narrowFile, 24), 8000u);
+        EXPECT_EQ(narrowFile[34], 8);
+        const Span w = spanOf16(source, wideFile.mid(44));
+        ASSERT_GE(w.start, 0) << "a 16-bit recording holds the input's own samples";
+        const Span n = spanOf8(source, narrowFile.mid(44), w.start);
+        ASSERT_GE(n.start, 0);
+        EXPECT_LE(std::abs(w.start - n.start), kBuffer) << w.start << " against " << n.start;
+        EXPECT_LE(std::abs(w.end - n.end), kBuffer) << w.end << " against " << n.end;
+    }
+
+    // FLAC at 16 bits holds the WAV run's samples, byte for byte.
+    const QString flacDir = dir.filePath("flac");
+    const Result flac =
+        record(flacDir, {"--sample-rate", "16000", "--sample-bits", "16", "--format", "flac"});
+    ASSERT_EQ(flac.exitCode, 0) << flac.err.toStdString();
+    ASSERT_EQ(names(flacDir, "*.flac").size(), wideNames.size());
+    for (const QString& name : wideNames) {
+        QProcess p;
+        p.start("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little", "--sign=signed",
+                         QDir(flacDir).filePath(name.chopped(3) + "flac")});
+        ASSERT_TRUE(p.waitForFinished(kSafetyMs));
+        EXPECT_EQ(p.readAllStandardOutput(), readFile(dir.filePath("16k/" + name)).mid(44))
+            << name.toStdString();
+    }
+}
+
+TEST_F(WidebandRun, OtherRatesAndSizesAreRefused) {
+    for (const QStringList& bad :
+         {QStringList{"--sample-rate", "44100"}, QStringList{"--sample-bits", "24"},
+          QStringList{"--sample-rate", "x"}}) {
+        const Result r = record(dir.filePath("r"), bad);
+        EXPECT_EQ(r.exitCode, 2) << bad.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(bad[0])) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("r")));
+    }
+}
+
+TEST_F(LiveFormat, LiveCaptureAtSixteenKilohertzSixteenBitsKeepsPhrasesInThatFormat) {
+    start("wav", {"--sample-rate", "16000", "--sample-bits", "16"});
+    ASSERT_TRUE(pulse.play(speech("<speak>a phrase for the recorder</speak>")));
+    ASSERT_TRUE(waitFor([&](const QStringList& l) {
+        return std::any_of(l.begin(), l.end(),
+                           [&](const QString& s) { return s.contains(".wav\tright\t"); });
+    })) << lines.join('\n').toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(kSafetyMs));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    readLines();
+    int checked = 0;
+    for (const QString& line : lines) {
+        if (!line.contains(".wav\t")) {
+            continue;
+        }
+        const QByteArray wav = readFile(QDir(recs()).filePath(line.section('\t', 0, 0)));
+        ASSERT_GT(wav.size(), 44) << line.toStdString();
+        EXPECT_EQ(le32At(wav, 24), 16000u) << line.toStdString();
+        EXPECT_EQ(le32At(wav, 28), 32000u) << line.toStdString();
+        EXPECT_EQ(wav[34], 16) << line.toStdString();
+        EXPECT_EQ(le32At(wav, 40), static_cast<uint32_t>(wav.size() - 44));
+        EXPECT_EQ(wav.size() % 2, 0);
+        if (line.contains("\tright\t")) {
+            // The phrase itself: loud enough to start it, in 16-bit samples.
+            const QByteArray pcm = wav.mid(44);
+            int16_t peak = 0;
+            for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
+                peak = std::max(peak, sampleAt(pcm, i));
+            }
+            EXPECT_GE(peak, 8000) << "RStart is 8000 on the top byte's scale";
+            EXPECT_GT(wav.size() - 44, 32000 / 2) << "at least half a second";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 2) << "the phrase and the left channel's recording";
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 // FLAC and Opus recordings: the recording runs into its journal as PCM and
 // is encoded on the encoder's thread once it ends; decoded by the reference
-// tools (flac, opusdec) the files give back the recorded samples.
+// tools (flac, opusdec) the files give back the recorded samples. Also
+// wideband (16-bit, 16 kHz) recordings in WAV and FLAC.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -59,7 +60,8 @@ void recordOnce(RecordingRig& rig) {
 
 struct EncodedRig : RecordingRig {
     RecordingEncoder encoder{[this](int) { return randomValue; }};
-    explicit EncodedRig(RecordingFormat::Kind kind) : RecordingRig(kMaxWavSamples, 0, QLocale::c(), &encoder) {
+    explicit EncodedRig(RecordingFormat::Kind kind)
+        : RecordingRig(kMaxWavSamples, 0, QLocale::c(), &encoder) {
         RecordingFormat f;
         f.kind = kind;
         c.setFormat(f);
@@ -269,6 +271,142 @@ TEST(Formats, AJournalOfAnEncodedRecordingIsEncodedAtTheNextStart) {
             EXPECT_NEAR(opusSampleCount(path), samples.size(), 160);
         }
     }
+}
+
+// One 62.5 ms buffer of 16-bit samples at 16 kHz: small quiet values that
+// differ from buffer to buffer, and one sample of `peak` when it is not 0.
+QByteArray wideBuffer(int16_t peak, int sequence) {
+    QByteArray b;
+    for (int i = 0; i < 1000; ++i) {
+        int16_t v = static_cast<int16_t>((i * 7 + sequence) % 200 - 100);
+        if (peak != 0 && i == (sequence * 13) % 1000) {
+            v = peak;
+        }
+        b.append(static_cast<char>(v & 0xFF));
+        b.append(static_cast<char>((v >> 8) & 0xFF));
+    }
+    return b;
+}
+
+constexpr SampleFormat kWide{16000, 16};
+
+// Quiet for a second, loud for two, then quiet until the recording ends;
+// returns what the recording must hold: half a second of pre-roll, the
+// loud start buffer, up to the finishing buffer excluded.
+QByteArray recordWide(RecordingRig& rig) {
+    rig.c.setSound(kWide);
+    rig.c.setPreRollMs(500);
+    rig.c.thresholds.LStart = 20000;
+    rig.c.thresholds.LStop = 2000;
+    rig.c.thresholds.LBreak = 1;
+    rig.c.thresholds.LCancel = 1;
+    rig.c.thresholds.RStart = 40000;
+    QByteArray sent;
+    qsizetype start = -1;
+    for (int i = 0; i < 80 && (start < 0 || rig.c.LeftRecording()); ++i) {
+        const bool loud = i >= 16 && i < 48;
+        rig.clock.now = static_cast<uint32_t>(i * 625 / 10);
+        const QByteArray b = wideBuffer(loud ? 25600 : 0, i);
+        if (loud && start < 0) {
+            start = sent.size();
+        }
+        const bool wasRecording = rig.c.LeftRecording();
+        rig.c.Audio1Record(reinterpret_cast<const uint8_t*>(b.constData()),
+                           reinterpret_cast<const uint8_t*>(b.constData()),
+                           static_cast<uint16_t>(b.size()));
+        if (wasRecording && !rig.c.LeftRecording()) {
+            return sent.mid(start - 16000);
+        }
+        sent.append(b);
+    }
+    ADD_FAILURE() << "the recording did not end";
+    return {};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+uint32_t le32At(const QByteArray& b, int at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    }
+    return v;
+}
+
+TEST(Wideband, SixteenBitRecordingsHoldTheirSamplesAndPreRollAsWavAndFlac) {
+    RecordingRig wavRun;
+    const QByteArray samples = recordWide(wavRun);
+    ASSERT_EQ(samples.size() % 2, 0);
+    ASSERT_EQ(wavRun.sink.entries.size(), 1u);
+    const QByteArray wav = wavRun.fileBytes(wavRun.sink.entries[0].fileName);
+    EXPECT_EQ(wav, wavHeader(static_cast<uint32_t>(samples.size()), kWide) + samples);
+    EXPECT_EQ(le32At(wav, 24), 16000u);
+    EXPECT_EQ(le32At(wav, 28), 32000u);
+    EXPECT_EQ(wav[34], 16);
+    // The time shown last (ticks, whatever the format): 3.47 s recorded,
+    // last shown at 2.5 s.
+    EXPECT_EQ(wavRun.sink.entries[0].length, "00:00:02");
+
+    EncodedRig flacRun(RecordingFormat::Kind::Flac);
+    EXPECT_EQ(recordWide(flacRun), samples);
+    flacRun.encoder.drain();
+    ASSERT_EQ(flacRun.sink.entries.size(), 1u);
+    const QString flac = flacRun.dir.filePath(flacRun.sink.entries[0].fileName);
+    EXPECT_EQ(decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                               "--sign=signed", flac}),
+              samples)
+        << "byte for byte";
+    PcmSound sound;
+    QString error;
+    ASSERT_TRUE(LoadPcmSound(flac, sound, &error)) << error.toStdString();
+    EXPECT_EQ(sound.sampleRate, 16000u) << "plays at its own rate";
+    EXPECT_EQ(sound.bitsPerSample, 16);
+    EXPECT_EQ(sound.data, samples);
+}
+
+TEST(Wideband, AKilledSixteenBitRecordingIsRecoveredWithItsRateAndWholeSamples) {
+    QTemporaryDir dir;
+    QByteArray samples;
+    {
+        RecordingRig rig;
+        rig.c.setSound(kWide);
+        rig.c.thresholds.LStart = 20000;
+        rig.c.thresholds.LCancel = 1;
+        rig.c.thresholds.RStart = 40000;
+        for (int i = 0; i < 40; ++i) {  // 2.5 s, all of it recorded
+            rig.clock.now = static_cast<uint32_t>(i * 625 / 10);
+            const QByteArray b = wideBuffer(25600, i);
+            samples.append(b);
+            rig.c.Audio1Record(reinterpret_cast<const uint8_t*>(b.constData()),
+                               reinterpret_cast<const uint8_t*>(b.constData()),
+                               static_cast<uint16_t>(b.size()));
+        }
+        ASSERT_TRUE(rig.c.LeftRecording());
+        const QStringList journals = journalsIn(rig.dir.path());
+        ASSERT_EQ(journals.size(), 2);
+        for (const QString& j : journals) {
+            QByteArray bytes = readAll(j);
+            if (!j.endsWith(".info")) {
+                bytes.append('\x7f');  // a kill in the middle of a sample
+            }
+            QFile out(dir.filePath(QFileInfo(j).fileName()));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+    }
+    Library library(dir.path());
+    ASSERT_TRUE(library.LoadDatabase());
+    const journal::Recovery r = journal::recover(library, [](int) { return 0; });
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join(' ').toStdString();
+    ASSERT_EQ(r.recordings, 1);
+    ASSERT_EQ(library.entries().size(), 1u);
+    EXPECT_EQ(library.entries()[0].text(LibraryEntry::Length), "00:00:02");
+    const QString name = library.entries()[0].text(LibraryEntry::FileName);
+    EXPECT_EQ(readAll(dir.filePath(name)),
+              wavHeader(static_cast<uint32_t>(samples.size()), kWide) + samples);
 }
 
 }  // namespace

@@ -68,10 +68,11 @@ TEST(LongRunInput, AFullLibraryClosesAVolumeAndListsTheNewRecording) {
     const auto found = volumes::find(r.recs());
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].fileName, "database-20240501-20240501.dat");
-    EXPECT_TRUE(r.err.contains("library volume closed: 65535 entries kept in " +
+    // The run speaks the source language: no translation is installed here.
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("音频库分卷已关闭：65535 个条目保存在 ") +
                                QDir(r.recs()).filePath(found[0].fileName)))
         << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains("not listed"));
+    EXPECT_FALSE(r.err.contains(QString::fromUtf8("未列入")));
     EXPECT_EQ(r.listed(found[0].fileName).size(), size_t{Library::kMaxEntries});
     const std::vector<LibraryEntry> fresh = r.listed();
     ASSERT_EQ(fresh.size(), 1u);
@@ -93,7 +94,8 @@ TEST(LongRunInput, RetentionByTheInputsClockRemovesTheOldAndSaysSo) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(QFile::exists(QDir(r.recs()).filePath(QStringLiteral("old%1.wav").arg(i))));
     }
-    EXPECT_TRUE(r.out.contains("retention: removed 3 recordings")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("保留规则：删除了 3 个录音，")))
+        << r.out.toStdString();
     QFile log(QDir(r.recs()).filePath("retention.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count('\n'), 3);

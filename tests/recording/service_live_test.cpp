@@ -230,14 +230,40 @@ TEST_F(ServiceRun, AnUnloadedSinkLoadedAgainPausesTheRecordingOnly) {
         }
     }
     ASSERT_FALSE(index.isEmpty()) << modules.toStdString();
+    // Each reopening connects to the server as a new client: the test
+    // counts them there.
+    QProcess events;
+    events.start("pactl", {"subscribe"});
+    ASSERT_TRUE(events.waitForStarted(kSafetyMs));
     ASSERT_TRUE(pulse.pactl({"unload-module", index}));
     ASSERT_TRUE(waitForErr("; trying to open device 0 again every 5 s\n")) << err().toStdString();
+    const QString atLoss = err();
+
+    // With no source left, alsa-lib's pulse plugin fails each attempt with
+    // "Unable to create stream"; none of that, nor any other line, is
+    // printed while the program tries again.
+    QByteArray seen;
+    QDeadlineTimer safety(kSafetyMs);
+    while (seen.count("Event 'new' on client") < 3 && !safety.hasExpired()) {
+        events.waitForReadyRead(200);
+        seen += events.readAllStandardOutput();
+    }
+    events.kill();
+    events.waitForFinished(kSafetyMs);
+    ASSERT_GE(seen.count("Event 'new' on client"), 3) << seen.constData();
+    EXPECT_EQ(err(), atLoss) << "printed while reopening";
 
     ASSERT_TRUE(pulse.pactl(
         {"load-module", "module-null-sink", "sink_name=" + pulse.sinkName(), "rate=8000"}));
     ASSERT_TRUE(waitForErr("device 0 is back; recording again\n")) << err().toStdString();
     expectRecordingOf("the sink is back", 0);
     EXPECT_EQ(stop(), 0) << err().toStdString();
+    // One line when it went away and one when it came back, in the whole run.
+    const QString all = err();
+    EXPECT_EQ(all.count("again every 5 s"), 1) << all.toStdString();
+    EXPECT_EQ(all.count("is back; recording again"), 1) << all.toStdString();
+    EXPECT_FALSE(all.contains("ALSA lib")) << all.toStdString();
+    EXPECT_FALSE(all.contains("Unable to create stream")) << all.toStdString();
 }
 
 }  // namespace

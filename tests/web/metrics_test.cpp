@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "library/Library.h"
+#include "library/Retention.h"
 
 namespace {
 
@@ -53,12 +59,20 @@ RecorderCounters busyRecorder() {
     r.commandsFailed = 1;
     r.librarySaveFailures = 5;
     r.lastBufferMs = 10'000;
+    // Two sweeps add up; each reason keeps its own count and bytes.
+    retention::Outcome first;
+    first.byReason[static_cast<size_t>(retention::Reason::Age)] = {3, 24'000};
+    first.byReason[static_cast<size_t>(retention::Reason::FreeSpace)] = {1, 500};
+    retention::Outcome second;
+    second.byReason[static_cast<size_t>(retention::Reason::Age)] = {1, 8'000};
+    r.swept(first);
+    r.swept(second);
     return r;
 }
 
 TEST(Metrics, PassPromtoolAndCarryTheCounters) {
     const RecorderCounters r = busyRecorder();
-    const web::MonitorFacts facts{&r, 42, 123456789, 2, 10'100};
+    const web::MonitorFacts facts{&r, 42, 123456789, 2, 10'100, {3, 196'605}};
     const QByteArray text = web::metricsText(facts);
     EXPECT_EQ(promtoolProblems(text), QString()) << text.constData();
     const std::pair<const char*, const char*> expected[] = {
@@ -80,6 +94,14 @@ TEST(Metrics, PassPromtoolAndCarryTheCounters) {
         {"morrigalstane_library_entries", "42"},
         {"morrigalstane_records_free_bytes", "123456789"},
         {"morrigalstane_web_sessions", "2"},
+        {"morrigalstane_retention_removed_total{reason=\"age\"}", "4"},
+        {"morrigalstane_retention_removed_total{reason=\"size\"}", "0"},
+        {"morrigalstane_retention_removed_total{reason=\"free_space\"}", "1"},
+        {"morrigalstane_retention_removed_bytes_total{reason=\"age\"}", "32000"},
+        {"morrigalstane_retention_removed_bytes_total{reason=\"size\"}", "0"},
+        {"morrigalstane_retention_removed_bytes_total{reason=\"free_space\"}", "500"},
+        {"morrigalstane_library_volumes", "3"},
+        {"morrigalstane_library_volume_entries", "196605"},
     };
     for (const auto& [series, value] : expected) {
         EXPECT_EQ(sample(text, series), value) << series;
@@ -91,12 +113,42 @@ TEST(Metrics, PassPromtoolAndCarryTheCounters) {
 }
 
 TEST(Metrics, WithoutARecorderOnlyTheLibraryAndThePage) {
-    const web::MonitorFacts facts{nullptr, 7, -1, 0, 0};
+    const web::MonitorFacts facts{nullptr, 7, -1, 0, 0, {}};
     const QByteArray text = web::metricsText(facts);
     EXPECT_EQ(promtoolProblems(text), QString()) << text.constData();
     EXPECT_EQ(sample(text, "morrigalstane_library_entries"), "7");
     EXPECT_FALSE(text.contains("morrigalstane_recordings_kept_total"));
     EXPECT_FALSE(text.contains("morrigalstane_records_free_bytes")) << "unknown, so not given";
+    EXPECT_FALSE(text.contains("morrigalstane_retention_removed_total"))
+        << "no recorder, no sweeps";
+    EXPECT_EQ(sample(text, "morrigalstane_library_volumes"), "0");
+}
+
+// Volumes are counted by name, their entries by their files' sizes; the
+// current list, a damaged copy and an unrelated file are no volumes.
+TEST(Metrics, ClosedVolumesAndTheirEntries) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::pair<const char*, int> lists[] = {
+        {"database-20250101-20250301.dat", 3},
+        {"database-20250302-20250401b.dat", 1},
+        {"database-20250402-20250403.dat", 2},
+        {"database.dat", 5},
+    };
+    for (const auto& [name, count] : lists) {
+        Library list(dir.path(), name);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(list.AddEntry(QStringLiteral("r%1.wav").arg(i), "2025-01-01", "10:00:00",
+                                      "00:00:05", 0));
+        }
+        ASSERT_TRUE(list.SaveDatabase()) << name;
+    }
+    ASSERT_TRUE(QFile::copy(dir.filePath("database-20250101-20250301.dat"),
+                            dir.filePath("database-damaged-original-20250101-101010.dat")));
+    const web::VolumeFacts v = web::closedVolumes(dir.path());
+    EXPECT_EQ(v.volumes, 3);
+    EXPECT_EQ(v.entries, 6);
+    EXPECT_EQ(web::closedVolumes(dir.filePath("missing")).volumes, 0);
 }
 
 TEST(Health, SaysWhetherCaptureDeliversAndWhyNot) {
@@ -120,7 +172,7 @@ TEST(Health, SaysWhetherCaptureDeliversAndWhyNot) {
         r.deviceLost = c.lost;
         r.lastBufferMs = c.lastBufferMs;
         bool ok = !c.ok;
-        const QJsonObject h = web::health({&r, 3, 1000, 0, c.nowMs}, &ok);
+        const QJsonObject h = web::health({&r, 3, 1000, 0, c.nowMs, {}}, &ok);
         EXPECT_EQ(ok, c.ok) << c.capture;
         EXPECT_EQ(h.value("ok").toBool(), c.ok);
         EXPECT_EQ(h.value("capture").toString(), c.capture);

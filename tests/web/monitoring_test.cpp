@@ -1,11 +1,15 @@
 // The built program with --headless --web, as a monitor sees it: /metrics
 // answers a Bearer token (the web token or the separate metrics token) in a
-// text promtool accepts, with the recordings it keeps; /api/health says
-// whether capture delivers, and why not once the sound server is gone.
+// text promtool accepts, with the recordings it keeps, what retention
+// removed and the library's volumes; /api/health says whether capture
+// delivers, and why not once the sound server is gone.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +19,7 @@
 #include <QThread>
 #include <csignal>
 
+#include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
 #include "tests/support/PulseServer.h"
 #include "tests/web/RawHttp.h"
@@ -25,9 +30,32 @@ constexpr int kSafetyMs = 60000;  // only stops a broken run from hanging
 constexpr char kMetricsToken[] = "monitoring-only-0123456789";
 
 // One channel; speech makes a recording, a second of quiet ends it.
+// Recordings older than 30 days go.
 constexpr char kSettings[] =
     "[General]\nMixerMode=0\nMStart=8000\nMStop=2000\nMBreak=1\nMCancel=1\n"
-    "MetricsToken=monitoring-only-0123456789\n";
+    "MetricsToken=monitoring-only-0123456789\nKeepDays=30\n";
+constexpr char kOldRecording[] = "old.wav";
+constexpr qint64 kOldBytes = 44 + 8000;
+
+// A library from an earlier year: one recording too old to keep (its date
+// text unreadable, so its file's time counts), and a closed volume of two
+// entries whose files are gone (so retention leaves them).
+bool earlierLibrary(const QString& records) {
+    const QString old = QDir(records).filePath(kOldRecording);
+    QFile file(old);
+    if (!QDir().mkpath(records) ||
+        !wavtest::writeFile(old, wavtest::wavFile(1, 8, 8000, QByteArray(8000, '\x80'))) ||
+        !file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)),
+                          QFileDevice::FileModificationTime)) {
+        return false;
+    }
+    Library current(records);
+    Library volume(records, "database-20250101-20250102.dat");
+    return current.AddEntry(kOldRecording, "?", "?", "00:00:01", 2) && current.SaveDatabase() &&
+           volume.AddEntry("gone1.wav", "?", "?", "00:00:01", 2) &&
+           volume.AddEntry("gone2.wav", "?", "?", "00:00:01", 2) && volume.SaveDatabase();
+}
 
 QString promtoolProblems(const QByteArray& text) {
     QProcess promtool;
@@ -70,6 +98,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
         ASSERT_TRUE(
             wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), kSettings));
+        ASSERT_TRUE(earlierLibrary(dir.filePath("recs")));
+        ASSERT_EQ(QFileInfo(dir.filePath("recs/old.wav")).size(), kOldBytes);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
         env.insert("LC_ALL", "C");
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
@@ -142,7 +172,14 @@ TEST_F(Monitoring, MetricsAnswerABearerTokenInPrometheusText) {
         EXPECT_GT(
             sample(r.body, "morrigalstane_recorded_seconds_total{channel=\"mono\"}").toDouble(),
             1.0);
+        EXPECT_EQ(sample(r.body, "morrigalstane_retention_removed_total{reason=\"age\"}"), "1");
+        EXPECT_EQ(sample(r.body, "morrigalstane_retention_removed_bytes_total{reason=\"age\"}"),
+                  QString::number(kOldBytes));
+        EXPECT_EQ(sample(r.body, "morrigalstane_retention_removed_total{reason=\"size\"}"), "0");
+        EXPECT_EQ(sample(r.body, "morrigalstane_library_volumes"), "1");
+        EXPECT_EQ(sample(r.body, "morrigalstane_library_volume_entries"), "2");
     }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("recs/old.wav")));
     // Neither a missing nor a wrong token, and the metrics token reaches
     // nothing else.
     const RawResponse none = get("/metrics");

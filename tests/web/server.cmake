@@ -11,4 +11,4 @@ mg_add_test(web_server_tests
 # /metrics and /api/health texts, checked with promtool (package prometheus).
 mg_add_test(web_metrics_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/metrics_test.cpp
-    LIBS mg_web)
+    LIBS mg_web mg_recording)

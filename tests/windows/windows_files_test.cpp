@@ -45,7 +45,7 @@ TEST(WindowsFiles, FailureNamesTheSystemReasonAndLeavesNothing) {
     QString error;
     EXPECT_EQ(safewrite::replaceFile(dir.filePath(QStringLiteral("no/such/x.dat")), {"x"}, &error),
               safewrite::Result::Failed);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot create file: "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8("无法创建文件: "))) << error.toStdString();
     EXPECT_GT(error.size(), 20);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
@@ -68,6 +68,15 @@ TEST(WindowsRecordsFolder, ProgramFilesIsAnInstalledPlace) {
     EXPECT_FALSE(RecordsFolder::isInstalledProgramDir(QStringLiteral("C:/Program Files2/M")));
     EXPECT_FALSE(RecordsFolder::isInstalledProgramDir(QStringLiteral("D:/Tools/Morrigalstane")));
     qputenv("ProgramFiles", saved);
+}
+
+// The per-user installer's folder, under the user's programs folder.
+TEST(WindowsRecordsFolder, TheUsersProgramsFolderIsAnInstalledPlace) {
+    const QString local = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    ASSERT_FALSE(local.isEmpty()) << "Windows always sets LOCALAPPDATA";
+    EXPECT_TRUE(
+        RecordsFolder::isInstalledProgramDir(local + QStringLiteral("/Programs/Morrigalstane")));
+    EXPECT_FALSE(RecordsFolder::isInstalledProgramDir(local + QStringLiteral("/Morrigalstane")));
 }
 
 }  // namespace
