@@ -67,8 +67,9 @@ void RecordsController::FormShow() {
 }
 
 bool RecordsController::FormClose() {
+    followVolumeFile();
     QString error;
-    if (!library_->SaveDatabase(&error)) {
+    if (!(volume_ ? volume_->write(&error) : library_->SaveDatabase(&error))) {
         MessageBox::applicationError(
             view_.dialogParent(),
             tr("无法创建文件 \"%1\"。%2")
@@ -83,9 +84,50 @@ bool RecordsController::FormClose() {
 void RecordsController::showLibrary(Library& library) {
     bStopClick();
     library_ = &library;
+    volume_ = nullptr;
     searchStarted_ = false;
     grid_.FillGrid(library_->entries());
     view_.stateChanged();
+}
+
+void RecordsController::showVolume(VolumeFile& volume) {
+    showLibrary(volume.library());
+    volume_ = &volume;
+}
+
+void RecordsController::followVolumeFile() {
+    if (!volume_ || !volume_->changedOnDisk()) {
+        return;
+    }
+    QString error;
+    if (!volume_->read(&error)) {
+        MessageBox::applicationError(
+            view_.dialogParent(),
+            tr("无法打开文件 \"%1\"。%2")
+                .arg(QDir::toNativeSeparators(library_->databasePath()), error));
+    }
+    library_->DropMissingFiles();
+    grid_.FollowEntries(library_->entries());
+    // Marks live in the table; the entries keep them for a rebuilt table.
+    for (int r = 0; r < grid_.rowCount(); ++r) {
+        if (LibraryEntry* e =
+                entry_edits::find(*library_, grid_.cell(r, RecordsGrid::kNameColumn))) {
+            e->fields[LibraryEntry::Mark] = grid_.cell(r, RecordsGrid::kMarkColumn);
+        }
+    }
+    view_.stateChanged();
+}
+
+// Every edit of a volume is written at once, as the web page does, so a
+// later read by another view starts from it.
+void RecordsController::saveVolumeEdit() {
+    QString error;
+    if (volume_ && !volume_->write(&error)) {
+        MessageBox::applicationError(
+            view_.dialogParent(),
+            tr("无法创建文件 \"%1\"。%2")
+                .arg(QDir::toNativeSeparators(library_->databasePath()), error));
+    }
 }
 
 // ---- mark, comment --------------------------------------------------------
@@ -113,6 +155,7 @@ void RecordsController::bDescriptionClick() {
     if (!text) {
         return;
     }
+    followVolumeFile();
     // A recording that ended while the box was open may have rebuilt the
     // table: the row is found again by its file name.
     const int now = grid_.rowOfFileName(name);
@@ -120,6 +163,7 @@ void RecordsController::bDescriptionClick() {
         grid_.setCell(now, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
     }
     entry_edits::setComment(*library_, name, *text);
+    saveVolumeEdit();
 }
 
 // ---- delete -----------------------------------------------------------------
@@ -134,6 +178,7 @@ QString RecordsController::deleteQuestion(int row) const {
 }
 
 void RecordsController::bDelClick() {
+    followVolumeFile();
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
     if (name.isEmpty()) {
@@ -143,6 +188,7 @@ void RecordsController::bDelClick() {
     if (MessageBox::confirm(view_.dialogParent(), deleteQuestion(row)) == MessageBox::Answer::No) {
         return;
     }
+    followVolumeFile();
     const QString path = wavPath(name);
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QString reason;
@@ -155,9 +201,11 @@ void RecordsController::bDelClick() {
         grid_.DeleteGridRow(grid_.rowOfFileName(name));
     }
     library_->PurgeDeleted();
+    saveVolumeEdit();
 }
 
 void RecordsController::bDelMarkClick() {
+    followVolumeFile();
     std::vector<int> marked;
     for (int r = 0; r < grid_.rowCount(); ++r) {
         if (grid_.isMarked(r)) {
@@ -183,6 +231,7 @@ void RecordsController::bDelMarkClick() {
     }
     // The rows go by the names marked when the question was asked, in case
     // the table was rebuilt while it was open.
+    followVolumeFile();
     QStringList failed;
     for (const QByteArray& name : markedNames) {
         QString reason;
@@ -196,6 +245,7 @@ void RecordsController::bDelMarkClick() {
         }
     }
     library_->PurgeDeleted();
+    saveVolumeEdit();
     // Bottom up, so the rows above keep their places and their order.
     for (int r = grid_.rowCount() - 1; r >= 0; --r) {
         if (grid_.cell(r, RecordsGrid::kNameColumn).isEmpty()) {
@@ -252,6 +302,7 @@ bool RecordsController::copyOver(const QString& from, const QString& to) {
 // ---- playback ---------------------------------------------------------------
 
 void RecordsController::bPlayClick() {
+    followVolumeFile();
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
     const QString path = library_->recordingFile(Library::decode(name));
@@ -264,6 +315,7 @@ void RecordsController::bPlayClick() {
     if (grid_.cell(row, RecordsGrid::kListenedColumn) == listenedNo()) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedPartly());
         entry_edits::playbackStarted(*library_, name);
+        saveVolumeEdit();
     }
     playingFile_ = name;
     playerEnabled_ = true;
@@ -282,11 +334,14 @@ void RecordsController::MediaPlayer1Notify() {
     setButtons(true, false, false);
     playerEnabled_ = false;
     player_.close();
+    followVolumeFile();
     const int row = grid_.rowOfFileName(playingFile_);
     if (row >= 0) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedYes());
     }
-    entry_edits::playedToEnd(*library_, playingFile_);
+    if (entry_edits::playedToEnd(*library_, playingFile_)) {
+        saveVolumeEdit();
+    }
 }
 
 void RecordsController::bStopClick() {

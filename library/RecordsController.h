@@ -12,6 +12,7 @@
 #include "audio/MediaPlayer.h"
 #include "library/Library.h"
 #include "library/RecordsGrid.h"
+#include "library/VolumeFile.h"
 
 class QWidget;
 
@@ -52,6 +53,10 @@ public:
     // Showing another one stops playback and fills the table with it.
     Library& library() const { return *library_; }
     void showLibrary(Library& library);
+    void showVolume(VolumeFile& volume);
+    // A volume shown is read again when others wrote its file since; the
+    // table follows, keeping marks and the current row where it can.
+    void followVolumeFile();
 
     // Commands.
     void bMarkClick();
@@ -92,8 +97,10 @@ private:
     void setButtons(bool play, bool stop, bool pause);
     QString deleteQuestion(int row) const;
     static bool copyOver(const QString& from, const QString& to);
+    void saveVolumeEdit();
 
-    Library* library_;  // the list shown: database.dat or a closed volume
+    Library* library_;              // the list shown: database.dat or a closed volume
+    VolumeFile* volume_ = nullptr;  // the closed volume shown, if any
     RecordsGrid& grid_;
     MediaPlayer& player_;
     std::function<void()> setMicLine_;

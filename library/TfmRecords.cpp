@@ -300,7 +300,7 @@ void TfmRecords::fillVolumeChoice() {
             tr("%1 – %2").arg(v.first.toString(Qt::ISODate), v.last.toString(Qt::ISODate)),
             v.fileName);
     }
-    const int shown = volume_ ? volumeChoice_->findData(volume_->fileName()) : 0;
+    const int shown = volume_ ? volumeChoice_->findData(volume_->library().fileName()) : 0;
     volumeChoice_->setCurrentIndex(std::max(0, shown));
     showVolumeChoice(!found.empty() || volume_);
 }
@@ -322,7 +322,7 @@ void TfmRecords::showVolumeChoice(bool shown) {
 
 void TfmRecords::chooseVolume(int index) {
     const QString name = volumeChoice_->itemData(index).toString();
-    if (name == (volume_ ? volume_->fileName() : QString())) {
+    if (name == (volume_ ? volume_->library().fileName() : QString())) {
         return;
     }
     if (!leaveVolume()) {
@@ -331,16 +331,16 @@ void TfmRecords::chooseVolume(int index) {
     }
     filter_.reset();
     if (!name.isEmpty()) {
-        auto volume = std::make_unique<Library>(library_.recordsDir(), name);
+        auto volume = std::make_unique<VolumeFile>(library_.recordsDir(), name);
         QString error;
-        if (volume->LoadDatabase(&error)) {
-            volume->DropMissingFiles();
+        if (volume->read(&error)) {
+            volume->library().DropMissingFiles();
             volume_ = std::move(volume);
-            controller_->showLibrary(*volume_);
+            controller_->showVolume(*volume_);
         } else {
             MessageBox::applicationError(
                 this, tr("无法打开文件 \"%1\"。%2")
-                          .arg(QDir::toNativeSeparators(volume->databasePath()), error));
+                          .arg(QDir::toNativeSeparators(volume->library().databasePath()), error));
         }
     }
     fillVolumeChoice();
@@ -389,6 +389,16 @@ void TfmRecords::showEvent(QShowEvent* event) {
         move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
     controller_->FormShow();
+    controller_->followVolumeFile();
+}
+
+// Back in the window after the web page or retention may have changed the
+// volume shown.
+void TfmRecords::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        controller_->followVolumeFile();
+    }
 }
 
 bool TfmRecords::eventFilter(QObject* watched, QEvent* event) {
