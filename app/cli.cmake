@@ -52,6 +52,7 @@ endif()
 add_library(mg_cli STATIC
     ${MG_CLI_DIR}/cli/CommandLine.cpp ${MG_CLI_DIR}/cli/CommandLine.h
     ${MG_CLI_DIR}/cli/Headless.cpp ${MG_CLI_DIR}/cli/Headless.h
+    ${MG_CLI_DIR}/cli/RecorderStatus.h
     ${MG_CLI_DIR}/cli/SignalPipe.h ${MG_CLI_DIR}/cli/FolderSync.h
     ${MG_CLI_DIR}/cli/WebAccess.cpp ${MG_CLI_DIR}/cli/WebAccess.h
     ${MG_CLI_PLATFORM_SOURCES})

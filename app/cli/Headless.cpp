@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/cli/FolderSync.h"
+#include "app/cli/RecorderStatus.h"
 #include "app/cli/SignalPipe.h"
 #include "app/cli/WebAccess.h"
 #include "app/service/JournalLog.h"
@@ -298,17 +299,17 @@ void configureRecorder(TAudio& audio, bool stereo, int device) {
 void applySettings(const SettingsStore& settings, ChannelController& c, QTextStream& err) {
     settings.readThresholds(c.thresholds);
     if (settings.flag(settings::kLeftChannelDisable)) {
-        c.rbLeftDisableClick(true);
+        c.setDisabled(Slot::Left, true);
     }
     if (settings.flag(settings::kRightChannelDisable)) {
-        c.rbRightDisableClick(true);
+        c.setDisabled(Slot::Right, true);
     }
     if (settings.flag(settings::kLeftManual)) {
-        c.rbLeftManualClick();
+        c.setMode(Slot::Left, SlotMode::Manual);
         err << journal::warning << shown(kManualNote[0]) << Qt::endl;
     }
     if (settings.flag(settings::kRightManual)) {
-        c.rbRightManualClick();
+        c.setMode(Slot::Right, SlotMode::Manual);
         err << journal::warning << shown(kManualNote[1]) << Qt::endl;
     }
 }
@@ -461,19 +462,6 @@ struct Run {
         }
     }
 };
-
-// What the web page shows of the recorder.
-web::LiveStatus liveStatus(const Run& run, bool stereo) {
-    web::LiveStatus s;
-    s.stereo = stereo;
-    for (int i = 0; i < 2; ++i) {
-        const auto& slot = run.controller.slot(i ? Slot::Right : Slot::Left);
-        s.level[i] = run.view.levels[i];
-        s.recording[i] = slot.recording;
-        s.elapsed[i] = slot.elapsed;
-    }
-    return s;
-}
 
 bool isStereo(TAudio& audio) {
     return audio.Recorder().Channels() == TChannels::Stereo;
@@ -791,7 +779,10 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     if (!options.web.isEmpty()) {
         webPage = WebAccess::start(
             options.web, settings, *run.library, [&run] { run.sink.saveNow(); },
-            [&run, &audio] { return liveStatus(run, isStereo(audio)); }, out, err, &run.counters);
+            [&run, &audio] {
+                return liveStatusOf(run.controller, run.view.levels, isStereo(audio));
+            },
+            out, err, &run.counters);
         if (!webPage) {
             audio.Recorder().Stop();
             return kExitRefused;

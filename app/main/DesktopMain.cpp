@@ -15,7 +15,6 @@
 #include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
-#include "audio/MixerSettings.h"
 #include "audio/platform/NativeSound.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -121,13 +120,7 @@ int runDesktop(int argc, char** argv) {
                              recordsDir.isEmpty() ? RecordsFolder::wanted(wantedDir) : recordsDir});
     TfmSetup fmSetup(fmMain, &fmMain);
     TfmRecords fmRecords(
-        library,
-        [&fmMain] {
-            if (fmMain.MicSource != 0) {
-                fmMain.audio().Mixer().SetControl(0, fmMain.MicSource, 65535, 65535, false);
-            }
-        },
-        player, &fmMain);
+        library, [&fmMain] { fmMain.microphone().openForPlayback(); }, player, &fmMain);
     fmMain.setWindows(&fmSetup, &fmRecords);
     if (!recordsDir.isEmpty()) {
         fmMain.reportRecovery(journal::recover(library));

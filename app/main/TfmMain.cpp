@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/cli/RecorderStatus.h"
 #include "app/dialogs/DialogLook.h"
-#include "app/dialogs/GoWebsite.h"
 #include "app/dialogs/SoundSettings.h"
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
+#include "app/main/TrayMenu.h"
 #include "app/service/Autostart.h"
 #include "audio/DeviceNames.h"
-#include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
 #include "library/Retention.h"
@@ -88,6 +88,7 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
     ProgramLook::applyWindowLook(this);
     setFixedSize(kStereoWidth, kClientHeight);
     setUpAudio();
+    microphone_ = std::make_unique<MicrophoneLine>(parts_.mixers, *Audio1);
     ControllerContext context{[this] { return Audio1->Recorder().Channels() == TChannels::Stereo; },
                               parts_.clock,
                               parts_.dateTime,
@@ -153,23 +154,45 @@ void TfmMain::setUpAudio() {
 
 void TfmMain::connectControls() {
     auto& u = *ui_;
-    connect(u.rbLeftAuto, &QRadioButton::clicked, this, [this] { controller_->rbLeftAutoClick(); });
-    connect(u.rbRightAuto, &QRadioButton::clicked, this,
-            [this] { controller_->rbRightAutoClick(); });
-    connect(u.rbLeftManual, &QRadioButton::clicked, this,
-            [this] { controller_->rbLeftManualClick(); });
-    connect(u.rbRightManual, &QRadioButton::clicked, this,
-            [this] { controller_->rbRightManualClick(); });
+    connect(u.rbLeftAuto, &QRadioButton::clicked, this, [this] { rbLeftAutoClick(); });
+    connect(u.rbRightAuto, &QRadioButton::clicked, this, [this] { rbRightAutoClick(); });
+    connect(u.rbLeftManual, &QRadioButton::clicked, this, [this] { rbLeftManualClick(); });
+    connect(u.rbRightManual, &QRadioButton::clicked, this, [this] { rbRightManualClick(); });
     connect(u.rbLeftDisable, &QCheckBox::clicked, this,
-            [this](bool on) { controller_->rbLeftDisableClick(on); });
+            [this](bool on) { rbLeftDisableClick(on); });
     connect(u.rbRightDisable, &QCheckBox::clicked, this,
-            [this](bool on) { controller_->rbRightDisableClick(on); });
-    connect(u.bLRecord, &TImgBtn::clicked, this, [this] { controller_->bLRecordClick(); });
-    connect(u.bRRecord, &TImgBtn::clicked, this, [this] { controller_->bRRecordClick(); });
+            [this](bool on) { rbRightDisableClick(on); });
+    connect(u.bLRecord, &TImgBtn::clicked, this, [this] { bLRecordClick(); });
+    connect(u.bRRecord, &TImgBtn::clicked, this, [this] { bRRecordClick(); });
     connect(u.rbLeftListen, &QCheckBox::clicked, this, [this] { Listen(); });
     connect(u.Img_AudioLib, &TImgBtn::clicked, this, [this] { btnJournalClick(); });
     connect(u.Img_Settings, &TImgBtn::clicked, this, [this] { btnSetupClick(); });
     connect(u.Img_about, &TImgBtn::clicked, this, [this] { btnAboutClick(); });
+}
+
+void TfmMain::rbLeftAutoClick() {
+    controller_->setMode(Slot::Left, SlotMode::Automatic);
+}
+void TfmMain::rbRightAutoClick() {
+    controller_->setMode(Slot::Right, SlotMode::Automatic);
+}
+void TfmMain::rbLeftManualClick() {
+    controller_->setMode(Slot::Left, SlotMode::Manual);
+}
+void TfmMain::rbRightManualClick() {
+    controller_->setMode(Slot::Right, SlotMode::Manual);
+}
+void TfmMain::rbLeftDisableClick(bool ticked) {
+    controller_->setDisabled(Slot::Left, ticked);
+}
+void TfmMain::rbRightDisableClick(bool ticked) {
+    controller_->setDisabled(Slot::Right, ticked);
+}
+void TfmMain::bLRecordClick() {
+    controller_->toggleRecord(Slot::Left);
+}
+void TfmMain::bRRecordClick() {
+    controller_->toggleRecord(Slot::Right);
 }
 
 void TfmMain::setWindows(TfmSetup* setup, TfmRecords* records) {
@@ -190,7 +213,7 @@ bool TfmMain::FormCreate() {
     }
     findMicrophone();
     setUpCharts();
-    muteMicrophone();
+    microphone_->keepAndMute();  // nothing is monitored at start
     controller_->captureStarted();
     if (!Audio1->Recorder().Start()) {
         showStartFailed();
@@ -202,7 +225,8 @@ bool TfmMain::FormCreate() {
     }
     setFixedHeight(kClientHeight);
     MessageBox::setApplicationTitle(QStringLiteral("Morrigalstane v1.0"));
-    createTrayIcon();
+    TrayIcon = createTrayIcon(this, {[this] { Show1Click(); }, [this] { btnJournalClick(); },
+                                     [this] { Exit1Click(); }, [this] { RestoreFromTray(); }});
     copyRightArtwork();
     loadButtonPictures();
     setRecordButtonPictures(Slot::Left, ui_->bLRecord->tag() == 1);
@@ -402,19 +426,19 @@ void TfmMain::loadFlags() {
     const std::function<void()> apply[] = {
         [&] {
             u.rbLeftDisable->setChecked(true);
-            controller_->rbLeftDisableClick(true);
+            rbLeftDisableClick(true);
         },
         [&] {
             u.rbRightDisable->setChecked(true);
-            controller_->rbRightDisableClick(true);
+            rbRightDisableClick(true);
         },
         [&] {
             u.rbLeftManual->setChecked(true);
-            controller_->rbLeftManualClick();
+            rbLeftManualClick();
         },
         [&] {
             u.rbRightManual->setChecked(true);
-            controller_->rbRightManualClick();
+            rbRightManualClick();
         },
     };
     for (int i = 0; i < 4; ++i) {
@@ -470,13 +494,13 @@ void TfmMain::applyMixerDevice() {
     if (id == Audio1->MixerDeviceID()) {
         return;
     }
-    if (started_ && MicSource != 0) {
-        Audio1->Mixer().SetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute);
+    if (started_) {
+        microphone_->restore();
     }
     Audio1->setMixerDeviceID(id);
     if (started_) {
         findMicrophone();
-        muteMicrophone();
+        microphone_->keepAndMute();
         Listen();
     }
 }
@@ -484,13 +508,12 @@ void TfmMain::applyMixerDevice() {
 // ---- start-up helpers -----------------------------------------------------
 
 void TfmMain::findMicrophone() {
-    MicSource = FindMicrophoneSource(
-        parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()), [this](const QString& code) {
-            MessageBox::plain(this, tr(kMixerFailed).arg(Audio1->MixerDeviceID()).arg(code));
-        });
+    microphone_->find([this](const QString& code) {
+        MessageBox::plain(this, tr(kMixerFailed).arg(Audio1->MixerDeviceID()).arg(code));
+    });
     const QString hint = tr(kMonitorUnavailable);
     for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
-        if (MicSource == 0) {
+        if (!microphone_->present()) {
             w->setEnabled(false);
             w->setToolTip(hint);
         } else if (w->toolTip() == hint) {
@@ -510,17 +533,6 @@ void TfmMain::setUpCharts() {
     }
     ui_->LChart->setSweepPoint(-1);
     ui_->RChart->setSweepPoint(-1);
-}
-
-// Nothing is monitored at start. Without a microphone line the mixer is left
-// alone: line (0, 0) is the whole playback side.
-void TfmMain::muteMicrophone() {
-    if (MicSource == 0) {
-        return;
-    }
-    uint8_t flags = 0;
-    Audio1->Mixer().GetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute, flags);
-    Audio1->Mixer().SetControl(0, MicSource, 0, 0, true);
 }
 
 bool TfmMain::makeRecordsFolder() {
@@ -555,33 +567,6 @@ void TfmMain::reportRecovery(const journal::Recovery& r) {
         box.blocking = false;
         MessageBox::show(box);
     }
-}
-
-void TfmMain::createTrayIcon() {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
-    auto add = [this](const char* name, const QString& caption, std::function<void()> f) {
-        QAction* a = PopupMenu1->addAction(caption);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, std::move(f));
-    };
-    add("Show1", tr("显示"), [this] { Show1Click(); });
-    add("Audiolibrary1", tr("音频库"), [this] { btnJournalClick(); });
-    PopupMenu1->addSeparator()->setObjectName("N2");
-    add("Visitwebsite1", tr("访问网站"), [] { GoWebsite(QString::fromLatin1(kMakerWebSite)); });
-    PopupMenu1->addSeparator()->setObjectName("N1");
-    add("Exit1", tr("退出"), [this] { Exit1Click(); });
-
-    TrayIcon = new QSystemTrayIcon(ProgramLook::programIcon(), this);
-    TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setToolTip(MessageBox::applicationTitle());
-    TrayIcon->setContextMenu(PopupMenu1);
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](auto reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) {
-            RestoreFromTray();
-        }
-    });
-    TrayIcon->setVisible(true);
 }
 
 void TfmMain::copyRightArtwork() {
@@ -638,9 +623,7 @@ void TfmMain::FormClose() {
     if (!started_) {
         return;  // the start-up was abandoned: nothing to restore or save
     }
-    if (MicSource != 0) {
-        Audio1->Mixer().SetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute);
-    }
+    microphone_->restore();
     ui_->LeftIndicator->setActive(false);
     ui_->RightIndicator->setActive(false);
     // Closed while the library is open (logout, a stop signal): the library
@@ -724,17 +707,8 @@ void TfmMain::changeEvent(QEvent* event) {
 }
 
 void TfmMain::Listen() {
-    if (MicSource == 0) {
-        return;
-    }
-    const bool left = ui_->rbLeftListen->isChecked();
-    const bool right = ui_->rbRightListen->isChecked();
-    if (channels() == TChannels::Mono) {
-        Audio1->Mixer().SetControl(0, MicSource, 65535, 65535, !left);
-    } else {
-        Audio1->Mixer().SetControl(0, MicSource, left ? 65535 : 0, right ? 65535 : 0,
-                                   !left && !right);
-    }
+    microphone_->listen(ui_->rbLeftListen->isChecked(), ui_->rbRightListen->isChecked(),
+                        channels() == TChannels::Mono);
 }
 
 // ---- RecordingView ----------------------------------------------------------
@@ -749,15 +723,7 @@ void TfmMain::showLevels(int32_t left, int32_t right, bool rightPresent) {
 }
 
 web::LiveStatus TfmMain::liveStatus() const {
-    web::LiveStatus s;
-    s.stereo = channels() == TChannels::Stereo;
-    for (int i = 0; i < 2; ++i) {
-        const auto& slot = controller_->slot(i ? Slot::Right : Slot::Left);
-        s.level[i] = shownLevels_[i];
-        s.recording[i] = slot.recording;
-        s.elapsed[i] = slot.elapsed;
-    }
-    return s;
+    return liveStatusOf(*controller_, shownLevels_, channels() == TChannels::Stereo);
 }
 
 void TfmMain::showChartPoint(int point, int32_t left, int32_t right) {
@@ -793,7 +759,7 @@ void TfmMain::setSlotControlsEnabled(Slot slot, bool enabled) {
     (left ? u.rbLeftAuto : u.rbRightAuto)->setEnabled(enabled);
     (left ? u.rbLeftManual : u.rbRightManual)->setEnabled(enabled);
     (left ? u.bLRecord : u.bRRecord)->setEnabled(enabled);
-    if (MicSource != 0) {
+    if (microphone_->present()) {
         (left ? u.rbLeftListen : u.rbRightListen)->setEnabled(enabled);
     }
 }

@@ -4,7 +4,6 @@
 // sequences.
 #include <QAbstractButton>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include <set>
 
 #include "app/dialogs/SetupHost.h"
+#include "app/main/MicrophoneLine.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
 #include "recording/ChannelController.h"
@@ -68,10 +68,8 @@ public:
     RecordingCommand* recordingCommand() { return command_.get(); }
     Ui::TfmMain& ui() { return *ui_; }
     int DeviceID = -1;
-    int MicSource = 0;
-    uint16_t SavedMicLeft = 0;
-    uint16_t SavedMicRight = 0;
-    bool SavedMicMute = false;
+    // The microphone line of the mixer in use (monitoring, playback).
+    MicrophoneLine& microphone() { return *microphone_; }
     QSystemTrayIcon* trayIcon() const { return TrayIcon; }
     // True once the close sequence has run (it runs once).
     bool closed() const { return closed_; }
@@ -145,14 +143,20 @@ protected:
 private:
     void setUpAudio();
     void connectControls();
+    void rbLeftAutoClick();
+    void rbRightAutoClick();
+    void rbLeftManualClick();
+    void rbRightManualClick();
+    void rbLeftDisableClick(bool ticked);
+    void rbRightDisableClick(bool ticked);
+    void bLRecordClick();
+    void bRRecordClick();
     void setCaptionsAndHints();
     static void keepApart(QAbstractButton* radio, QWidget* button, int limit);
     void setUpCharts();
     void findMicrophone();
     void applyMixerDevice();
-    void muteMicrophone();
     bool makeRecordsFolder();
-    void createTrayIcon();
     void copyRightArtwork();
     void loadButtonPictures();
     void setRecordButtonPictures(Slot slot, bool showStop);
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<Ui::TfmMain> ui_;
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
+    std::unique_ptr<MicrophoneLine> microphone_;
     RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
     std::unique_ptr<retention::Sweeper> sweeper_;
@@ -179,7 +184,6 @@ private:
     void requestSweep();
     std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
-    QMenu* PopupMenu1 = nullptr;
     QPointer<TfmSetup> fmSetup;
     QPointer<TfmRecords> fmRecords;
     bool started_ = false;

@@ -503,9 +503,9 @@ TEST(MainWindowMixer, MicrophoneMutedAtStartAndRestoredAtClose) {
     rig.settings->setText("MixerMode", "1");
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    EXPECT_EQ(w.MicSource, 2);
-    EXPECT_EQ(w.SavedMicLeft, 30000);
-    EXPECT_EQ(w.SavedMicRight, 20000);
+    EXPECT_EQ(w.microphone().source(), 2);
+    EXPECT_EQ(w.microphone().savedLeft(), 30000);
+    EXPECT_EQ(w.microphone().savedRight(), 20000);
     ASSERT_FALSE(rig.micWrites().empty());
     EXPECT_EQ(rig.micWrites().back().values, std::vector<uint32_t>{1});  // muted
     w.ui().rbLeftListen->click();                                        // left half audible
@@ -523,7 +523,7 @@ TEST(MainWindowMixer, WithoutMicrophoneLineTheMixerIsLeftAlone) {
     rig.settings->setText("MixerMode", "1");
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    EXPECT_EQ(w.MicSource, 0);
+    EXPECT_EQ(w.microphone().source(), 0);
     EXPECT_FALSE(w.ui().rbLeftListen->isEnabled());
     EXPECT_FALSE(w.ui().rbLeftListen->toolTip().isEmpty());
     w.close();
@@ -691,8 +691,8 @@ TEST(MainWindowMixer, MicrophoneLineIsOnTheChosenCard) {
     rig.settings->setNumber("DeviceID", 1);
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    EXPECT_EQ(w.MicSource, 2);
-    EXPECT_EQ(w.SavedMicLeft, 30000);
+    EXPECT_EQ(w.microphone().source(), 2);
+    EXPECT_EQ(w.microphone().savedLeft(), 30000);
     ASSERT_FALSE(rig.mixers.writes(card).empty());
     EXPECT_EQ(rig.mixers.writes(card).back().values, std::vector<uint32_t>{1});
     w.ui().rbLeftListen->click();
@@ -708,7 +708,7 @@ TEST(MainWindowMixer, MicrophoneLineIsOnTheChosenCard) {
     ASSERT_EQ(restored.size(), 2u);
     EXPECT_EQ(restored[0].values, (std::vector<uint32_t>{30000, 20000}));
     EXPECT_EQ(restored[1].values, std::vector<uint32_t>{0});
-    EXPECT_EQ(w.MicSource, 0);
+    EXPECT_EQ(w.microphone().source(), 0);
     EXPECT_FALSE(w.ui().rbLeftListen->isEnabled());
     w.close();
     EXPECT_TRUE(rig.mixers.writes(rig.mixerId).empty());
