@@ -7,6 +7,8 @@ add_library(mg_main STATIC
     ${MG_MAIN_DIR}/MicrophoneLine.cpp
     ${MG_MAIN_DIR}/TrayMenu.h
     ${MG_MAIN_DIR}/TrayMenu.cpp
+    ${MG_MAIN_DIR}/MainSetup.h
+    ${MG_MAIN_DIR}/MainSetup.cpp
     ${MG_MAIN_DIR}/SingleInstance.h
     ${MG_MAIN_DIR}/SingleInstance.cpp
     ${MG_MAIN_DIR}/QtTranslations.h

@@ -118,7 +118,7 @@ int runDesktop(int argc, char** argv) {
     // why it cannot be used, and records nothing.
     TfmMain fmMain(MainParts{waves, mixers, clock, dateTime, settings, library,
                              recordsDir.isEmpty() ? RecordsFolder::wanted(wantedDir) : recordsDir});
-    TfmSetup fmSetup(fmMain, &fmMain);
+    TfmSetup fmSetup(fmMain.setupHost(), &fmMain);
     TfmRecords fmRecords(
         library, [&fmMain] { fmMain.microphone().openForPlayback(); }, player, &fmMain);
     fmMain.setWindows(&fmSetup, &fmRecords);

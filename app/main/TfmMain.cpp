@@ -10,12 +10,11 @@
 
 #include "app/cli/RecorderStatus.h"
 #include "app/dialogs/DialogLook.h"
-#include "app/dialogs/SoundSettings.h"
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/TrayMenu.h"
-#include "app/service/Autostart.h"
+#include "app/settings/RecorderSettings.h"
 #include "audio/DeviceNames.h"
 #include "library/Library.h"
 #include "library/MessageBox.h"
@@ -33,7 +32,6 @@ namespace {
 const char* const kLoading = QT_TRANSLATE_NOOP("TfmMain", "载入");
 const char* const kNoDevice = QT_TRANSLATE_NOOP("TfmMain", "没找到音频设备");
 const char* const kNoDeviceChosen = QT_TRANSLATE_NOOP("TfmMain", "没有选择音频设备");
-const char* const kAutostartFailed = QT_TRANSLATE_NOOP("TfmMain", "无法更改登录时启动：%1");
 const char* const kFirstRun = QT_TRANSLATE_NOOP(
     "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
 const char* const kMonitorUnavailable =
@@ -334,7 +332,7 @@ void TfmMain::setUpRetention() {
         connect(hourlySweep_, &QTimer::timeout, this, [this] { requestSweep(); });
         hourlySweep_->start(std::chrono::hours(1));
     }
-    const RetentionValues v = retention();
+    const RetentionValues v = RecorderSettings::readRetention(parts_.settings);
     sweeper_->setRules(
         retention::Rules::fromSettings(v.keepDays, v.keepGB, v.minFreeMB, v.keepCommented));
     requestSweep();
@@ -344,21 +342,6 @@ void TfmMain::requestSweep() {
     if (!parts_.recordsDir.isEmpty() && parts_.library.recordsDir() == parts_.recordsDir) {
         sweeper_->request(parts_.dateTime.now());
     }
-}
-
-RetentionValues TfmMain::retention() const {
-    const SettingsStore& s = parts_.settings;
-    return {s.value(settings::kKeepDays), s.value(settings::kKeepGB), s.value(settings::kMinFreeMB),
-            s.value(settings::kKeepCommented) != 0};
-}
-
-void TfmMain::setRetention(const RetentionValues& values) {
-    SettingsStore& s = parts_.settings;
-    s.setValue(settings::kKeepDays, values.keepDays);
-    s.setValue(settings::kKeepGB, values.keepGB);
-    s.setValue(settings::kMinFreeMB, values.minFreeMB);
-    s.setValue(settings::kKeepCommented, values.keepCommented ? 1 : 0);
-    setUpRetention();
 }
 
 void TfmMain::setUpCommand() {
@@ -408,7 +391,7 @@ bool TfmMain::resolveDevice() {
         DeviceID = 0;
     }
     if (DeviceID == -1) {
-        const int chosen = TfmDevices::choose(waveInNames(), DeviceID, nullptr);
+        const int chosen = TfmDevices::choose(WaveInDeviceNames(parts_.waves), DeviceID, nullptr);
         if (chosen >= 0) {
             DeviceID = chosen;
         }
@@ -837,75 +820,14 @@ void TfmMain::SaveDatabase() {
     parts_.library.SaveDatabaseInBackground();
 }
 
-// ---- SetupHost --------------------------------------------------------------
+// ---- settings dialogs -------------------------------------------------------
 
-bool TfmMain::anyRecording() const {
-    return controller_->LeftRecording() || controller_->RightRecording();
-}
-
-void TfmMain::finishRecordings() {
-    controller_->FinishAllRecordings();
+SetupHost& TfmMain::setupHost() {
+    return setup_;
 }
 
 TChannels TfmMain::channels() const {
     return Audio1->Recorder().Channels();
-}
-
-void TfmMain::setChannels(TChannels mode) {
-    Audio1->Recorder().setChannels(mode);
-}
-
-ThresholdValues& TfmMain::thresholds() {
-    return controller_->thresholds;
-}
-
-int TfmMain::preRollMs() const {
-    return controller_->preRollMs();
-}
-
-void TfmMain::setPreRollMs(int ms) {
-    controller_->setPreRollMs(ms);
-}
-
-bool TfmMain::autostart() const {
-    return autostart::isOn();
-}
-
-void TfmMain::setAutostart(bool on) {
-    QString error;
-    if (!autostart::apply(on, QCoreApplication::applicationFilePath(), &error)) {
-        MessageBox::error(this, tr(kAutostartFailed).arg(error));
-        return;
-    }
-    parts_.settings.setFlag(settings::kAutostart.qname(), on);
-}
-
-void TfmMain::setDefaultThresholds() {
-    controller_->thresholds.SetDefaultThresholds();
-}
-
-int TfmMain::waveInCount() const {
-    return static_cast<int>(parts_.waves.waveInCount());
-}
-
-QStringList TfmMain::waveInNames() const {
-    return WaveInDeviceNames(parts_.waves);
-}
-
-void TfmMain::stopRecorder() {
-    Audio1->Recorder().Stop();
-}
-
-bool TfmMain::startRecorder() {
-    controller_->captureStarted();
-    const bool started = Audio1->Recorder().Start();
-    showCapturing(started);
-    counters_.deviceLost = counters_.deviceLost && !started;
-    return started;
-}
-
-void TfmMain::recentreHorizontally() {
-    CentreHorizontally(this);
 }
 
 // The box keeps its first line and adds what failed and what to try; the
@@ -924,13 +846,5 @@ void TfmMain::showStartFailed() {
 void TfmMain::showCapturing(bool capturing) {
     for (QLabel* note : notCapturing_) {
         note->setVisible(!capturing);
-    }
-}
-
-void TfmMain::openSoundSettings() {
-    if (!OpenSoundSettings()) {
-        // Not awaited: the settings dialog stays usable.
-        MessageBox::show({this, MessageBox::infoTitle(), NoSoundSettingsText(),
-                          MessageBox::Icon::Information, MessageBox::Buttons::Ok, false});
     }
 }

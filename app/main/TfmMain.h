@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/dialogs/SetupHost.h"
+#include "app/main/MainSetup.h"
 #include "app/main/MicrophoneLine.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
@@ -49,7 +50,7 @@ struct MainParts {
     QString recordsDir;
 };
 
-class TfmMain : public QWidget, public RecordingView, public RecordingSink, public SetupHost {
+class TfmMain : public QWidget, public RecordingView, public RecordingSink {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("Morrigalstane");
@@ -108,29 +109,9 @@ public:
                   const QString& length, int channel) override;
     void SaveDatabase() override;
 
-    // SetupHost
-    bool anyRecording() const override;
-    void finishRecordings() override;
-    TChannels channels() const override;
-    void setChannels(TChannels mode) override;
-    ThresholdValues& thresholds() override;
-    RetentionValues retention() const override;
-    void setRetention(const RetentionValues& values) override;
-    int preRollMs() const override;
-    void setPreRollMs(int ms) override;
-    void setDefaultThresholds() override;
-    int deviceId() const override { return DeviceID; }
-    void setDeviceId(int id) override { DeviceID = id; }
-    int waveInCount() const override;
-    QStringList waveInNames() const override;
-    void stopRecorder() override;
-    bool startRecorder() override;
-    void applyChannelMode() override { ApplyChannelMode(); }
-    void recentreHorizontally() override;
-    void showStartFailed() override;
-    void openSoundSettings() override;
-    bool autostart() const override;
-    void setAutostart(bool on) override;
+    // What the settings dialogs change.
+    SetupHost& setupHost();
+    TChannels channels() const;
 
     void ApplyChannelMode();
     bool LoadSettings();
@@ -141,6 +122,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class MainSetup;
+
     void setUpAudio();
     void connectControls();
     void rbLeftAutoClick();
@@ -168,6 +151,7 @@ private:
     void setUpCommand();
     void makeDropNotes();
     void showCapturing(bool capturing);
+    void showStartFailed();
     void commandFailed(RecordingCommand::Failure kind, const QString& text);
 
     MainParts parts_;
@@ -175,6 +159,7 @@ private:
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
     std::unique_ptr<MicrophoneLine> microphone_;
+    MainSetup setup_{*this};
     RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
     std::unique_ptr<retention::Sweeper> sweeper_;

@@ -261,7 +261,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(w.thresholds().at(i), values[i]) << ThresholdValues::kNames[i];
+        EXPECT_EQ(w.controller().thresholds.at(i), values[i]) << ThresholdValues::kNames[i];
     }
     EXPECT_TRUE(w.ui().rbLeftManual->isChecked());
     EXPECT_TRUE(w.ui().bLRecord->isVisibleTo(&w));
@@ -269,7 +269,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     EXPECT_FALSE(w.ui().rbRightAuto->isEnabled());
     EXPECT_EQ(w.width(), 311);
 
-    w.thresholds().MStart = 7777;
+    w.controller().thresholds.MStart = 7777;
     w.close();
     SettingsStore after(rig.dir.filePath("settings.ini"));
     EXPECT_EQ(after.text("MixerMode"), QString("0"));
@@ -288,8 +288,8 @@ TEST(MainWindowSettings, UnreadableNumberCountsAsMissing) {
     rig.settings->setText("LStart", "12abc");
     rig.settings->setNumber("LStop", 500);
     ASSERT_TRUE(rig.start());
-    EXPECT_EQ(rig.window->thresholds().LStart, 18000);
-    EXPECT_EQ(rig.window->thresholds().LStop, 500);
+    EXPECT_EQ(rig.window->controller().thresholds.LStart, 18000);
+    EXPECT_EQ(rig.window->controller().thresholds.LStop, 500);
 }
 
 TEST(MainWindowControls, ModeHandlersMirrorTheSlot) {
@@ -535,7 +535,7 @@ TEST(MainWindowSetup, ModeSwitchResizesRecentresAndRestartsCaptureOnce) {
     rig.settings->setText("MixerMode", "1");
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    TfmSetup setup(w, &w);
+    TfmSetup setup(w.setupHost(), &w);
     struct Step {
         const char* radio;
         int width;
@@ -583,7 +583,7 @@ TEST(MainWindowSetup, MicrophoneSettingsWithoutAProgramSayWhatToInstall) {
                 shown.push_back(r);
                 return MessageBox::Answer::Ok;
             });
-            rig.window->openSoundSettings();
+            rig.window->setupHost().openSoundSettings();
         }
         qputenv("PATH", savedPath);
         if (installed) {

@@ -137,7 +137,7 @@ public:
         if (!main->FormCreate()) {
             return false;
         }
-        setup = std::make_unique<TfmSetup>(*main, main.get());
+        setup = std::make_unique<TfmSetup>(main->setupHost(), main.get());
         recordsWindow = std::make_unique<TfmRecords>(
             *library, [] {}, player, main.get());
         main->setWindows(setup.get(), recordsWindow.get());
@@ -346,13 +346,13 @@ void mainWindows(Shooter& shooter) {
         TfmPorog porog(stereo.main.get());
         porog.setCaptions(QCoreApplication::translate("TfmSetup", "自动录音 (左)"),
                           QCoreApplication::translate("TfmSetup", " 左声道 "));
-        porog.load(stereo.main->thresholds().left());
+        porog.load(stereo.main->controller().thresholds.left());
         shooter.shoot(&porog, "thresholds");
 
         TfmAbout about(stereo.main.get());
         shooter.shoot(&about, "about");
 
-        TfmDevices devices(stereo.main->waveInNames(), 0, stereo.main.get());
+        TfmDevices devices(stereo.main->setupHost().waveInNames(), 0, stereo.main.get());
         shooter.shoot(&devices, "device-chooser");
 
         stereo.recordsWindow->prepareOpening();
