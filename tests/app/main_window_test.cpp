@@ -27,6 +27,7 @@
 #include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
+#include "app/settings/SettingKeys.h"
 #include "audio/platform/sim/SimMixer.h"
 #include "audio/platform/sim/SimPlayback.h"
 #include "audio/platform/sim/SimWave.h"
@@ -253,7 +254,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     // Distinct values, each within the threshold dialog's ranges.
     const int32_t values[12] = {20000, 1001, 2, 1003, 20004, 1005, 6, 1007, 20008, 1009, 10, 1011};
     for (int i = 0; i < 12; ++i) {
-        s.setNumber(ThresholdValues::kNames[i], values[i]);
+        s.setNumber(settings::kThresholds[i]->qname(), values[i]);
     }
     s.setText("LeftManual", "1");
     s.setText("RightChannelDisable", "1");
@@ -261,7 +262,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(w.controller().thresholds.at(i), values[i]) << ThresholdValues::kNames[i];
+        EXPECT_EQ(w.controller().thresholds.at(i), values[i]) << settings::kThresholds[i]->name;
     }
     EXPECT_TRUE(w.ui().rbLeftManual->isChecked());
     EXPECT_TRUE(w.ui().bLRecord->isVisibleTo(&w));
