@@ -53,8 +53,7 @@ std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& librar
     if (port <= 0) {
         return nullptr;
     }
-    const QString address =
-        settings.text(WebAccess::kWebAddress).value_or(QStringLiteral("127.0.0.1"));
+    const QString address = settings.textValue(settings::kWebAddress);
     QTextStream out(stdout);
     QTextStream err(stderr);
     return WebAccess::start(

@@ -70,9 +70,6 @@ constexpr int kStereoWidth = 625;
 constexpr int kMonoWidth = 311;
 constexpr int kClientHeight = 280;
 
-const char* kFlagNames[] = {"LeftChannelDisable", "RightChannelDisable", "LeftManual",
-                            "RightManual"};
-
 }  // namespace
 
 TfmMain::TfmMain(MainParts parts, QWidget* parent)
@@ -291,23 +288,20 @@ void TfmMain::setCaptionsAndHints() {
 // ---- settings -------------------------------------------------------------
 
 bool TfmMain::LoadSettings() {
-    SettingsStore& s = parts_.settings;
-    if (auto mode = s.text(SettingsStore::kMixerMode)) {
-        if (*mode == "0") {
-            Audio1->Recorder().setChannels(TChannels::Mono);
-        }
-    } else {
+    const RecorderSettings r = RecorderSettings::read(parts_.settings);
+    if (!r.stereo) {
         Audio1->Recorder().setChannels(askFirstRun() ? TChannels::Stereo : TChannels::Mono);
+    } else if (!*r.stereo) {
+        Audio1->Recorder().setChannels(TChannels::Mono);
     }
-    if (!resolveDevice()) {
+    if (!resolveDevice(r.deviceId)) {
         return false;
     }
-    s.readThresholds(controller_->thresholds);
-    loadFlags();
-    controller_->setPreRollMs(s.value(settings::kPreRollMs));
-    controller_->setSortableNames(s.textValue(settings::kFileNames) ==
-                                  QLatin1String(settings::kIsoFileNames));
-    setUpCommand();
+    r.applyTo(*controller_);
+    showFlags(r);
+    command_ = r.makeCommand(
+        *controller_, counters_,
+        [this](RecordingCommand::Failure kind, const QString& text) { commandFailed(kind, text); });
     setUpRetention();
     ApplyChannelMode();
     return true;
@@ -344,23 +338,6 @@ void TfmMain::requestSweep() {
     }
 }
 
-void TfmMain::setUpCommand() {
-    command_ = std::make_unique<RecordingCommand>(
-        parts_.settings.text(SettingsStore::kOnRecording).value_or(QString()));
-    if (!command_->enabled()) {
-        controller_->OnKept = nullptr;
-        return;
-    }
-    command_->onFailure = [this](RecordingCommand::Failure kind, const QString& text) {
-        ++counters_.commandsFailed;
-        commandFailed(kind, text);
-    };
-    controller_->OnKept = [this](const KeptRecording& kept) {
-        ++counters_.commandsRun;
-        command_->run(kept);
-    };
-}
-
 // Every failure goes to stderr; the window shows the first of each kind only,
 // so a broken upload does not bury it in boxes.
 void TfmMain::commandFailed(RecordingCommand::Failure kind, const QString& text) {
@@ -379,9 +356,9 @@ bool TfmMain::askFirstRun() {
     return MessageBox::ask(this, tr(kFirstRun)) != MessageBox::Answer::No;
 }
 
-bool TfmMain::resolveDevice() {
-    if (auto id = parts_.settings.number(SettingsStore::kDeviceID)) {
-        DeviceID = *id;
+bool TfmMain::resolveDevice(std::optional<int32_t> stored) {
+    if (stored) {
+        DeviceID = *stored;
     }
     const int n = static_cast<int>(parts_.waves.waveInCount());
     if (DeviceID >= 0 && DeviceID > n - 1) {
@@ -403,30 +380,17 @@ bool TfmMain::resolveDevice() {
     return true;
 }
 
-// Checking a box runs the same handler as a user's click.
-void TfmMain::loadFlags() {
+// The boxes show the flags the controller was given.
+void TfmMain::showFlags(const RecorderSettings& r) {
     auto& u = *ui_;
-    const std::function<void()> apply[] = {
-        [&] {
-            u.rbLeftDisable->setChecked(true);
-            rbLeftDisableClick(true);
-        },
-        [&] {
-            u.rbRightDisable->setChecked(true);
-            rbRightDisableClick(true);
-        },
-        [&] {
-            u.rbLeftManual->setChecked(true);
-            rbLeftManualClick();
-        },
-        [&] {
-            u.rbRightManual->setChecked(true);
-            rbRightManualClick();
-        },
-    };
-    for (int i = 0; i < 4; ++i) {
-        if (parts_.settings.flag(kFlagNames[i])) {
-            apply[i]();
+    QAbstractButton* const disable[] = {u.rbLeftDisable, u.rbRightDisable};
+    QAbstractButton* const manual[] = {u.rbLeftManual, u.rbRightManual};
+    for (int i = 0; i < 2; ++i) {
+        if (r.disabled[i]) {
+            disable[i]->setChecked(true);
+        }
+        if (r.manual[i]) {
+            manual[i]->setChecked(true);
         }
     }
 }
@@ -434,20 +398,14 @@ void TfmMain::loadFlags() {
 void TfmMain::SaveSettings() {
     SettingsStore& s = parts_.settings;
     auto& u = *ui_;
-    s.setText(SettingsStore::kMixerMode, channels() == TChannels::Stereo ? "1" : "0");
-    const bool flags[] = {u.rbLeftDisable->isChecked(), u.rbRightDisable->isChecked(),
-                          u.rbLeftManual->isChecked(), u.rbRightManual->isChecked()};
-    for (int i = 0; i < 4; ++i) {
-        s.setFlag(kFlagNames[i], flags[i]);
-    }
-    for (int i = 0; i < 12; ++i) {
-        s.setNumber(ThresholdValues::kNames[i], controller_->thresholds.at(i));
-    }
-    // Written only once used, so a settings file without it stays as it was.
-    if (controller_->preRollMs() != 0 || s.contains(SettingsStore::kPreRollMs)) {
-        s.setNumber(SettingsStore::kPreRollMs, controller_->preRollMs());
-    }
-    s.setNumber(SettingsStore::kDeviceID, DeviceID);
+    RecorderSettings r;
+    r.stereo = channels() == TChannels::Stereo;
+    r.disabled = {u.rbLeftDisable->isChecked(), u.rbRightDisable->isChecked()};
+    r.manual = {u.rbLeftManual->isChecked(), u.rbRightManual->isChecked()};
+    r.thresholds = controller_->thresholds;
+    r.preRollMs = controller_->preRollMs();
+    r.deviceId = DeviceID;
+    r.write(s);
     if (!s.sync()) {
         const QString text = tr(kSettingsNotSaved).arg(QDir::toNativeSeparators(s.location()));
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());

@@ -10,11 +10,13 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/dialogs/SetupHost.h"
 #include "app/main/MainSetup.h"
 #include "app/main/MicrophoneLine.h"
+#include "app/settings/RecorderSettings.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
 #include "recording/ChannelController.h"
@@ -144,11 +146,10 @@ private:
     void loadButtonPictures();
     void setRecordButtonPictures(Slot slot, bool showStop);
     bool askFirstRun();
-    bool resolveDevice();
-    void loadFlags();
+    bool resolveDevice(std::optional<int32_t> stored);
+    void showFlags(const RecorderSettings& r);
     void FormClose();
     void deviceLost(const QString& text);
-    void setUpCommand();
     void makeDropNotes();
     void showCapturing(bool capturing);
     void showStartFailed();
