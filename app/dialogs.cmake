@@ -22,4 +22,4 @@ add_library(mg_dialogs STATIC
     ${CMAKE_SOURCE_DIR}/resources/TfmAbout.ui
     ${CMAKE_SOURCE_DIR}/resources/TfmDevices.ui
 )
-target_link_libraries(mg_dialogs PUBLIC Qt6::Widgets mg_display mg_message_box)
+target_link_libraries(mg_dialogs PUBLIC Qt6::Widgets mg_display mg_message_box mg_recording)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -397,10 +398,15 @@ std::optional<QString> TfmRecords::askComment(const QString& current) {
 std::optional<QString> TfmRecords::askExportPath(const QString& proposedName,
                                                  const QString& startDir) {
     // An empty folder lets the dialog open where it was used last.
-    QFileDialog dialog(this, tr("输出为 wav 文件..."), startDir, tr("wav 文件 (*.wav)"));
+    // A FLAC or Opus recording is exported as it is, under its own suffix.
+    const QString suffix = QFileInfo(proposedName).suffix().toLower();
+    const bool wav = suffix.isEmpty() || suffix == QStringLiteral("wav");
+    QFileDialog dialog(this, wav ? tr("输出为 wav 文件...") : tr("输出为 %1 文件...").arg(suffix),
+                       startDir,
+                       wav ? tr("wav 文件 (*.wav)") : tr("%1 文件 (*.%1)").arg(suffix));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    dialog.setDefaultSuffix(wav ? QStringLiteral("wav") : suffix);
     dialog.setSizeGripEnabled(true);
     dialog.setOption(QFileDialog::DontUseNativeDialog, !useNativeFileDialog);
     dialog.selectFile(proposedName);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +15,7 @@
 #endif
 
 #include "recording/Clock.h"
+#include "recording/RecordingEncoder.h"
 
 ChannelController::ChannelController(ControllerContext context) : ctx_(std::move(context)) {}
 
@@ -412,12 +414,14 @@ void ChannelController::startSlot(Slot s, uint32_t preRollSamples) {
     st.startTime = ctx_.texts.timeText(st.startAt);  // 5
     // 2: an empty recording, on the disk from its first sample.
     const int channel = channelCode(s);
-    st.info = JournalInfo{{}, st.startDate, st.startTime, channel, cancelSeconds(channel), {}, {}};
+    st.info = JournalInfo{
+        {}, st.startDate, st.startTime, channel, cancelSeconds(channel), startFormat(), {}, {}};
     if (ctx_.sortableNames) {
         st.info.nameDate = st.startAt.toString(QStringLiteral("yyyyMMdd"));
         st.info.nameTime = st.startAt.toString(QStringLiteral("HHmmss"));
     }
-    st.info.fileName = plainRecordFileName(st.info.nameDateText(), st.info.nameTimeText());
+    st.info.fileName = plainRecordFileName(st.info.nameDateText(), st.info.nameTimeText(),
+                                           st.info.format.suffix());
     st.samples.begin(ctx_.recordsDir,
                      s == Slot::Right ? QStringLiteral("right") : QStringLiteral("left"), st.info,
                      ctx_.maxSamples, ctx_.syncEachFile, ctx_.journalAfter);
@@ -427,6 +431,14 @@ int ChannelController::cancelSeconds(int channel) const {
     return channel == 0   ? thresholds.LCancel
            : channel == 1 ? thresholds.RCancel
                           : thresholds.MCancel;
+}
+
+RecordingFormat ChannelController::startFormat() const {
+    return ctx_.encoder ? ctx_.format : RecordingFormat{};
+}
+
+bool ChannelController::encodes(const SlotState& st) const {
+    return ctx_.encoder && st.samples.info().format.encoded();
 }
 
 void ChannelController::FinishRecording(bool Right) {
@@ -450,8 +462,10 @@ void ChannelController::finishSlot(Slot s) {
     st.finishing = true;
     // 1: the plain name; the file takes a free one when that is taken.
     QString fileName = st.info.fileName;
-    const int channel = channelCode(s);                  // 2
-    const bool kept = SaveRecording(fileName, channel);  // 3
+    const int channel = channelCode(s);  // 2
+    // An encoded recording is listed once its file is written.
+    const bool encoded = encodes(st);
+    const bool kept = SaveRecording(fileName, channel) && !encoded;  // 3
     if (kept) {
         ctx_.sink.AddEntry(fileName, st.startDate, st.startTime, st.elapsed, channel);
     }
@@ -497,16 +511,62 @@ bool ChannelController::SaveRecording(QString& fileName, int channel) {
         countDrop(channel, RecorderCounters::Drop::TooShort);
         return false;
     }
+    if (encodes(st)) {
+        return handToEncoder(st, channel);
+    }
     QString error;
     if (!st.samples.finish(fileName, ctx_.random, &error)) {
-        countDrop(channel, RecorderCounters::Drop::WriteFailed);
-        // Which file, and the system's reason (a full disk, no permission).
-        ctx_.view.showError(shown(kSaveError) + u'\n' + error, shown(kErrorCaption));
-        writeHealth_.failed(currentTick_);  // nothing new starts until writes succeed
+        saveFailed(channel, error);
         st.resume = st.resume || st.buttonTag == 1;
         return false;
     }
     return true;
+}
+
+bool ChannelController::handToEncoder(SlotState& st, int channel) {
+    PcmRecording pcm;
+    QString error;
+    if (!st.samples.finishPcm(pcm, &error)) {
+        saveFailed(channel, error);
+        st.resume = st.resume || st.buttonTag == 1;
+        return false;
+    }
+    pcm.length = st.elapsed;
+    const KeptRecording kept{{}, channel, st.startAt, currentTick_ - st.startTick + st.preRollMs};
+    ctx_.encoder->submit(std::move(pcm), [this, kept](const RecordingEncoder::Done& done) {
+        if (!done.written) {
+            saveFailed(kept.channel, done.error);
+            return;
+        }
+        if (!done.encodeError.isEmpty()) {
+            ctx_.view.showError(
+                shown(kEncodeError) + QStringLiteral(" (") + done.encodeError + u')',
+                shown(kErrorCaption));
+        }
+        const JournalInfo& info = done.pcm.info;
+        ctx_.sink.AddEntry(done.fileName, info.date, info.time, done.pcm.length, kept.channel);
+        ctx_.sink.SaveDatabase();
+        if (!done.pcm.infoPath.isEmpty()) {
+            QFile::remove(done.pcm.infoPath);
+        }
+        if (ctx_.counters) {
+            ctx_.counters->kept(kept.channel, kept.start, kept.lengthMs);
+        }
+        if (OnKept) {
+            KeptRecording k = kept;
+            k.path = QDir(done.pcm.dir).absoluteFilePath(done.fileName);
+            OnKept(k);
+        }
+    });
+    return true;
+}
+
+// Which file, and the system's reason (a full disk, no permission); nothing
+// new starts until writes succeed.
+void ChannelController::saveFailed(int channel, const QString& error) {
+    countDrop(channel, RecorderCounters::Drop::WriteFailed);
+    ctx_.view.showError(shown(kSaveError) + u'\n' + error, shown(kErrorCaption));
+    writeHealth_.failed(ctx_.clock.tick());
 }
 
 // ---- buttons and modes ------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "recording/DateTimeText.h"
 #include "recording/RecorderCounters.h"
 #include "recording/RecordingFiles.h"
+#include "recording/RecordingFormat.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingView.h"
 #include "recording/SampleRing.h"
@@ -20,6 +21,7 @@
 #include "recording/WriteHealth.h"
 
 class Clock;
+class RecordingEncoder;
 
 // A recording that was kept and entered in the library.
 struct KeptRecording {
@@ -44,6 +46,11 @@ struct ControllerContext {
     // (0: every buffer goes to the journal as it comes). File input read
     // as fast as it goes writes most recordings once, at their end.
     uint32_t journalAfter = 0;
+    // The kind of file a recording becomes, fixed at its start. FLAC and
+    // Opus recordings go to the encoder when they end and are listed once
+    // their file is written (without an encoder every recording is WAV).
+    RecordingFormat format = {};
+    RecordingEncoder* encoder = nullptr;
     // Files named yyyyMMdd-HHmmss.wav whatever the locale's formats.
     bool sortableNames = false;
     RecorderCounters* counters = nullptr;  // kept and dropped recordings, when set
@@ -60,6 +67,8 @@ public:
         QT_TRANSLATE_NOOP("ChannelController", "写入流出错");
     static constexpr const char* kSaveError =
         QT_TRANSLATE_NOOP("ChannelController", "保存数据到磁盘出错。");
+    static constexpr const char* kEncodeError =
+        QT_TRANSLATE_NOOP("ChannelController", "无法压缩录音，已保存为 WAV 文件。");
     static constexpr const char* kWritesStopped =
         QT_TRANSLATE_NOOP("ChannelController",
                           "磁盘已满或无法写入，录音已停止并保留已写部分；可写入后自动继续录音。");
@@ -101,6 +110,10 @@ public:
     // Called after a kept recording is in the library and the library saved.
     std::function<void(const KeptRecording&)> OnKept;
 
+    // The kind of file the recordings started from now on become.
+    void setFormat(const RecordingFormat& format) { ctx_.format = format; }
+    const RecordingFormat& format() const { return ctx_.format; }
+
     // Sound kept from before an automatic start (0 = none); empties the rings.
     void setPreRollMs(int ms);
     int preRollMs() const { return preRollMs_; }
@@ -130,7 +143,8 @@ public:
     void StartRecording(bool Right);
     void FinishRecording(bool Right);
     // Writes the slot's recording unless it is shorter than its Cancel
-    // seconds; the name may change if it was taken meanwhile.
+    // seconds; the name may change if it was taken meanwhile. With an
+    // encoder the recording is handed to it instead.
     bool SaveRecording(QString& fileName, int channel);
     void ShowElapsedTime(bool Right);
     // Program exit: finishes whatever records, left slot first.
@@ -180,6 +194,10 @@ private:
     void writeFailed(Slot s);
     void resumeWrites();
     int cancelSeconds(int channel) const;
+    RecordingFormat startFormat() const;
+    bool encodes(const SlotState& st) const;
+    bool handToEncoder(SlotState& st, int channel);
+    void saveFailed(int channel, const QString& error);
     void countDrop(int channel, RecorderCounters::Drop why);
 
     void startSlot(Slot s, uint32_t preRollSamples = 0);

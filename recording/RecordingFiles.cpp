@@ -87,31 +87,36 @@ RandomSource systemRandom() {
     return [](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); };
 }
 
-QString plainRecordFileName(const QString& date, const QString& time) {
-    return digitsOf(date) + u'-' + digitsOf(time) + QStringLiteral(".wav");
+QString plainRecordFileName(const QString& date, const QString& time, const QString& suffix) {
+    return digitsOf(date) + u'-' + digitsOf(time) + suffix;
+}
+
+QString recordSuffix(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? QStringLiteral(".wav") : fileName.mid(dot);
 }
 
 QString MakeRecordFileName(const QString& date, const QString& time, const QString& folder,
-                           const RandomSource& random) {
+                           const RandomSource& random, const QString& suffix) {
     const QDir dir(folder);
     const QString base = digitsOf(date) + u'-' + digitsOf(time);
     const auto taken = [&](const QString& name) {
         return recentNames().has(folder, name) || QFileInfo::exists(dir.filePath(name));
     };
-    const QString plain = base + QStringLiteral(".wav");
+    const QString plain = base + suffix;
     if (!taken(plain)) {
         return plain;
     }
     const int first = random(kLetters);
     for (int i = 0; i < kLetters; ++i) {
         const QChar letter(u'a' + (first + i) % kLetters);
-        const QString name = base + letter + QStringLiteral(".wav");
+        const QString name = base + letter + suffix;
         if (!taken(name)) {
             return name;
         }
     }
     for (int n = 2;; ++n) {
-        const QString name = base + u'-' + QString::number(n) + QStringLiteral(".wav");
+        const QString name = base + u'-' + QString::number(n) + suffix;
         if (!taken(name)) {
             return name;
         }
@@ -157,7 +162,7 @@ bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fi
             }
             return false;
         }
-        fileName = MakeRecordFileName(date, time, folder, random);
+        fileName = MakeRecordFileName(date, time, folder, random, recordSuffix(fileName));
     }
     if (error) {
         *error = QStringLiteral("no free file name");
@@ -186,7 +191,7 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
         return Named::No;
     }
     if (recentNames().has(folder, fileName)) {
-        fileName = MakeRecordFileName(date, time, folder, random);
+        fileName = MakeRecordFileName(date, time, folder, random, recordSuffix(fileName));
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray to = QFile::encodeName(QDir(folder).filePath(fileName));
@@ -201,7 +206,7 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
             ::close(fd);
             return Named::Unsupported;
         }
-        fileName = MakeRecordFileName(date, time, folder, random);
+        fileName = MakeRecordFileName(date, time, folder, random, recordSuffix(fileName));
     }
     ::close(fd);
     if (error) {
@@ -212,12 +217,12 @@ Named writeUnnamed(const QString& folder, QString& fileName, const QString& date
 
 }  // namespace
 
-bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
-                        const QString& time, const QByteArray& samples, const RandomSource& random,
-                        QString* error, bool syncToDisk) {
-    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
-    switch (
-        writeUnnamed(folder, fileName, date, time, {header, samples}, random, error, syncToDisk)) {
+namespace {
+
+bool writeWhole(const QString& folder, QString& fileName, const QString& date,
+                const QString& time, safewrite::Parts parts, const RandomSource& random,
+                QString* error, bool syncToDisk) {
+    switch (writeUnnamed(folder, fileName, date, time, parts, random, error, syncToDisk)) {
         case Named::Yes:
             return true;
         case Named::No:
@@ -227,8 +232,8 @@ bool writeRecordingFile(const QString& folder, QString& fileName, const QString&
     }
     const auto sync = syncToDisk ? safewrite::Sync::Yes : safewrite::Sync::No;
     const QByteArray temp = safewrite::writeTemporary(
-        QFile::encodeName(QDir(folder).filePath(plainRecordFileName(date, time))),
-        {header, samples}, error, sync);
+        QFile::encodeName(QDir(folder).filePath(plainRecordFileName(date, time))), parts, error,
+        sync);
     if (temp.isEmpty()) {
         return false;
     }
@@ -237,4 +242,19 @@ bool writeRecordingFile(const QString& folder, QString& fileName, const QString&
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
+                        const QString& time, const QByteArray& samples, const RandomSource& random,
+                        QString* error, bool syncToDisk) {
+    const QByteArray header = wavHeader(static_cast<uint32_t>(samples.size()));
+    return writeWhole(folder, fileName, date, time, {header, samples}, random, error, syncToDisk);
+}
+
+bool writeEncodedFile(const QString& folder, QString& fileName, const QString& date,
+                      const QString& time, const QByteArray& file, const RandomSource& random,
+                      QString* error, bool syncToDisk) {
+    return writeWhole(folder, fileName, date, time, {file}, random, error, syncToDisk);
 }

@@ -11,14 +11,20 @@ using RandomSource = std::function<int(int bound)>;
 RandomSource systemRandom();
 
 // Digits of the date text, "-", digits of the time text (each text cut to 10
-// characters first), then ".wav". When that file exists in `folder`, a random
-// letter a..y goes before ".wav"; when that one exists too, another free name
-// is chosen, so no recording is ever replaced.
+// characters first), then the suffix (".wav" unless another format is
+// written). When that file exists in `folder`, a random letter a..y goes
+// before the suffix; when that one exists too, another free name is chosen,
+// so no recording is ever replaced.
 QString MakeRecordFileName(const QString& date, const QString& time, const QString& folder,
-                           const RandomSource& random);
+                           const RandomSource& random,
+                           const QString& suffix = QStringLiteral(".wav"));
 
 // The name a recording started at `date` and `time` gets when it is free.
-QString plainRecordFileName(const QString& date, const QString& time);
+QString plainRecordFileName(const QString& date, const QString& time,
+                            const QString& suffix = QStringLiteral(".wav"));
+
+// ".wav", ".flac", ... of a recording's name (".wav" when it has none).
+QString recordSuffix(const QString& fileName);
 
 // Canonical header of an 8000 Hz, 8-bit, one-channel PCM file of n sample bytes.
 QByteArray wavHeader(uint32_t n);
@@ -45,3 +51,8 @@ bool renameToFreeName(const QByteArray& from, const QString& folder, QString& fi
 bool writeRecordingFile(const QString& folder, QString& fileName, const QString& date,
                         const QString& time, const QByteArray& samples, const RandomSource& random,
                         QString* error = nullptr, bool syncToDisk = true);
+
+// The same for a whole file already made (an encoded recording).
+bool writeEncodedFile(const QString& folder, QString& fileName, const QString& date,
+                      const QString& time, const QByteArray& file, const RandomSource& random,
+                      QString* error = nullptr, bool syncToDisk = true);

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <utility>
 
+#include "audio/SoundFileReader.h"
 #include "library/Library.h"
 #include "library/SafeWrite.h"
 #include "recording/ChannelController.h"
+#include "recording/RecordingEncoder.h"
 
 namespace {
 
@@ -44,6 +47,10 @@ QByteArray infoText(const JournalInfo& info) {
     text += "time=" + info.time.toUtf8() + '\n';
     text += "channel=" + QByteArray::number(info.channel) + '\n';
     text += "cancel=" + QByteArray::number(info.cancelSeconds) + '\n';
+    if (info.format.encoded()) {
+        text += "format=" + info.format.name().toUtf8() + '\n';
+        text += "opus-kbps=" + QByteArray::number(info.format.opusKbps) + '\n';
+    }
     if (!info.nameDate.isEmpty()) {
         text += "namedate=" + info.nameDate.toUtf8() + '\n';
         text += "nametime=" + info.nameTime.toUtf8() + '\n';
@@ -84,6 +91,10 @@ bool readInfo(const QString& path, JournalInfo& info, QString* problem = nullptr
             info.channel = std::clamp(value.toInt(), 0, 2);
         } else if (key == "cancel") {
             info.cancelSeconds = value.toInt();
+        } else if (key == "format") {
+            info.format.kind = RecordingFormat::parse(value).value_or(RecordingFormat::Kind::Wav);
+        } else if (key == "opus-kbps") {
+            info.format.opusKbps = value.toInt();
         } else if (key == "namedate") {
             info.nameDate = value;
         } else if (key == "nametime") {
@@ -290,6 +301,29 @@ bool SampleStore::finishFile(QString& fileName, const RandomSource& random, QStr
     return true;
 }
 
+bool SampleStore::finishPcm(PcmRecording& out, QString* error) {
+    out.dir = dir_;
+    out.info = info_;
+    out.syncToDisk = sync_;
+    if (fd_ < 0) {
+        out.samples = std::exchange(memory_, QByteArray());
+        reset();
+        return true;
+    }
+    const bool ok = putAt(fd_, memory_, kHeaderSize + journalCount_) &&
+                    putAt(fd_, wavHeader(static_cast<uint32_t>(count_)), 0) &&
+                    (!sync_ || safewrite::syncData(fd_));
+    if (!ok && error) {
+        *error = safewrite::systemError("cannot write file");
+    }
+    if (ok) {
+        out.journalPath = std::exchange(dataPath_, QByteArray());
+        out.infoPath = std::exchange(infoPath_, QString());
+    }
+    reset();  // the journal stays: with the encoder, or for the next start
+    return ok;
+}
+
 void SampleStore::keepWritten() {
     if (fd_ < 0) {
         return;
@@ -339,6 +373,16 @@ QString lengthText(qint64 samples) {
     return ChannelController::elapsedText(static_cast<uint32_t>(samples / kRate));
 }
 
+// A WAV recording's length from its size; an encoded one's from its header.
+QString fileLengthText(const QFileInfo& file) {
+    if (recordSuffix(file.fileName()).compare(QStringLiteral(".wav"), Qt::CaseInsensitive) == 0) {
+        return lengthText(std::max<qint64>(0, file.size() - kHeaderSize));
+    }
+    SoundFileReader reader;
+    const qint64 ms = reader.open(file.filePath()) ? reader.lengthMs() : 0;
+    return ChannelController::elapsedText(static_cast<uint32_t>(ms / 1000));
+}
+
 // The journal ended (its file has its recording name) but its entry may
 // not have been made: a kill between the two.
 void listFinished(Library& library, const QString& infoPath, Recovery& r) {
@@ -349,10 +393,8 @@ void listFinished(Library& library, const QString& infoPath, Recovery& r) {
     if (readInfo(infoPath, info) && Library::isPlainFileName(info.fileName)) {
         const QString wav = library.recordingPath(info.fileName);
         if (safewrite::isRegularFile(wav) && !isListed(library, info.fileName)) {
-            const qint64 size = QFileInfo(wav).size();
             library.AddKeptRecording(info.fileName, info.date, info.time,
-                                     lengthText(std::max<qint64>(0, size - kHeaderSize)),
-                                     info.channel);
+                                     fileLengthText(QFileInfo(wav)), info.channel);
             reached(Step::EntryPending);
             ++r.listed;
         }
@@ -370,6 +412,26 @@ bool seal(int fd, qint64 samples, QString* why) {
         *why = safewrite::systemError("cannot write file");
     }
     return ok;
+}
+
+// Gives a recovered journal its recording name, encoded first when its
+// recording was to be FLAC or Opus.
+bool endRecovered(const QByteArray& journal, const QString& dir, QString& fileName,
+                  const JournalInfo& info, const QString& infoPath, const RandomSource& random,
+                  QString* why) {
+    if (!info.format.encoded()) {
+        return renameToRecording(journal, dir, fileName, info, infoPath, safewrite::Sync::Yes,
+                                 random, why);
+    }
+    PcmRecording pcm;
+    pcm.dir = dir;
+    pcm.info = info;
+    pcm.journalPath = journal;
+    if (!Library::isPlainFileName(info.fileName)) {
+        pcm.info.fileName =
+            plainRecordFileName(info.nameDateText(), info.nameTimeText(), info.format.suffix());
+    }
+    return writeEncodedRecording(pcm, fileName, random, why);
 }
 
 void recoverOne(Library& library, const QString& dataPath, const RandomSource& random,
@@ -412,8 +474,7 @@ void recoverOne(Library& library, const QString& dataPath, const RandomSource& r
         return;
     }
     reached(Step::Sealed);
-    if (!renameToRecording(name, library.recordsDir(), fileName, info, infoPath,
-                           safewrite::Sync::Yes, random, &why)) {
+    if (!endRecovered(name, library.recordsDir(), fileName, info, infoPath, random, &why)) {
         r.problems << dataPath + QStringLiteral(": ") + why;
         return;
     }

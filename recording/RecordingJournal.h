@@ -14,8 +14,10 @@
 #include <cstdint>
 
 #include "recording/RecordingFiles.h"
+#include "recording/RecordingFormat.h"
 
 class Library;
+struct PcmRecording;
 
 // What the library entry of a recording in progress needs.
 struct JournalInfo {
@@ -24,6 +26,7 @@ struct JournalInfo {
     QString time;
     int channel = 0;        // 0 left, 1 right, 2 single
     int cancelSeconds = 0;  // a shorter recording is not kept
+    RecordingFormat format;  // what the journal becomes at its end
     // The texts whose digits name the file, when not the date and time
     // (sortable names): "20240517" and "140327".
     QString nameDate;
@@ -57,6 +60,7 @@ public:
     qsizetype size() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
     bool journalled() const { return fd_ >= 0; }
+    const JournalInfo& info() const { return info_; }
     // A write to the disk failed (a full disk): what follows is not kept.
     bool writeFailed() const { return failed_; }
     // After a failed write: the recording ends at what its journal holds;
@@ -68,6 +72,11 @@ public:
     // False with the file's name and the system's reason when it cannot be
     // written; a journal then stays on the disk for the next start.
     bool finish(QString& fileName, const RandomSource& random, QString* error);
+    // Ends the recording as PCM for an encoder: the journal gets its header
+    // and, with its info file, passes to `out` (or the samples in memory do).
+    // False with a reason when the journal cannot be ended; it then stays on
+    // the disk for the next start.
+    bool finishPcm(PcmRecording& out, QString* error);
     // Ends a finished recording once it is listed; forgets a failed one.
     void close();
     // Throws the recording away (shorter than its Cancel seconds).

@@ -8,7 +8,9 @@ add_library(mg_recording STATIC
     ${MG_RECORDING_DIR}/LibrarySink.h
     ${MG_RECORDING_DIR}/RecorderCounters.h
     ${MG_RECORDING_DIR}/RecordingCommand.cpp ${MG_RECORDING_DIR}/RecordingCommand.h
+    ${MG_RECORDING_DIR}/RecordingEncoder.cpp ${MG_RECORDING_DIR}/RecordingEncoder.h
     ${MG_RECORDING_DIR}/RecordingFiles.cpp ${MG_RECORDING_DIR}/RecordingFiles.h
+    ${MG_RECORDING_DIR}/RecordingFormat.cpp ${MG_RECORDING_DIR}/RecordingFormat.h
     ${MG_RECORDING_DIR}/RecordingJournal.cpp ${MG_RECORDING_DIR}/RecordingJournal.h
     ${MG_RECORDING_DIR}/RecordingView.h
     ${MG_RECORDING_DIR}/RecordsFolder.cpp ${MG_RECORDING_DIR}/RecordsFolder.h

@@ -18,7 +18,7 @@ PKGS_RUN=(build-essential cmake pkg-config ninja-build qt6-base-dev qt6-base-dev
 PKGS_TEST=(alsa-utils libgtest-dev googletest pulseaudio pulseaudio-utils espeak-ng sox xvfb xauth
            x11-utils imagemagick xdotool openbox wmctrl trayer time desktop-file-utils appstream
            chromium pipewire pipewire-pulse wireplumber dbus-daemon systemd
-           prometheus)
+           prometheus flac opus-tools)
 PKGS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip)
 SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"

@@ -385,6 +385,21 @@ void WebServer::serveResource(HttpSocket* socket, const QString& path, const QBy
     send(socket, r);
 }
 
+namespace {
+
+// A recording's media type by its name's suffix.
+QByteArray audioType(const QString& name) {
+    if (name.endsWith(QStringLiteral(".flac"), Qt::CaseInsensitive)) {
+        return "audio/flac";
+    }
+    if (name.endsWith(QStringLiteral(".opus"), Qt::CaseInsensitive)) {
+        return "audio/ogg; codecs=opus";
+    }
+    return "audio/wav";
+}
+
+}  // namespace
+
 void WebServer::serveLibrary(const QUrlQuery& query, HttpSocket* socket) {
     send(socket, Reply::json(library_.page(viewFrom(query),
                                            query.queryItemValue(QStringLiteral("offset")).toInt(),
@@ -421,7 +436,7 @@ void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const
     }
     const qint64 size = QFileInfo(file).size();
     const ByteRange range = parseRange(request.value("range"), size);
-    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "audio/wav"},
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", audioType(name)},
                                                  {"Accept-Ranges", "bytes"}};
     if (request.query().hasQueryItem(QStringLiteral("download"))) {
         headers.emplaceBack("Content-Disposition",

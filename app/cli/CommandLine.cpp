@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings/SettingKeys.h"
+#include "recording/RecordingFormat.h"
 #include "web/ListenText.h"
 
 namespace {
@@ -187,6 +188,34 @@ const std::vector<Option>& options() {
          [](CommandLine& c, const QString& v) {
              c.onRecording = v;
              return QString();
+         }},
+        {{"format"},
+         "wav|flac|opus",
+         "the kind of file each kept recording becomes (default: the stored\n"
+         "RecordingFormat, else wav)",
+         std::nullopt,
+         kInput | kHeadless,
+         [](CommandLine& c, const QString& v) {
+             c.format = v;
+             return RecordingFormat::parse(v)
+                        ? QString()
+                        : QStringLiteral("--format \"%1\" is not wav, flac or opus").arg(v);
+         }},
+        {{"opus-bitrate"},
+         "KBIT/S",
+         "the bit rate of Opus recordings, 6 to 256 (default: the stored\n"
+         "OpusBitrate, else 16)",
+         std::nullopt,
+         kInput | kHeadless,
+         [](CommandLine& c, const QString& v) {
+             bool ok = false;
+             const int kbps = v.trimmed().toInt(&ok);
+             c.opusKbps = kbps;
+             return ok && kbps >= 6 && kbps <= 256
+                        ? QString()
+                        : QStringLiteral(
+                              "--opus-bitrate \"%1\" is not a whole number from 6 to 256")
+                              .arg(v);
          }},
         {{"file-names"},
          "iso|locale",

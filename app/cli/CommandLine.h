@@ -18,6 +18,8 @@ struct CommandLine {
     std::optional<int> device;           // --device
     std::optional<int> preRollMs;        // --pre-roll, given in seconds
     std::optional<QString> onRecording;  // --on-recording
+    std::optional<QString> format;       // --format wav|flac|opus
+    std::optional<int> opusKbps;         // --opus-bitrate
     std::optional<int> keepDays;         // --keep-days
     std::optional<int> keepGB;           // --keep-gb
     std::optional<int> minFreeMB;        // --min-free-mb

@@ -32,6 +32,7 @@
 #include "recording/Clock.h"
 #include "recording/LibrarySink.h"
 #include "recording/RecordingCommand.h"
+#include "recording/RecordingEncoder.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordsFolder.h"
 
@@ -324,6 +325,21 @@ void reportRefusals(const SettingsStore& settings, QTextStream& err) {
     }
 }
 
+// The kind of file kept recordings become: the options, else the settings.
+RecordingFormat chosenFormat(const CommandLine& options, const SettingsStore& settings,
+                             QTextStream& err) {
+    RecordingFormat f;
+    const QString word = options.format.value_or(settings.textValue(settings::kRecordingFormat));
+    if (const auto kind = RecordingFormat::parse(word)) {
+        f.kind = *kind;
+    } else {
+        err << "the stored " << settings::kRecordingFormat.name << " \"" << word
+            << "\" is not wav, flac or opus; recording WAV files" << Qt::endl;
+    }
+    f.opusKbps = options.opusKbps.value_or(settings.value(settings::kOpusBitrate));
+    return f;
+}
+
 retention::Rules retentionRules(const RetentionValues& v) {
     return retention::Rules::fromSettings(v.keepDays, v.keepGB, v.minFreeMB, v.keepCommented);
 }
@@ -357,11 +373,13 @@ constexpr uint32_t kFastJournalAfter = 1 << 20;
 struct Run {
     Run(std::unique_ptr<Library> lib, Clock& clock, DateTimeSource& dateTime,
         std::function<bool()> stereo, QTextStream& out, QTextStream& err,
-        RunKind kind = RunKind::Live)
+        const RecordingFormat& format, RunKind kind = RunKind::Live)
         : library(std::move(lib)),
           view(err),
           sink(*library, out, err, counters),
+          encoder(format.encoded() ? std::make_unique<RecordingEncoder>() : nullptr),
           controller(context(clock, dateTime, std::move(stereo), kind)) {
+        controller.setFormat(format);
         const bool batch = kind != RunKind::Live;
         sink.deferSaving = batch;
         library->setSyncPending(!batch);
@@ -377,6 +395,7 @@ struct Run {
         c.counters = &counters;
         // A kill loses at most what the file gives again when read once more.
         c.journalAfter = kind == RunKind::FileFast ? kFastJournalAfter : 0;
+        c.encoder = encoder.get();
         return c;
     }
 
@@ -384,6 +403,7 @@ struct Run {
     RecorderCounters counters;
     ConsoleView view;
     ConsoleSink sink;
+    std::unique_ptr<RecordingEncoder> encoder;
     ChannelController controller;
     std::unique_ptr<RecordingCommand> command;
     std::unique_ptr<retention::Sweeper> sweeper;
@@ -413,6 +433,13 @@ struct Run {
     }
 
     bool commandsPending() const { return command && command->pending() != 0; }
+    // Every recording that has ended is in its file and listed.
+    void finishRecordings() {
+        controller.FinishAllRecordings();  // as at program exit
+        if (encoder) {
+            encoder->drain();
+        }
+    }
     void finishCommands() {
         if (command) {
             command->finish();
@@ -601,6 +628,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     FileDateTime dateTime(start, clock);
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
+        chosenFormat(options, settings, err),
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     const RecorderSettings stored = readSettings(options, settings);
     applySettings(stored, run.controller, run.command, run.counters, err);
@@ -649,6 +677,9 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         // on by the recorder (which queues the slot again) before the next.
         wave::sim::SimWaveIn* device = waves.device();
         while (!SignalPipe::requested() && device->deliverNext()) {
+            if (run.encoder) {
+                run.encoder->deliver();  // encoded recordings are listed as they come
+            }
             if (run.commandsPending()) {
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();  // commands that ended make room
@@ -657,7 +688,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     }
     const bool interrupted = SignalPipe::requested();
     audio.Recorder().Stop();
-    run.controller.FinishAllRecordings();  // as at program exit
+    run.finishRecordings();
     run.finishRetention();
 
     // The recordings reach the disk before the library that lists them.
@@ -731,7 +762,8 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     SystemClock clock;
     SystemDateTime dateTime;
     Run run(
-        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err);
+        std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
+        chosenFormat(options, settings, err));
     applySettings(stored, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);
     LiveService service(run, audio, device, err);
@@ -776,7 +808,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     loop.exec();
     service.stopping();
     audio.Recorder().Stop();
-    run.controller.FinishAllRecordings();
+    run.finishRecordings();
     run.finishRetention();
     run.sink.finishSaving();
     run.finishCommands();

@@ -6,6 +6,7 @@
 
 #include "app/settings/RecorderSettings.h"
 #include "audio/Audio.h"
+#include "recording/RecordingFormat.h"
 #include "recording/Thresholds.h"
 
 class QWidget;
@@ -34,6 +35,10 @@ public:
     // Sound kept from before each automatic start, in milliseconds (0..10000).
     virtual int preRollMs() const = 0;
     virtual void setPreRollMs(int ms) = 0;
+
+    // The kind of file the next recordings become, and Opus's bit rate.
+    virtual RecordingFormat recordingFormat() const = 0;
+    virtual void setRecordingFormat(const RecordingFormat& format) = 0;
 
     // What retention removes; a change is stored and applied at once.
     virtual RetentionValues retention() const = 0;

@@ -1,5 +1,6 @@
 #include "app/dialogs/TfmSetup.h"
 
+#include <QComboBox>
 #include <QStyle>
 #include <cmath>
 
@@ -29,6 +30,13 @@ TfmSetup::TfmSetup(SetupHost& host, QWidget* parent)
     connect(ui_->porogDefaults, &QPushButton::clicked, this, &TfmSetup::porogDefaultsClick);
     connect(ui_->btnDevice, &QPushButton::clicked, this, &TfmSetup::btnDeviceClick);
     connect(ui_->btnMic, &QPushButton::clicked, this, &TfmSetup::btnMicClick);
+    for (auto kind :
+         {RecordingFormat::Kind::Wav, RecordingFormat::Kind::Flac, RecordingFormat::Kind::Opus}) {
+        ui_->cbFormat->addItem(RecordingFormat{kind}.name().toUpper(), static_cast<int>(kind));
+    }
+    connect(ui_->cbFormat, &QComboBox::currentIndexChanged, this, [this] {
+        ui_->seOpusBitrate->setEnabled(chosenFormat().kind == RecordingFormat::Kind::Opus);
+    });
 }
 
 TfmSetup::~TfmSetup() = default;
@@ -60,11 +68,29 @@ void TfmSetup::prepare() {
     shownAutostart_ = host_.autostart();
     ui_->cbAutostart->setChecked(shownAutostart_);
     ui_->sePreRoll->setToolTip(tr("自动录音时保留开始前的这段声音"));
+    prepareFormat();
     showRetention();
     // 7. Captions.
     ui_->pMono->setText(tr("1 声道。单声道"));
     ui_->pStereo->setText(tr("2 声道。立体声"));
     ui_->pRecord->setTitle(tr(" 录音 "));
+}
+
+// The format of the recordings that start from now on.
+void TfmSetup::prepareFormat() {
+    shownFormat_ = host_.recordingFormat();
+    ui_->cbFormat->setCurrentIndex(ui_->cbFormat->findData(static_cast<int>(shownFormat_.kind)));
+    ui_->seOpusBitrate->setValue(shownFormat_.opusKbps);
+    ui_->seOpusBitrate->setEnabled(shownFormat_.kind == RecordingFormat::Kind::Opus);
+    ui_->cbFormat->setToolTip(tr("新录音保存为此格式"));
+    ui_->seOpusBitrate->setToolTip(tr("Opus 录音的码率（kbit/s）"));
+}
+
+RecordingFormat TfmSetup::chosenFormat() const {
+    RecordingFormat f;
+    f.kind = static_cast<RecordingFormat::Kind>(ui_->cbFormat->currentData().toInt());
+    f.opusKbps = ui_->seOpusBitrate->value();
+    return f;
 }
 
 void TfmSetup::done(int result) {
@@ -76,6 +102,10 @@ void TfmSetup::FormClose() {
     // A value the user did not touch stays as stored, to the millisecond.
     if (ui_->sePreRoll->value() != shownPreRoll_) {
         host_.setPreRollMs(static_cast<int>(std::lround(ui_->sePreRoll->value() * 1000)));
+    }
+    const RecordingFormat format = chosenFormat();
+    if (format.kind != shownFormat_.kind || format.opusKbps != shownFormat_.opusKbps) {
+        host_.setRecordingFormat(format);
     }
     if (ui_->cbAutostart->isChecked() != shownAutostart_) {
         host_.setAutostart(ui_->cbAutostart->isChecked());

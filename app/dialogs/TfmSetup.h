@@ -36,12 +36,15 @@ private:
     void porogDefaultsClick();
     void btnDeviceClick();
     void btnMicClick();
+    void prepareFormat();
+    RecordingFormat chosenFormat() const;
 
     SetupHost& host_;
     std::unique_ptr<Ui::TfmSetup> ui_;
     // A recording ran when the dialog opened: the mode stays as it is.
     bool modeLocked_ = true;
     double shownPreRoll_ = 0;
+    RecordingFormat shownFormat_;
     bool shownAutostart_ = false;
     RetentionValues shownRetention_;
 };

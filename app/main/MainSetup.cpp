@@ -49,6 +49,19 @@ void MainSetup::setPreRollMs(int ms) {
     window_.controller_->setPreRollMs(ms);
 }
 
+RecordingFormat MainSetup::recordingFormat() const {
+    return window_.controller_->format();
+}
+
+// Stored at once: the dialog's choice outlives a crash of the program.
+void MainSetup::setRecordingFormat(const RecordingFormat& format) {
+    window_.controller_->setFormat(format);
+    SettingsStore& s = window_.parts_.settings;
+    s.setText(settings::kRecordingFormat.qname(), format.name());
+    s.setValue(settings::kOpusBitrate, format.opusKbps);
+    s.sync();
+}
+
 RetentionValues MainSetup::retention() const {
     return RecorderSettings::readRetention(window_.parts_.settings);
 }

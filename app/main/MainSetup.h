@@ -18,6 +18,8 @@ public:
     void setDefaultThresholds() override;
     int preRollMs() const override;
     void setPreRollMs(int ms) override;
+    RecordingFormat recordingFormat() const override;
+    void setRecordingFormat(const RecordingFormat& format) override;
     RetentionValues retention() const override;
     void setRetention(const RetentionValues& values) override;
     int deviceId() const override;

@@ -90,6 +90,8 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
                               *this,
                               *this,
                               parts_.recordsDir};
+    encoder_ = std::make_unique<RecordingEncoder>();
+    context.encoder = encoder_.get();
     context.counters = &counters_;
     controller_ = std::make_unique<ChannelController>(std::move(context));
     connectControls();
@@ -299,12 +301,23 @@ bool TfmMain::LoadSettings() {
     }
     r.applyTo(*controller_);
     showFlags(r);
+    loadFormat();
     command_ = r.makeCommand(
         *controller_, counters_,
         [this](RecordingCommand::Failure kind, const QString& text) { commandFailed(kind, text); });
     setUpRetention();
     ApplyChannelMode();
     return true;
+}
+
+// An unknown word keeps WAV files.
+void TfmMain::loadFormat() {
+    const SettingsStore& s = parts_.settings;
+    RecordingFormat format;
+    format.kind = RecordingFormat::parse(s.textValue(settings::kRecordingFormat))
+                      .value_or(RecordingFormat::Kind::Wav);
+    format.opusKbps = s.value(settings::kOpusBitrate);
+    controller_->setFormat(format);
 }
 
 // Retention's sweeps: at start, after each kept recording and hourly; the
@@ -574,6 +587,7 @@ void TfmMain::FormClose() {
     }
     Audio1->Recorder().Stop();
     controller_->FinishAllRecordings();
+    encoder_->drain();
     if (sweeper_) {
         sweeper_->waitIdle();  // a sweep's removals reach the list before its last save
     }

@@ -24,6 +24,7 @@
 #include "recording/DateTimeText.h"
 #include "recording/RecorderCounters.h"
 #include "recording/RecordingCommand.h"
+#include "recording/RecordingEncoder.h"
 #include "recording/RecordingView.h"
 #include "web/LiveStatus.h"
 
@@ -150,6 +151,7 @@ private:
     void showFlags(const RecorderSettings& r);
     void FormClose();
     void deviceLost(const QString& text);
+    void loadFormat();
     void makeDropNotes();
     void showCapturing(bool capturing);
     void showStartFailed();
@@ -163,6 +165,8 @@ private:
     MainSetup setup_{*this};
     RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
+    // Encodes FLAC and Opus recordings; ends before the controller.
+    std::unique_ptr<RecordingEncoder> encoder_;
     std::unique_ptr<retention::Sweeper> sweeper_;
     QTimer* hourlySweep_ = nullptr;
     bool protectedOnlyShown_ = false;

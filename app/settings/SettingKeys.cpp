@@ -7,9 +7,10 @@ const std::vector<const Key*>& allKeys() {
         std::vector<const Key*> all(kThresholds.begin(), kThresholds.end());
         all.push_back(&kMixerMode);
         all.insert(all.end(), kFlags.begin(), kFlags.end());
-        for (const Key* k : {&kDeviceID, &kPreRollMs, &kOnRecording, &kLanguage, &kWebPort,
-                             &kWebAddress, &kWebToken, &kMetricsToken, &kAutostart, &kKeepDays,
-                             &kKeepGB, &kMinFreeMB, &kKeepCommented, &kFileNames}) {
+        for (const Key* k :
+             {&kDeviceID, &kPreRollMs, &kOnRecording, &kLanguage, &kWebPort, &kWebAddress,
+              &kWebToken, &kRecordingFormat, &kOpusBitrate, &kMetricsToken, &kAutostart, &kKeepDays,
+              &kKeepGB, &kMinFreeMB, &kKeepCommented, &kFileNames}) {
             all.push_back(k);
         }
         return all;

@@ -62,6 +62,10 @@ inline constexpr Key kLanguage{"Language", Kind::Text};
 inline constexpr Key kWebPort{"WebPort", Kind::Number, 0, 65535, 0};
 inline constexpr Key kWebAddress{"WebAddress", Kind::Text, 0, 0, 0, "127.0.0.1"};
 inline constexpr Key kWebToken{"WebToken", Kind::Text};
+// The kind of file a kept recording becomes: "wav", "flac" or "opus", and
+// Opus's bit rate in kbit/s.
+inline constexpr Key kRecordingFormat{"RecordingFormat", Kind::Text, 0, 0, 0, "wav"};
+inline constexpr Key kOpusBitrate{"OpusBitrate", Kind::Number, 6, 256, 16};
 // "iso": files named yyyyMMdd-HHmmss.wav in every locale; else (and when
 // missing) from the digits of the locale's date and time texts.
 inline constexpr Key kFileNames{"FileNames", Kind::Text};

@@ -19,7 +19,9 @@ Loaded load() {
                                  {"sf_close", slot(c.close)},
                                  {"sf_strerror", slot(c.strerror)},
                                  {"sf_command", slot(c.command)},
-                                 {"sf_readf_float", slot(c.readfFloat)}},
+                                 {"sf_readf_float", slot(c.readfFloat)},
+                                 {"sf_open_virtual", slot(c.openVirtual)},
+                                 {"sf_writef_short", slot(c.writefShort)}},
                                 l.problem);
     return l;
 }

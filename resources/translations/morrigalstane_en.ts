@@ -20,6 +20,10 @@
         <translation>Error saving the data to disk.</translation>
     </message>
     <message>
+        <source>无法压缩录音，已保存为 WAV 文件。</source>
+        <translation>The recording could not be compressed; it was saved as a WAV file.</translation>
+    </message>
+    <message>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -886,6 +890,14 @@ shorter than:</translation>
         <translation>WAV files (*.wav)</translation>
     </message>
     <message>
+        <source>输出为 %1 文件...</source>
+        <translation>Export as a %1 file...</translation>
+    </message>
+    <message>
+        <source>%1 文件 (*.%1)</source>
+        <translation>%1 files (*.%1)</translation>
+    </message>
+    <message>
         <source>筛选：%1 / %2</source>
         <translation>Filter: %1 / %2</translation>
     </message>
@@ -1007,6 +1019,22 @@ shorter than:</translation>
     <message>
         <source>自动录音时保留开始前的这段声音</source>
         <translation>Sound kept from just before an automatic recording starts</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Opus 码率</source>
+        <translation>Opus kbit/s</translation>
+    </message>
+    <message>
+        <source>新录音保存为此格式</source>
+        <translation>The kind of file new recordings are saved as</translation>
+    </message>
+    <message>
+        <source>Opus 录音的码率（kbit/s）</source>
+        <translation>Bit rate of Opus recordings (kbit/s)</translation>
     </message>
 </context>
 <context>

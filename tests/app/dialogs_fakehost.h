@@ -18,6 +18,7 @@ public:
     ThresholdValues values = distinctValues();
     int device = 0;
     int preRoll = 0;
+    RecordingFormat format;
     QStringList names{QStringLiteral("Built-in Audio"), QStringLiteral("USB Headset")};
     bool startSucceeds = true;
     bool startsWithSession = false;
@@ -62,6 +63,12 @@ public:
     void setPreRollMs(int ms) override {
         calls.push_back("setPreRollMs(" + std::to_string(ms) + ")");
         preRoll = ms;
+    }
+    RecordingFormat recordingFormat() const override { return format; }
+    void setRecordingFormat(const RecordingFormat& f) override {
+        calls.push_back("setRecordingFormat(" + f.name().toStdString() + "," +
+                        std::to_string(f.opusKbps) + ")");
+        format = f;
     }
     int deviceId() const override { return device; }
     void setDeviceId(int id) override {

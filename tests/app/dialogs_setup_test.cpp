@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -51,9 +52,9 @@ TEST_F(SetupDialog, LayoutCaptionsAndPlaces) {
     open();
     EXPECT_EQ(dialog.objectName(), "fmSetup");
     EXPECT_EQ(dialog.windowTitle(), "设置");
-    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 305));
-    // The first 149 rows as they always were; the autostart box and retention
-    // fill the rows below.
+    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 333));
+    // The first 149 rows as they always were; the autostart box, retention
+    // and the recording format fill the rows below.
     EXPECT_EQ(get<QGroupBox>("pRetention")->geometry(), QRect(0, 180, 277, 124));
     EXPECT_EQ(get<QGroupBox>("pRecord")->geometry(), QRect(0, 0, 133, 117));
     EXPECT_EQ(get<QGroupBox>("pRecord")->title(), " 录音 ");
@@ -575,3 +576,51 @@ TEST_F(SetupDialog, DeviceRestartFailureIsReported) {
 }
 
 }  // namespace
+
+struct FormatEdit {
+    RecordingFormat stored;
+    int chosenIndex;  // -1: left as shown
+    int typedKbps;    // 0: left as shown
+    Calls calls;
+};
+
+class SetupFormat : public ::testing::TestWithParam<FormatEdit> {};
+
+TEST_P(SetupFormat, ChosenBelowTheOthersAndAppliedOnCloseOnlyWhenChanged) {
+    FakeSetupHost host;
+    host.format = GetParam().stored;
+    TfmSetup dialog{host};
+    dialog.prepare();
+    dialog.show();
+    auto* combo = child<QComboBox>(&dialog, "cbFormat");
+    auto* kbps = child<QSpinBox>(&dialog, "seOpusBitrate");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(kbps, nullptr);
+    EXPECT_EQ(combo->currentText(), GetParam().stored.name().toUpper());
+    EXPECT_EQ(kbps->value(), GetParam().stored.opusKbps);
+    EXPECT_EQ(kbps->minimum(), 6);
+    EXPECT_EQ(kbps->maximum(), 256);
+    for (const char* other : {"BitBtn1", "sePreRoll", "lbPreRoll", "cbAutostart", "pRetention"}) {
+        EXPECT_FALSE(combo->geometry().intersects(child<QWidget>(&dialog, other)->geometry()));
+        EXPECT_FALSE(kbps->geometry().intersects(child<QWidget>(&dialog, other)->geometry()));
+    }
+    if (GetParam().chosenIndex >= 0) {
+        combo->setCurrentIndex(GetParam().chosenIndex);
+    }
+    EXPECT_EQ(kbps->isEnabled(), combo->currentText() == "OPUS") << "only Opus has a bit rate";
+    if (GetParam().typedKbps) {
+        kbps->setValue(GetParam().typedKbps);
+    }
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(host.calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SetupFormat,
+    ::testing::Values(FormatEdit{{}, -1, 0, {}},
+                      FormatEdit{{}, 1, 0, {"setRecordingFormat(flac,16)"}},
+                      FormatEdit{{}, 2, 24, {"setRecordingFormat(opus,24)"}},
+                      FormatEdit{{RecordingFormat::Kind::Opus, 12}, -1, 0, {}},
+                      FormatEdit{
+                          {RecordingFormat::Kind::Opus, 12}, 0, 0, {"setRecordingFormat(wav,12)"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });

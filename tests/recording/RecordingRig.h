@@ -109,10 +109,10 @@ struct RecordingRig {
     ChannelController c;
 
     explicit RecordingRig(uint32_t maxSamples = kMaxWavSamples, uint32_t journalAfter = 0,
-                          const QLocale& locale = QLocale::c())
+                          const QLocale& locale = QLocale::c(), RecordingEncoder* encoder = nullptr)
         : c(ControllerContext{[this] { return stereo; }, clock, dateTime, view, sink, dir.path(),
                               [this](int) { return randomValue; }, DateTimeText(locale), maxSamples,
-                              true, journalAfter}) {}
+                              true, journalAfter, RecordingFormat{}, encoder}) {}
     uint32_t sequence = 0;
     // Samples handed over so far, per channel, for checking file contents.
     std::vector<QByteArray> sentL, sentR;

@@ -14,6 +14,7 @@ mg_add_test(recording_program_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_process_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/headless_live_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/cli_keeping_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/formats_program_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/service_live_test.cpp
             ${CMAKE_SOURCE_DIR}/tests/support/NotifySocket.h
             ${CMAKE_CURRENT_LIST_DIR}/WavBuilder.h

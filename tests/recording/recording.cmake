@@ -7,6 +7,7 @@ mg_add_test(recording_core_tests
             ${CMAKE_CURRENT_LIST_DIR}/controller_diskfull_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/command_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/files_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/formats_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/datetime_agreement_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/journal_kill_test.cpp

@@ -2,9 +2,11 @@
 // DevTools protocol): it lists the library, plays a recording to the end,
 // edits a comment that the library file then holds, and shows a recording
 // that ends while it is open without being reloaded.
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include "tests/web/Chromium.h"
 #include "tests/web/WebFixture.h"
@@ -142,6 +144,52 @@ TEST_F(WebBrowserTest, PageListsPlaysCommentsAndShowsNewRecordings) {
                                : QStringLiteral("web-page.png");
     QFile out(target);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(png) == png.size());
+}
+
+// FLAC and Opus recordings (made here by the reference encoders) play to
+// their end in the browser as WAV ones do.
+TEST_F(WebBrowserTest, FlacAndOpusRecordingsPlayToTheEnd) {
+    const struct {
+        QString name;
+        QString program;
+        QStringList arguments;  // before the input and the output
+    } kinds[] = {{"20261213-120000.flac", "flac", {"--silent", "--force", "-o"}},
+                 {"20261213-120500.opus", "opusenc", {"--quiet"}}};
+    QByteArray samples(16000, '\0');
+    for (int i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<char>(128 + ((i / 8) % 2 ? 50 : -50));
+    }
+    const QString wav = tmp_.filePath("tone.wav");
+    ASSERT_TRUE(writeTestWav(wav, samples));
+    for (const auto& k : kinds) {
+        const QString target = QDir(recordsDir()).filePath(k.name);
+        QProcess tool;
+        tool.start(k.program, k.program == "flac" ? k.arguments + QStringList{target, wav}
+                                                  : k.arguments + QStringList{wav, target});
+        ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0)
+            << k.program.toStdString() << ": " << tool.readAllStandardError().toStdString();
+        ASSERT_TRUE(library_->AddEntry(k.name, "2026-12-13", "12:00:00", "00:00:02", 0));
+    }
+    ASSERT_TRUE(library_->SaveDatabase());
+    startServer();
+
+    Chromium browser;
+    QString error;
+    ASSERT_TRUE(browser.start(&error)) << error.toStdString();
+    ASSERT_TRUE(browser.call("Page.navigate", {{"url", server_->url()}}, 15000, &error))
+        << error.toStdString();
+    ASSERT_TRUE(
+        browser.waitTrue("document.querySelectorAll('#samples tbody tr[data-file]').length === 2"));
+    for (int row = 0; row < 2; ++row) {
+        const QString& name = kinds[row].name;
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(browser.eval(rowSelector(name) + ".click(); document.getElementById('bPlay')"
+                                                     ".click(); true"));
+        EXPECT_TRUE(browser.waitTrue(cellText(name, 5) + " === '是'", 20000))
+            << browser.eval(cellText(name, 5))->toString().toStdString();
+        EXPECT_EQ(onDisk().at(row).text(LibraryEntry::Listened), QStringLiteral("是"));
+        EXPECT_TRUE(browser.waitTrue("document.getElementById('bStop').disabled"));
+    }
 }
 
 TEST_F(WebBrowserTest, MarkedRecordingsAreDeletedAfterTheConfirmation) {

@@ -221,6 +221,29 @@ TEST_F(WebServerTest, LongRecordingIsStreamedWholeAndByRange) {
     EXPECT_TRUE(part.header("content-disposition").startsWith("attachment"));
 }
 
+TEST_F(WebServerTest, EachKindOfRecordingGoesOutWithItsMediaTypeAndRanges) {
+    const struct {
+        const char* name;
+        const char* type;
+    } cases[] = {{"20261213-120000.wav", "audio/wav"},
+                 {"20261213-120001.flac", "audio/flac"},
+                 {"20261213-120002.opus", "audio/ogg; codecs=opus"}};
+    std::vector<QByteArray> bytes;
+    for (const auto& c : cases) {
+        bytes.push_back(addRecording(c.name, 3000));
+    }
+    startServer();
+    const Login l = login();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(cases[row].name);
+        const QByteArray path = "/api/audio/" + QByteArray::number(row) + "/" + cases[row].name;
+        const RawResponse r = fetch(getRequest(path, l.cookie + "Range: bytes=100-199\r\n"));
+        EXPECT_EQ(r.status, 206);
+        EXPECT_EQ(r.header("content-type"), cases[row].type);
+        EXPECT_EQ(r.body, bytes[row].mid(100, 100));
+    }
+}
+
 TEST_F(WebServerTest, CommentIsCutAs128BytesOfTheCodePageAndSaved) {
     addRecording("20261213-120000.wav");
     addRecording("20261213-120100.wav");

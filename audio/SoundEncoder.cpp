@@ -1,0 +1,157 @@
+#include "audio/SoundEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "audio/platform/SndfileCalls.h"
+
+namespace {
+
+using Memory = SoundEncoder::Memory;
+
+Memory& memoryOf(void* user) {
+    return *static_cast<Memory*>(user);
+}
+
+sf_count_t memoryLength(void* user) {
+    return memoryOf(user).bytes.size();
+}
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
+    Memory& m = memoryOf(user);
+    const int64_t base = whence == SEEK_CUR ? m.pos : whence == SEEK_END ? m.bytes.size() : 0;
+    m.pos = std::max<int64_t>(0, base + offset);
+    return m.pos;
+}
+
+sf_count_t memoryRead(void* ptr, sf_count_t count, void* user) {
+    Memory& m = memoryOf(user);
+    const int64_t n = std::clamp<int64_t>(m.bytes.size() - m.pos, 0, count);
+    std::memcpy(ptr, m.bytes.constData() + m.pos, static_cast<size_t>(n));
+    m.pos += n;
+    return n;
+}
+
+sf_count_t memoryWrite(const void* ptr, sf_count_t count, void* user) {
+    Memory& m = memoryOf(user);
+    const int64_t end = m.pos + count;
+    if (end > m.bytes.size()) {
+        m.bytes.resize(end);
+    }
+    std::memcpy(m.bytes.data() + m.pos, ptr, static_cast<size_t>(count));
+    m.pos = end;
+    return count;
+}
+
+sf_count_t memoryTell(void* user) {
+    return memoryOf(user).pos;
+}
+
+// libsndfile's Opus bit rate per channel is 6000 + (1 - level) x 250000 bits
+// a second, cut to whole bits; half a bit more keeps the cut on the wanted rate.
+double opusLevel(int kbps) {
+    const int bps = std::clamp(kbps, 6, 256) * 1000;
+    return 1.0 - (bps - 6000 + 0.5) / 250000.0;
+}
+
+}  // namespace
+
+int sndfileFormat(const EncodeFormat& format) {
+    if (format.codec == Codec::Opus) {
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    }
+    return SF_FORMAT_FLAC | (format.bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_S8);
+}
+
+SoundEncoder::SoundEncoder() = default;
+
+SoundEncoder::~SoundEncoder() {
+    close();
+}
+
+void SoundEncoder::close() {
+    if (file_) {
+        sf_->close(file_);
+        file_ = nullptr;
+    }
+}
+
+bool SoundEncoder::begin(const EncodeFormat& format, QString* error) {
+    close();
+    format_ = format;
+    failed_ = false;
+    pendingByte_ = -1;
+    memory_ = std::make_unique<Memory>();
+    QString problem;
+    sf_ = sndfile::calls(&problem);
+    if (!sf_) {
+        if (error) {
+            *error = problem;
+        }
+        return false;
+    }
+    SF_INFO info{};
+    info.samplerate = format.sampleRate;
+    info.channels = 1;
+    info.format = sndfileFormat(format);
+    static SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+    file_ = sf_->openVirtual(&io, SFM_WRITE, &info, memory_.get());
+    if (!file_) {
+        if (error) {
+            *error = QString::fromLocal8Bit(sf_->strerror(nullptr));
+        }
+        return false;
+    }
+    if (format.codec == Codec::Opus) {
+        double level = opusLevel(format.opusKbps);
+        sf_->command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    }
+    return true;
+}
+
+bool SoundEncoder::write(const uint8_t* pcm, size_t bytes) {
+    if (!file_ || failed_) {
+        return false;
+    }
+    frames_.clear();
+    if (format_.bits == 8) {
+        frames_.reserve(bytes);
+        for (size_t i = 0; i < bytes; ++i) {
+            frames_.push_back(static_cast<short>((pcm[i] - 128) * 256));
+        }
+    } else {
+        frames_.reserve(bytes / 2 + 1);
+        size_t i = 0;
+        if (pendingByte_ >= 0 && bytes > 0) {
+            frames_.push_back(static_cast<short>(pendingByte_ | (pcm[0] << 8)));
+            pendingByte_ = -1;
+            i = 1;
+        }
+        for (; i + 1 < bytes; i += 2) {
+            frames_.push_back(static_cast<short>(pcm[i] | (pcm[i + 1] << 8)));
+        }
+        if (i < bytes) {
+            pendingByte_ = pcm[i];
+        }
+    }
+    const auto n = static_cast<sf_count_t>(frames_.size());
+    failed_ = sf_->writefShort(file_, frames_.data(), n) != n;
+    return !failed_;
+}
+
+QByteArray SoundEncoder::finish(QString* error) {
+    if (!file_) {
+        return {};
+    }
+    const QString problem = failed_ ? QString::fromLocal8Bit(sf_->strerror(file_)) : QString();
+    // Closing writes what the codec still holds and the final header.
+    close();
+    if (failed_) {
+        if (error) {
+            *error = problem;
+        }
+        return {};
+    }
+    return std::exchange(memory_->bytes, {});
+}

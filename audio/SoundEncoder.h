@@ -1,0 +1,57 @@
+#pragma once
+// Compressed recordings made from the recorder's PCM: FLAC (lossless) or
+// Opus in Ogg, one channel, encoded into memory through libsndfile. The
+// finished bytes are written like any other recording file.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+namespace sndfile {
+struct Calls;
+}
+
+enum class Codec { Flac, Opus };
+
+struct EncodeFormat {
+    Codec codec = Codec::Flac;
+    int sampleRate = 8000;
+    int bits = 8;       // 8: unsigned samples; 16: signed little-endian
+    int opusKbps = 16;  // Opus only: the target bit rate
+};
+
+class SoundEncoder {
+public:
+    SoundEncoder();
+    ~SoundEncoder();
+    SoundEncoder(const SoundEncoder&) = delete;
+    SoundEncoder& operator=(const SoundEncoder&) = delete;
+
+    // False with `error` set when libsndfile is missing or refuses the format.
+    bool begin(const EncodeFormat& format, QString* error);
+    // PCM as the recorder keeps it; a 16-bit byte left over waits for its pair.
+    bool write(const uint8_t* pcm, size_t bytes);
+    // The whole encoded file; empty with `error` set when encoding failed.
+    QByteArray finish(QString* error);
+
+    struct Memory {
+        QByteArray bytes;
+        int64_t pos = 0;
+    };
+
+private:
+    void close();
+
+    const sndfile::Calls* sf_ = nullptr;
+    sf_private_tag* file_ = nullptr;
+    EncodeFormat format_;
+    std::unique_ptr<Memory> memory_;
+    std::vector<short> frames_;
+    int pendingByte_ = -1;  // the low byte of a 16-bit sample split between writes
+    bool failed_ = false;
+};
+
+// The libsndfile format code of a codec at that sample size.
+int sndfileFormat(const EncodeFormat& format);

@@ -1,0 +1,90 @@
+// CPU time and size of an hour of speech in each recording format: the
+// work the encoder thread does at the end of an hour-long recording, and
+// its share of a core over that hour.
+//   bench_encode_hour SPEECH.raw [folder]
+// SPEECH.raw: 8000 Hz unsigned 8-bit mono samples, repeated to fill the hour.
+#include <sys/resource.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "recording/RecordingEncoder.h"
+
+namespace {
+
+double threadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+QByteArray hourOf(const QByteArray& speech) {
+    constexpr qsizetype kHour = 8000 * 3600;
+    QByteArray out;
+    out.reserve(kHour);
+    while (out.size() < kHour) {
+        out.append(speech.left(kHour - out.size()));
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SPEECH.raw [folder]\n", argv[0]);
+        return 2;
+    }
+    QFile in(QString::fromLocal8Bit(argv[1]));
+    if (!in.open(QIODevice::ReadOnly) || in.size() == 0) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const QByteArray hour = hourOf(in.readAll());
+    QTemporaryDir temp;
+    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    std::printf("format\tkbit/s\tCPU s per hour\tshare of a core\tMB per hour\n");
+    const struct {
+        RecordingFormat::Kind kind;
+        int kbps;
+    } cases[] = {{RecordingFormat::Kind::Wav, 0},
+                 {RecordingFormat::Kind::Flac, 0},
+                 {RecordingFormat::Kind::Opus, 16},
+                 {RecordingFormat::Kind::Opus, 8},
+                 {RecordingFormat::Kind::Opus, 32}};
+    int n = 0;
+    for (const auto& c : cases) {
+        PcmRecording pcm;
+        pcm.dir = dir;
+        pcm.info.date = QStringLiteral("2026-01-01");
+        pcm.info.time = QStringLiteral("00:00:%1").arg(++n, 2, 10, QChar('0'));
+        pcm.info.format.kind = c.kind;
+        pcm.info.format.opusKbps = c.kbps;
+        pcm.info.fileName =
+            plainRecordFileName(pcm.info.date, pcm.info.time, pcm.info.format.suffix());
+        pcm.samples = hour;
+        QString fileName;
+        QString error;
+        const double before = threadCpuSeconds();
+        const bool ok = c.kind == RecordingFormat::Kind::Wav
+                            ? writeRecordingFile(dir, fileName = pcm.info.fileName, pcm.info.date,
+                                                 pcm.info.time, hour, systemRandom(), &error)
+                            : writeEncodedRecording(pcm, fileName, systemRandom(), &error);
+        const double cpu = threadCpuSeconds() - before;
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(pcm.info.format.name()), qPrintable(error));
+            return 1;
+        }
+        const double mb = static_cast<double>(QFileInfo(QDir(dir).filePath(fileName)).size()) / 1e6;
+        std::printf("%s\t%s\t%.2f\t%.4f %%\t%.2f\n", qPrintable(pcm.info.format.name()),
+                    c.kbps ? qPrintable(QString::number(c.kbps)) : "-", cpu, cpu / 3600 * 100, mb);
+    }
+    return 0;
+}

@@ -1,0 +1,274 @@
+// FLAC and Opus recordings: the recording runs into its journal as PCM and
+// is encoded on the encoder's thread once it ends; decoded by the reference
+// tools (flac, opusdec) the files give back the recorded samples.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "audio/MediaPlayer.h"
+#include "audio/SoundEncoder.h"
+#include "library/Library.h"
+#include "recording/RecordingEncoder.h"
+#include "recording/RecordingJournal.h"
+#include "tests/recording/RecordingRig.h"
+
+namespace {
+
+// What a reference decoder writes on its standard output; empty on failure.
+QByteArray decoded(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// The 8-bit unsigned samples of a FLAC file, decoded by the flac tool.
+QByteArray flacSamples(const QString& path) {
+    return decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                            "--sign=unsigned", path});
+}
+
+// The number of 8000 Hz samples opusdec decodes from an Opus file.
+qsizetype opusSampleCount(const QString& path) {
+    return decoded("opusdec", {"--quiet", "--rate", "8000", path, "-"}).size() / 2;
+}
+
+QStringList journalsIn(const QString& dir) {
+    return journal::findJournals(dir);
+}
+
+// A recording of the left channel, kept with its quiet tail, as the rig runs it.
+void recordOnce(RecordingRig& rig) {
+    rig.c.thresholds.LCancel = 1;
+    rig.c.thresholds.RStart = 40000;  // the right channel never starts
+    rig.feedRange(0, 3000, 100, 255);
+    uint32_t t = 3000;
+    while (rig.c.LeftRecording() && t < 20000) {
+        rig.feed(t += 100, 128);
+    }
+    ASSERT_FALSE(rig.c.LeftRecording());
+}
+
+struct EncodedRig : RecordingRig {
+    RecordingEncoder encoder{[this](int) { return randomValue; }};
+    explicit EncodedRig(RecordingFormat::Kind kind) : RecordingRig(kMaxWavSamples, 0, QLocale::c(), &encoder) {
+        RecordingFormat f;
+        f.kind = kind;
+        c.setFormat(f);
+    }
+};
+
+TEST(Formats, FlacAndOpusRecordingsAreListedOnceEncodedAndMatchTheWavRun) {
+    RecordingRig wavRun;
+    recordOnce(wavRun);
+    ASSERT_EQ(wavRun.sink.entries.size(), 1u);
+    const QString wavName = wavRun.sink.entries[0].fileName;
+    const QByteArray wav = wavRun.fileBytes(wavName);
+    ASSERT_GT(wav.size(), 44);
+    const QByteArray samples = wav.mid(44);
+
+    const struct {
+        RecordingFormat::Kind kind;
+        const char* name;
+    } cases[] = {{RecordingFormat::Kind::Flac, "20240517-140327.flac"},
+                 {RecordingFormat::Kind::Opus, "20240517-140327.opus"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncodedRig rig(c.kind);
+        std::vector<KeptRecording> kept;
+        rig.c.OnKept = [&](const KeptRecording& k) { kept.push_back(k); };
+        recordOnce(rig);
+        rig.encoder.drain();
+        ASSERT_EQ(rig.sink.entries.size(), 1u);
+        const auto& e = rig.sink.entries[0];
+        EXPECT_EQ(e.fileName, c.name);
+        EXPECT_EQ(e.length, wavRun.sink.entries[0].length);
+        EXPECT_EQ(e.date, wavRun.sink.entries[0].date);
+        EXPECT_EQ(e.time, wavRun.sink.entries[0].time);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].path, rig.dir.filePath(c.name)) << "the command gets the encoded file";
+        EXPECT_TRUE(journalsIn(rig.dir.path()).isEmpty());
+        EXPECT_TRUE(rig.wavFiles().isEmpty());
+        EXPECT_TRUE(rig.view.errors.empty());
+        const QString path = rig.dir.filePath(c.name);
+        if (c.kind == RecordingFormat::Kind::Flac) {
+            EXPECT_EQ(flacSamples(path), samples) << "lossless";
+        } else {
+            EXPECT_NEAR(opusSampleCount(path), samples.size(), 160) << "within one 20 ms frame";
+        }
+    }
+}
+
+TEST(Formats, TheEntryWaitsForTheEncoderAndTheJournalStaysUntilTheFileIsWritten) {
+    EncodedRig rig(RecordingFormat::Kind::Flac);
+    recordOnce(rig);
+    // Until the encoder's results are delivered on this thread, nothing is listed.
+    EXPECT_TRUE(rig.sink.entries.empty());
+    rig.encoder.drain();
+    ASSERT_EQ(rig.sink.entries.size(), 1u);
+    EXPECT_EQ(rig.encoder.pending(), 0);
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"20240517-140327.flac"});
+}
+
+TEST(Formats, TwoRecordingsOfTheSameSecondTakeTwoNames) {
+    EncodedRig rig(RecordingFormat::Kind::Opus);
+    rig.randomValue = 3;
+    rig.c.thresholds.LCancel = 1;
+    rig.c.thresholds.RCancel = 1;
+    rig.feedRange(0, 2000, 100, 255, 255);  // both channels from the same buffer
+    uint32_t t = 2000;
+    while ((rig.c.LeftRecording() || rig.c.RightRecording()) && t < 20000) {
+        rig.feed(t += 100, 128, 128);
+    }
+    rig.encoder.drain();
+    ASSERT_EQ(rig.sink.entries.size(), 2u);
+    EXPECT_EQ(rig.sink.entries[0].fileName, "20240517-140327.opus");
+    EXPECT_EQ(rig.sink.entries[1].fileName, "20240517-140327d.opus");
+    EXPECT_EQ(rig.sink.entries[1].channel, 1);
+}
+
+TEST(Formats, OpusTakesItsBitRate) {
+    // A minute of noise: the encoder spends what it is allowed.
+    QByteArray noise(8000 * 60, '\0');
+    QRandomGenerator random(7);
+    for (char& b : noise) {
+        b = static_cast<char>(random.bounded(256));
+    }
+    qsizetype previous = 0;
+    for (int kbps : {16, 32, 64}) {
+        SCOPED_TRACE(kbps);
+        EncodeFormat f;
+        f.codec = Codec::Opus;
+        f.opusKbps = kbps;
+        SoundEncoder encoder;
+        QString error;
+        ASSERT_TRUE(encoder.begin(f, &error)) << error.toStdString();
+        ASSERT_TRUE(encoder.write(reinterpret_cast<const uint8_t*>(noise.constData()),
+                                  static_cast<size_t>(noise.size())));
+        const QByteArray file = encoder.finish(&error);
+        const double expected = kbps * 1000.0 * 60 / 8;
+        EXPECT_GT(file.size(), expected * 0.8);
+        EXPECT_LT(file.size(), expected * 1.2);
+        EXPECT_GT(file.size(), previous);
+        previous = file.size();
+    }
+}
+
+TEST(Formats, SixteenBitSamplesSplitBetweenWritesStayWhole) {
+    QByteArray pcm;
+    for (int i = 0; i < 4001; ++i) {
+        const auto v = static_cast<int16_t>((i * 977) % 65536 - 32768);
+        pcm.append(static_cast<char>(v & 0xff));
+        pcm.append(static_cast<char>((v >> 8) & 0xff));
+    }
+    EncodeFormat f;
+    f.bits = 16;
+    SoundEncoder encoder;
+    QString error;
+    ASSERT_TRUE(encoder.begin(f, &error)) << error.toStdString();
+    const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
+    ASSERT_TRUE(encoder.write(p, 3));  // one sample and half of the next
+    ASSERT_TRUE(encoder.write(p + 3, static_cast<size_t>(pcm.size() - 3)));
+    QTemporaryDir dir;
+    QFile out(dir.filePath("x.flac"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(encoder.finish(&error));
+    out.close();
+    EXPECT_EQ(decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                               "--sign=signed", out.fileName()}),
+              pcm);
+}
+
+// The library window's player reads FLAC and Opus recordings through
+// libsndfile, at the recorder's own rate.
+TEST(Formats, ThePlayerLoadsEncodedRecordings) {
+    QTemporaryDir dir;
+    QByteArray samples(8000 * 3, '\0');
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<char>(128 + 60 * ((i / 20) % 2 ? 1 : -1) + i % 7);
+    }
+    for (auto kind : {RecordingFormat::Kind::Flac, RecordingFormat::Kind::Opus}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        PcmRecording pcm;
+        pcm.dir = dir.path();
+        pcm.info.fileName = "20240517-140327" + RecordingFormat{kind}.suffix();
+        pcm.info.date = "2024-05-17";
+        pcm.info.time = "14:03:27";
+        pcm.info.cancelSeconds = 1;
+        pcm.info.format = RecordingFormat{kind};
+        pcm.samples = samples;
+        QString fileName;
+        QString error;
+        QString encodeError;
+        ASSERT_TRUE(writeEncodedRecording(pcm, fileName, systemRandom(), &error, &encodeError))
+            << error.toStdString();
+        EXPECT_TRUE(encodeError.isEmpty()) << encodeError.toStdString();
+        EXPECT_EQ(fileName, pcm.info.fileName);
+        PcmSound sound;
+        ASSERT_TRUE(LoadPcmSound(dir.filePath(fileName), sound, &error)) << error.toStdString();
+        EXPECT_EQ(sound.sampleRate, 8000u);
+        EXPECT_EQ(sound.channels, 1);
+        if (kind == RecordingFormat::Kind::Flac) {
+            EXPECT_EQ(sound.data, samples);
+        } else {
+            EXPECT_NEAR(sound.frames(), samples.size(), 160);
+        }
+    }
+}
+
+// A run killed while its recording runs leaves a journal whose info names the
+// format; the next start encodes it.
+TEST(Formats, AJournalOfAnEncodedRecordingIsEncodedAtTheNextStart) {
+    for (auto kind : {RecordingFormat::Kind::Flac, RecordingFormat::Kind::Opus}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        QByteArray samples;
+        QTemporaryDir dir;
+        {
+            EncodedRig rig(kind);
+            rig.c.thresholds.LCancel = 1;
+            rig.c.thresholds.RStart = 40000;
+            rig.feedRange(0, 3200, 50, 255);
+            ASSERT_TRUE(rig.c.LeftRecording());
+            samples = rig.joined(rig.sentL, 0, rig.sentL.size());
+            // Killed: the controller never finishes; its journal moves on.
+            const QStringList journals = journalsIn(rig.dir.path());
+            ASSERT_EQ(journals.size(), 2);
+            QFile info(journals[0].endsWith(".info") ? journals[0] : journals[1]);
+            ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+            const QByteArray text = info.readAll();
+            EXPECT_TRUE(text.contains("format=" + RecordingFormat{kind}.name().toUtf8() + '\n'))
+                << text.toStdString();
+            for (const QString& j : journals) {
+                ASSERT_TRUE(QFile::copy(j, dir.filePath(QFileInfo(j).fileName())));
+            }
+        }
+        Library library(dir.path());
+        ASSERT_TRUE(library.LoadDatabase());
+        const journal::Recovery r = journal::recover(library, [](int) { return 0; });
+        EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join(' ').toStdString();
+        EXPECT_EQ(r.recordings, 1);
+        EXPECT_TRUE(journalsIn(dir.path()).isEmpty());
+        const QString name = "20240517-140327" + RecordingFormat{kind}.suffix();
+        ASSERT_EQ(library.entries().size(), 1u);
+        EXPECT_EQ(library.entries()[0].text(LibraryEntry::FileName), name);
+        EXPECT_EQ(library.entries()[0].text(LibraryEntry::Length),
+                  ChannelController::elapsedText(static_cast<uint32_t>(samples.size() / 8000)));
+        const QString path = dir.filePath(name);
+        if (kind == RecordingFormat::Kind::Flac) {
+            EXPECT_EQ(flacSamples(path), samples);
+        } else {
+            EXPECT_NEAR(opusSampleCount(path), samples.size(), 160);
+        }
+    }
+}
+
+}  // namespace
