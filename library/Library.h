@@ -127,6 +127,16 @@ public:
         }
     }
     std::function<void()> onEditedElsewhere;
+    // The same for recordings that went elsewhere (a retention sweep): only
+    // their rows need to go. Raises onRemovedElsewhere, else onEditedElsewhere.
+    void removedElsewhere(const QSet<QByteArray>& fileNames) {
+        if (onRemovedElsewhere) {
+            onRemovedElsewhere(fileNames);
+        } else {
+            editedElsewhere();
+        }
+    }
+    std::function<void(const QSet<QByteArray>&)> onRemovedElsewhere;
 
     // Claims the records folder for this process until the library goes
     // away: two programs writing one folder would each rewrite database.dat
@@ -158,7 +168,8 @@ private:
     std::unique_ptr<QLockFile> lock_;
     TakenOver takenOver_;
     void takeOverStaleClaim(const QString& lockPath);
-    QByteArray serialize() const;  // the whole file, the marks left out
+    // The whole file, the marks left out.
+    static QByteArray serialize(const std::vector<LibraryEntry>& entries);
     LibraryEntry makeEntry(const QString& fileName, const QString& date, const QString& time,
                            const QString& length, int channel) const;
     void pushEntry(LibraryEntry e);
@@ -201,7 +212,7 @@ private:
 
 // One save: the bytes, where they go, and what to do around the write.
 struct Library::SaveJob {
-    QByteArray bytes;
+    std::vector<LibraryEntry> entries;  // encoded when written
     QString target;
     QString copyFrom, copyTo;  // the damaged original, copied aside first
     std::vector<QString> pending;

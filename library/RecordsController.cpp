@@ -29,7 +29,7 @@ using entry_edits::listenedYes;
 
 RecordsController::RecordsController(Library& library, RecordsGrid& grid, MediaPlayer& player,
                                      std::function<void()> setMicLineForPlayback, RecordsView& view)
-    : library_(library),
+    : library_(&library),
       grid_(grid),
       player_(player),
       setMicLine_(std::move(setMicLineForPlayback)),
@@ -46,34 +46,42 @@ RecordsController::~RecordsController() {
 
 void RecordsController::loadLibrary() {
     QString error;
-    if (!library_.LoadDatabase(&error)) {
+    if (!library_->LoadDatabase(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
             tr("无法打开文件 \"%1\"。%2")
-                .arg(QDir::toNativeSeparators(library_.databasePath()), error));
+                .arg(QDir::toNativeSeparators(library_->databasePath()), error));
     }
-    library_.DropMissingFiles();
+    library_->DropMissingFiles();
 }
 
 void RecordsController::open() {
     setButtons(true, false, false);
     pauseHint_ = kPauseHint;
-    grid_.FillGrid(library_.entries());
+    grid_.FillGrid(library_->entries());
     view_.stateChanged();
 }
 
 bool RecordsController::close() {
     QString error;
-    if (!library_.SaveDatabase(&error)) {
+    if (!library_->SaveDatabase(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
             tr("无法创建文件 \"%1\"。%2")
-                .arg(QDir::toNativeSeparators(library_.databasePath()), error));
+                .arg(QDir::toNativeSeparators(library_->databasePath()), error));
         return false;
     }
-    library_.clearMarks();  // the marks go with the window
+    library_->clearMarks();  // the marks go with the window
     stop();
     return true;
+}
+
+void RecordsController::showLibrary(Library& library) {
+    stop();
+    library_ = &library;
+    searchStarted_ = false;
+    grid_.FillGrid(library_->entries());
+    view_.stateChanged();
 }
 
 // ---- mark, comment --------------------------------------------------------
@@ -83,7 +91,7 @@ void RecordsController::toggleMark() {
     grid_.toggleMark(row);
     // Kept with the entry too: a recording that lands rebuilds the table.
     const QByteArray& name = grid_.cell(row, RecordsGrid::kNameColumn);
-    for (LibraryEntry& e : library_.entries()) {
+    for (LibraryEntry& e : library_->entries()) {
         if (!name.isEmpty() && e.fields[LibraryEntry::FileName] == name) {
             e.fields[LibraryEntry::Mark] = grid_.cell(row, RecordsGrid::kMarkColumn);
         }
@@ -107,7 +115,7 @@ void RecordsController::editComment() {
     if (now >= 0) {
         grid_.setCell(now, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
     }
-    entry_edits::setComment(library_, name, *text);
+    entry_edits::setComment(*library_, name, *text);
 }
 
 // ---- delete -----------------------------------------------------------------
@@ -125,7 +133,7 @@ void RecordsController::deleteCurrent() {
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
     if (name.isEmpty()) {
-        library_.PurgeDeleted();
+        library_->PurgeDeleted();
         return;
     }
     if (MessageBox::confirm(view_.dialogParent(), deleteQuestion(row)) == MessageBox::Answer::No) {
@@ -134,7 +142,7 @@ void RecordsController::deleteCurrent() {
     const QString path = wavPath(name);
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QString reason;
-        if (!entry_edits::removeRecording(library_, name, &reason)) {
+        if (!entry_edits::removeRecording(*library_, name, &reason)) {
             // The entry stays with its file, and the user hears why.
             MessageBox::error(view_.dialogParent(), tr("无法删除 %1").arg(reason));
             return;
@@ -142,7 +150,7 @@ void RecordsController::deleteCurrent() {
         // Found again by name: the table may have been rebuilt meanwhile.
         grid_.DeleteGridRow(grid_.rowOfFileName(name));
     }
-    library_.PurgeDeleted();
+    library_->PurgeDeleted();
 }
 
 void RecordsController::deleteMarked() {
@@ -174,7 +182,7 @@ void RecordsController::deleteMarked() {
     QStringList failed;
     for (const QByteArray& name : markedNames) {
         QString reason;
-        if (!entry_edits::removeRecording(library_, name, &reason)) {
+        if (!entry_edits::removeRecording(*library_, name, &reason)) {
             failed << reason;  // the entry stays with its file
             continue;
         }
@@ -183,7 +191,7 @@ void RecordsController::deleteMarked() {
             grid_.setCell(row, RecordsGrid::kNameColumn, {});
         }
     }
-    library_.PurgeDeleted();
+    library_->PurgeDeleted();
     // Bottom up, so the rows above keep their places and their order.
     for (int r = grid_.rowCount() - 1; r >= 0; --r) {
         if (grid_.cell(r, RecordsGrid::kNameColumn).isEmpty()) {
@@ -200,11 +208,11 @@ void RecordsController::deleteMarked() {
 void RecordsController::exportCurrent() {
     const QByteArray name = grid_.cell(grid_.currentRow(), RecordsGrid::kNameColumn);
     // Only the folder's own file: a link there could reach any file.
-    const QString path = library_.recordingFile(Library::decode(name));
+    const QString path = library_->recordingFile(Library::decode(name));
     if (name.isEmpty() || path.isEmpty()) {
         return;
     }
-    const QString programFolder = QFileInfo(library_.recordsDir()).absolutePath();
+    const QString programFolder = QFileInfo(library_->recordsDir()).absolutePath();
     const QString startDir = lastExportDir_.isEmpty() ? programFolder : QString();
     const std::optional<QString> chosen = view_.askExportPath(Library::decode(name), startDir);
     if (!chosen || chosen->isEmpty()) {
@@ -242,7 +250,7 @@ bool RecordsController::copyOver(const QString& from, const QString& to) {
 void RecordsController::play() {
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
-    const QString path = library_.recordingFile(Library::decode(name));
+    const QString path = library_->recordingFile(Library::decode(name));
     if (name.isEmpty() || path.isEmpty()) {
         return;
     }
@@ -251,7 +259,7 @@ void RecordsController::play() {
     }
     if (grid_.cell(row, RecordsGrid::kListenedColumn) == listenedNo()) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedPartly());
-        entry_edits::playbackStarted(library_, name);
+        entry_edits::playbackStarted(*library_, name);
     }
     playingFile_ = name;
     playerEnabled_ = true;
@@ -274,7 +282,7 @@ void RecordsController::playbackProgress() {
     if (row >= 0) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedYes());
     }
-    entry_edits::playedToEnd(library_, playingFile_);
+    entry_edits::playedToEnd(*library_, playingFile_);
 }
 
 void RecordsController::stop() {
@@ -371,7 +379,7 @@ void RecordsController::cellSelected(int /*column*/, int row) {
 // ---- helpers ----------------------------------------------------------------
 
 QString RecordsController::wavPath(const QByteArray& fileName) const {
-    return library_.recordingPath(Library::decode(fileName));
+    return library_->recordingPath(Library::decode(fileName));
 }
 
 void RecordsController::setButtons(bool play, bool stop, bool pause) {

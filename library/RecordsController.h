@@ -47,6 +47,11 @@ public:
     void open();         // idle buttons, the whole library in the table
     bool close();        // false: the library could not be saved, the window stays open
 
+    // The list the commands work in: database.dat's, or a closed volume's.
+    // Showing another one stops playback and fills the table with it.
+    Library& library() const { return *library_; }
+    void showLibrary(Library& library);
+
     // Commands.
     void toggleMark();
     void editComment();
@@ -91,7 +96,7 @@ private:
     QString deleteQuestion(int row) const;
     static bool copyOver(const QString& from, const QString& to);
 
-    Library& library_;
+    Library* library_;  // the list shown: database.dat or a closed volume
     RecordsGrid& grid_;
     MediaPlayer& player_;
     std::function<void()> setMicLine_;

@@ -154,6 +154,22 @@ void RecordsGrid::FollowEntries(const std::vector<LibraryEntry>& entries) {
     removeRows(gone);
 }
 
+void RecordsGrid::RemoveNames(const QSet<QByteArray>& names) {
+    std::vector<int> gone;  // bottom up
+    for (int r = rowCount() - 1; r >= 0; --r) {
+        if (names.contains(cell(r, kNameColumn))) {
+            gone.push_back(r);
+        }
+    }
+    if (gone.size() <= kRemovedOneByOne) {
+        for (int r : gone) {
+            DeleteGridRow(r);
+        }
+        return;
+    }
+    removeRows(gone);
+}
+
 // Many rows at once: one pass over the table, shown as one reset.
 void RecordsGrid::removeRows(const std::vector<int>& bottomUp) {
     Batch batch(*this);

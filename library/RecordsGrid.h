@@ -4,6 +4,7 @@
 // always holds at least one row; an empty library shows one empty row. A view
 // follows it through the Listener.
 #include <QByteArray>
+#include <QSet>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     // has gone are removed, the others show their entry's fields again. Marks
     // and the rows a filter chose stay.
     void FollowEntries(const std::vector<LibraryEntry>& entries);
+    // Removes the rows of these recordings; the other rows stay untouched.
+    void RemoveNames(const QSet<QByteArray>& names);
 
     bool isMarked(int r) const;
     void toggleMark(int r);

@@ -9,6 +9,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "library/LibraryVolumes.h"
 #include "library/SafeWrite.h"
@@ -210,100 +211,47 @@ Outcome sweep(const QString& dir, const std::vector<LibraryEntry>& current, cons
 
 // ---- the worker -------------------------------------------------------------
 
-Sweeper::Sweeper(Library& library) : library_(library) {}
+Sweeper::Sweeper(Library& library)
+    : library_(library),
+      worker_(
+          [dir = library.recordsDir()](Job& job) {
+              job.outcome = sweep(dir, job.current, job.rules, job.now);
+              job.current.clear();
+          },
+          [this](Job& job) { apply(job); }) {}
 
 Sweeper::~Sweeper() {
     waitIdle();
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    if (worker_.joinable()) {
-        worker_.join();
-    }
 }
 
 void Sweeper::request(const QDateTime& now) {
     if (!rules_.enabled() || library_.recordsDir().isEmpty()) {
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        if (busy_ || waiting_) {
+    worker_.update([&](std::optional<Job>& waiting, bool running) {
+        if (running || waiting) {
             // One more sweep once this one is applied, with the list as it is
             // then: no copy of the list for every recording meanwhile.
             again_ = now;
             return;
         }
-        waiting_ = Job{library_.entries(), now};
-        if (!worker_.joinable()) {
-            worker_ = std::thread([this] { run(); });
-        }
-    }
-    changed_.notify_all();
+        waiting = Job{library_.entries(), now, rules_, {}};
+    });
 }
 
-void Sweeper::run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return stop_ || waiting_; });
-        if (!waiting_) {
-            return;
-        }
-        Job job = std::move(*waiting_);
-        waiting_.reset();
-        busy_ = true;
-        const Rules rules = rules_;
-        lock.unlock();
-        Outcome outcome = sweep(library_.recordsDir(), job.current, rules, job.now);
-        job.current.clear();
-        lock.lock();
-        busy_ = false;
-        done_.push_back(std::move(outcome));
-        QMetaObject::invokeMethod(
-            &context_, [this] { apply(); }, Qt::QueuedConnection);
-        changed_.notify_all();
+void Sweeper::apply(Job& job) {
+    const Outcome& o = job.outcome;
+    if (!o.currentRemoved.empty()) {
+        const QSet<QByteArray> gone(o.currentRemoved.begin(), o.currentRemoved.end());
+        dropNames(library_, gone);
+        library_.SaveDatabaseInBackground();
+        library_.removedElsewhere(gone);
     }
-}
-
-void Sweeper::apply() {
-    std::vector<Outcome> done;
-    {
-        std::lock_guard lock(mutex_);
-        done.swap(done_);
+    if (onSwept) {
+        onSwept(o);
     }
-    for (const Outcome& o : done) {
-        if (!o.currentRemoved.empty()) {
-            dropNames(library_, QSet<QByteArray>(o.currentRemoved.begin(), o.currentRemoved.end()));
-            library_.SaveDatabaseInBackground();
-            library_.editedElsewhere();
-        }
-        if (onSwept) {
-            onSwept(o);
-        }
-    }
-    QDateTime again;
-    {
-        std::lock_guard lock(mutex_);
-        if (busy_ || waiting_ || !again_.isValid()) {
-            return;
-        }
-        std::swap(again, again_);
-    }
-    request(again);
-}
-
-void Sweeper::waitIdle() {
-    for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !waiting_ && !busy_; });
-            if (done_.empty() && !again_.isValid()) {
-                return;
-            }
-        }
-        apply();
+    if (again_.isValid()) {
+        request(std::exchange(again_, QDateTime()));
     }
 }
 

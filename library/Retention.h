@@ -10,13 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
+#include "library/JobWorker.h"
 #include "library/Library.h"
 
 namespace retention {
@@ -88,28 +85,22 @@ public:
     // `now` is the run's clock (the input's clock for file input).
     void request(const QDateTime& now);
     // Until no sweep runs or waits and every outcome has been applied.
-    void waitIdle();
+    void waitIdle() { worker_.waitIdle(); }
     std::function<void(const Outcome&)> onSwept;
 
 private:
     struct Job {
         std::vector<LibraryEntry> current;
         QDateTime now;
+        Rules rules;
+        Outcome outcome;
     };
-    void run();
-    void apply();  // on the library's thread
+    void apply(Job& job);  // on the library's thread
 
     Library& library_;
     Rules rules_;
-    QObject context_;  // lives on the library's thread, receives the outcomes
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Job> waiting_;
-    std::vector<Outcome> done_;
     QDateTime again_;  // asked for while one ran: one more after it
-    bool busy_ = false;
-    bool stop_ = false;
-    std::thread worker_;
+    JobWorker<Job> worker_;
 };
 
 }  // namespace retention

@@ -1,6 +1,8 @@
 #include "library/TfmRecords.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -8,10 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <algorithm>
 
 #include "library/DateTimeTexts.h"
+#include "library/LibraryVolumes.h"
+#include "library/MessageBox.h"
 #include "library/RecordsModel.h"
 #include "library/TfmFilter.h"
 #include "ui_TfmRecords.h"
@@ -39,6 +44,7 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
     ui_->setupUi(this);
     setUpWidgets();
     setUpTable();
+    setUpVolumeChoice();
     setUpResizing();
     controller_ = std::make_unique<RecordsController>(library_, grid_, player_,
                                                       std::move(setMicLineForPlayback),
@@ -47,7 +53,13 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
     controller_->loadLibrary();
     // A recording that ends while the window is shown appears at once.
     library_.onEntryAdded = [this] {
-        if (isVisible()) {
+        if (!isVisible()) {
+            return;
+        }
+        if (library_.entries().size() == 1) {
+            fillVolumeChoice();  // the first entry after a volume was closed
+        }
+        if (showsCurrent()) {
             FillGrid();
         }
     };
@@ -59,8 +71,13 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
     connect(model_, &QAbstractItemModel::dataChanged, this, showState);
     // Comments, listened states and deletions made in the web page.
     library_.onEditedElsewhere = [this] {
-        if (isVisible()) {
+        if (isVisible() && showsCurrent()) {
             grid_.FollowEntries(library_.entries());
+        }
+    };
+    library_.onRemovedElsewhere = [this](const QSet<QByteArray>& fileNames) {
+        if (isVisible() && showsCurrent()) {
+            grid_.RemoveNames(fileNames);
         }
     };
     stateChanged();
@@ -69,11 +86,10 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
 TfmRecords::~TfmRecords() {
     library_.onEntryAdded = nullptr;
     library_.onEditedElsewhere = nullptr;
+    library_.onRemovedElsewhere = nullptr;
     controller_.reset();
     ui_->samples->setModel(nullptr);
 }
-
-namespace {}  // namespace
 
 void TfmRecords::setUpWidgets() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -164,6 +180,7 @@ void TfmRecords::setInitialColumnWidths() {
 void TfmRecords::setUpResizing() {
     designedSize_ = size();
     designedTable_ = ui_->samples->geometry();
+    tableWithoutChoice_ = designedTable_;
     designedPlaces_.emplace_back(ui_->client, ui_->client->geometry());
     for (QWidget* w : ui_->client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         designedPlaces_.emplace_back(w, w->geometry());
@@ -172,6 +189,10 @@ void TfmRecords::setUpResizing() {
 
 void TfmRecords::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    placeWidgets();
+}
+
+void TfmRecords::placeWidgets() {
     if (designedPlaces_.empty()) {
         return;
     }
@@ -205,9 +226,10 @@ void TfmRecords::showFilterState() {
     }
     // A deleted entry loses its name before the library lets it go: the
     // table's row goes first, and the count must not wait for the purge.
-    const auto named = std::count_if(
-        library_.entries().begin(), library_.entries().end(),
-        [](const LibraryEntry& e) { return !e.fields[LibraryEntry::FileName].isEmpty(); });
+    const std::vector<LibraryEntry>& entries = library().entries();
+    const auto named = std::count_if(entries.begin(), entries.end(), [](const LibraryEntry& e) {
+        return !e.fields[LibraryEntry::FileName].isEmpty();
+    });
     filterState_->setText(tr("筛选：%1 / %2").arg(shown).arg(static_cast<int>(named)));
     filterState_->show();
 }
@@ -237,12 +259,99 @@ int TfmRecords::execOpen() {
 
 void TfmRecords::prepareOpening() {
     filter_.reset();  // every opening shows the whole library
+    if (!showsCurrent()) {
+        volume_.reset();  // not saved: a close that failed to save kept it
+        controller_->showLibrary(library_);
+    }
+    fillVolumeChoice();
     controller_->open();
 }
 
 void TfmRecords::FillGrid() {
     filter_.reset();
-    grid_.FillGrid(library_.entries());
+    grid_.FillGrid(library().entries());
+}
+
+// ---- volumes ----------------------------------------------------------------
+
+void TfmRecords::setUpVolumeChoice() {
+    volumeChoice_ = new QComboBox(ui_->client);
+    volumeChoice_->setObjectName(QStringLiteral("volumeChoice"));
+    volumeChoice_->setGeometry(0, 0, 240, 21);
+    volumeChoice_->hide();
+    connect(volumeChoice_, &QComboBox::activated, this, [this](int index) { chooseVolume(index); });
+}
+
+// The current list first, then the closed volumes newest first.
+void TfmRecords::fillVolumeChoice() {
+    const QString dir = library_.recordsDir();
+    const std::vector<volumes::Volume> found =
+        dir.isEmpty() ? std::vector<volumes::Volume>() : volumes::find(dir);
+    const QSignalBlocker quiet(volumeChoice_);
+    volumeChoice_->clear();
+    volumeChoice_->addItem(tr("当前音频库"), QString());
+    for (const volumes::Volume& v : found) {
+        volumeChoice_->addItem(
+            tr("%1 – %2").arg(v.first.toString(Qt::ISODate), v.last.toString(Qt::ISODate)),
+            v.fileName);
+    }
+    const int shown = volume_ ? volumeChoice_->findData(volume_->fileName()) : 0;
+    volumeChoice_->setCurrentIndex(std::max(0, shown));
+    showVolumeChoice(!found.empty() || volume_);
+}
+
+// Without volumes the window looks as it always did; with them the choice
+// takes a row above the table.
+void TfmRecords::showVolumeChoice(bool shown) {
+    constexpr int kChoiceRow = 25;
+    volumeChoice_->setVisible(shown);
+    designedTable_ =
+        shown ? tableWithoutChoice_.adjusted(0, kChoiceRow, 0, 0) : tableWithoutChoice_;
+    for (auto& [w, designed] : designedPlaces_) {
+        if (w == ui_->samples) {
+            designed = designedTable_;
+        }
+    }
+    placeWidgets();
+}
+
+void TfmRecords::chooseVolume(int index) {
+    const QString name = volumeChoice_->itemData(index).toString();
+    if (name == (volume_ ? volume_->fileName() : QString())) {
+        return;
+    }
+    if (!leaveVolume()) {
+        fillVolumeChoice();  // the choice goes back to the volume still shown
+        return;
+    }
+    filter_.reset();
+    if (!name.isEmpty()) {
+        auto volume = std::make_unique<Library>(library_.recordsDir(), name);
+        QString error;
+        if (volume->LoadDatabase(&error)) {
+            volume->DropMissingFiles();
+            volume_ = std::move(volume);
+            controller_->showLibrary(*volume_);
+        } else {
+            MessageBox::applicationError(
+                this, tr("无法打开文件 \"%1\"。%2")
+                          .arg(QDir::toNativeSeparators(volume->databasePath()), error));
+        }
+    }
+    fillVolumeChoice();
+    showFilterState();
+}
+
+bool TfmRecords::leaveVolume() {
+    if (!volume_) {
+        return true;
+    }
+    if (!controller_->close()) {
+        return false;
+    }
+    controller_->showLibrary(library_);
+    volume_.reset();
+    return true;
 }
 
 void TfmRecords::ClearGrid() {
@@ -262,7 +371,7 @@ QTableView* TfmRecords::table() const {
 }
 
 void TfmRecords::done(int result) {
-    if (!controller_->close()) {
+    if (!leaveVolume() || !controller_->close()) {
         return;
     }
     QDialog::done(result);
@@ -402,8 +511,7 @@ std::optional<QString> TfmRecords::askExportPath(const QString& proposedName,
     const QString suffix = QFileInfo(proposedName).suffix().toLower();
     const bool wav = suffix.isEmpty() || suffix == QStringLiteral("wav");
     QFileDialog dialog(this, wav ? tr("输出为 wav 文件...") : tr("输出为 %1 文件...").arg(suffix),
-                       startDir,
-                       wav ? tr("wav 文件 (*.wav)") : tr("%1 文件 (*.%1)").arg(suffix));
+                       startDir, wav ? tr("wav 文件 (*.wav)") : tr("%1 文件 (*.%1)").arg(suffix));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(wav ? QStringLiteral("wav") : suffix);

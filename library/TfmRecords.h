@@ -19,6 +19,7 @@ namespace Ui {
 class TfmRecords;
 }
 class RecordsModel;
+class QComboBox;
 class QLabel;
 class QTableView;
 
@@ -42,7 +43,8 @@ public:
     void AddGridRow(const RecordsGrid::Row& texts);
     void DeleteGridRow(int row);
 
-    Library& library() { return library_; }
+    // The list shown: database.dat's, or the closed volume chosen.
+    Library& library() { return controller_->library(); }
     RecordsGrid& grid() { return grid_; }
     RecordsController& controller() { return *controller_; }
     QTableView* table() const;
@@ -77,6 +79,13 @@ private:
     void setUpWidgets();
     void setUpTable();
     void setUpResizing();
+    void setUpVolumeChoice();
+    void placeWidgets();
+    void fillVolumeChoice();
+    void showVolumeChoice(bool shown);
+    void chooseVolume(int index);
+    bool leaveVolume();  // saves the volume shown; false when that fails
+    bool showsCurrent() { return &library() == &library_; }
     void setInitialColumnWidths();
     void showFilterState();
     void connectCommands();
@@ -107,9 +116,12 @@ private:
     std::unique_ptr<RecordsController> controller_;
     std::optional<FilterCriteria> filter_;
     QLabel* filterState_ = nullptr;
+    QComboBox* volumeChoice_ = nullptr;  // shown only when volumes exist
+    std::unique_ptr<Library> volume_;    // the closed volume shown, if any
     // The designed size and places: the table takes what the window grows
     // by; what lies right of or below it moves along.
     QSize designedSize_;
     QRect designedTable_;
+    QRect tableWithoutChoice_;
     std::vector<std::pair<QWidget*, QRect>> designedPlaces_;
 };

@@ -10,7 +10,12 @@ else()
                                     ${CMAKE_CURRENT_SOURCE_DIR}/Gb18030.cpp)
 endif()
 add_library(mg_library_core STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Library.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryFormat.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryFormat.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryLock.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/LibraryPending.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Library.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/JobWorker.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibraryVolumes.cpp

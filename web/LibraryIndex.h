@@ -27,8 +27,8 @@ struct View {
     SortKey sort = SortKey::Row;
     bool descending = false;
     std::optional<FilterCriteria> criteria;
-    // The same for equal views: the cache's key. The volume a page chooses
-    // (library volumes) belongs here too once there are volumes.
+    // The same for equal views: the cache's key. Each volume has an index
+    // of its own, so the volume is not part of it.
     QString id;
 };
 

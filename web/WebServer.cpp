@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "web/ByteRange.h"
+#include "web/HttpReply.h"
 #include "web/HttpSocket.h"
 #include "web/LibraryQuery.h"
 #include "web/Metrics.h"
@@ -26,61 +27,15 @@ namespace {
 constexpr char kCookie[] = "mg_session";
 constexpr char kCsrfHeader[] = "x-csrf-token";
 constexpr int kRetryAfterSeconds = 5;
-// An event reader that falls this far behind is dropped rather than buffered for.
-constexpr qint64 kStreamBacklog = 256 * 1024;
 // How long a built list is handed to further requests of the same revision.
 constexpr int kListKeptMs = 5000;
 constexpr int kListsKept = 4;
-constexpr int kHeartbeatTicks = 40;  // a comment line now and then keeps proxies from closing
-
-const char* reason(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 206:
-            return "Partial Content";
-        case 303:
-            return "See Other";
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
-        case 411:
-            return "Length Required";
-        case 413:
-            return "Payload Too Large";
-        case 416:
-            return "Range Not Satisfiable";
-        case 501:
-            return "Not Implemented";
-        case 503:
-            return "Service Unavailable";
-        case 505:
-            return "HTTP Version Not Supported";
-        default:
-            return "Error";
-    }
-}
-
-QByteArray statusAndHeaders(int status, const QList<QPair<QByteArray, QByteArray>>& headers) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
-    // Nothing of the page may be framed, sniffed or cached, nor leak its address.
-    out +=
-        "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
-        "Referrer-Policy: no-referrer\r\nCache-Control: no-store\r\n";
-    for (const auto& [name, value] : headers) {
-        out += name + ": " + value + "\r\n";
-    }
-    return out;
-}
+// The page, and the place in it for its session and first rows.
+constexpr char kPagePath[] = ":/web/index.html";
+constexpr char kBootSlot[] = "<script type=\"application/json\" id=\"boot\">null</script>";
+// The page's first view (newest first) and the rows it fetches at a time.
+constexpr char kFirstView[] = "sort=start&order=desc";
+constexpr int kFirstRows = 100;
 
 QString pathOf(const HttpRequest& request) {
     return request.url().path(QUrl::FullyEncoded);
@@ -103,31 +58,7 @@ const char* methodName(HttpRequest::Method m) {
     }
 }
 
-QByteArray jsonBytes(const QJsonObject& o) {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 }  // namespace
-
-struct WebServer::Reply {
-    int status = 200;
-    QByteArray type = "text/plain; charset=utf-8";
-    QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers;
-
-    static Reply text(int status) {
-        Reply r;
-        r.status = status;
-        r.body = QByteArray::number(status) + ' ' + reason(status) + '\n';
-        return r;
-    }
-    static Reply json(const QJsonObject& o) {
-        Reply r;
-        r.type = "application/json";
-        r.body = jsonBytes(o);
-        return r;
-    }
-};
 
 struct WebServer::Client {
     bool byToken = false;
@@ -176,9 +107,10 @@ bool WebServer::start(QString* error) {
     port_ = server->serverPort();
     connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
     lastRevision_ = library_.takeChange().to;
-    // The sort keys and the page's first view are made now, not while the
-    // first page waits for its rows.
-    library_.index().order(viewFrom(QUrlQuery(QStringLiteral("sort=start&order=desc"))));
+    // The sort keys, the page's first view and the volumes' list are made
+    // now, not while the first page waits for its rows.
+    library_.index().order(viewFrom(QUrlQuery(QLatin1String(kFirstView))));
+    volumes_.list();
     ticker_.start();
     return true;
 }
@@ -290,6 +222,24 @@ void WebServer::handleRequest(const HttpRequest& request, HttpSocket* socket) {
 }
 
 void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Client& client) {
+    using Handler = void (WebServer::*)(const HttpRequest&, HttpSocket*, const Client&);
+    struct Route {
+        QLatin1String path;
+        bool prefix;  // the path and anything below it
+        Handler serve;
+    };
+    static const Route routes[] = {
+        {QLatin1String("/"), false, &WebServer::servePage},
+        {QLatin1String("/app.js"), false, &WebServer::serveScript},
+        {QLatin1String("/style.css"), false, &WebServer::serveStyle},
+        {QLatin1String("/api/session"), false, &WebServer::serveSession},
+        {QLatin1String("/api/volumes"), false, &WebServer::serveVolumes},
+        {QLatin1String("/api/library"), false, &WebServer::serveLibrary},
+        {QLatin1String("/api/find"), false, &WebServer::serveFind},
+        {QLatin1String("/api/events"), false, &WebServer::serveEvents},
+        {QLatin1String("/api/audio/"), true, &WebServer::serveAudio},
+        {QLatin1String("/api/levels/"), true, &WebServer::serveLevels},
+    };
     const QString path = logPath_;
     const auto method = request.method();
     if (method == HttpRequest::Method::Post) {
@@ -313,64 +263,90 @@ void WebServer::route(const HttpRequest& request, HttpSocket* socket, const Clie
         send(socket, r);
         return;
     }
-    if (path == QStringLiteral("/")) {
-        if (client.byToken) {
-            // The token leaves the address bar; the cookie stands for it.
-            const Sessions::Session& s = sessions_.open();
-            Reply r = Reply::text(303);
-            r.headers.emplaceBack("Location", "/");
-            r.headers.emplaceBack("Set-Cookie", QByteArray(kCookie) + '=' + s.id +
-                                                    "; Path=/; HttpOnly; SameSite=Strict");
-            send(socket, r);
+    for (const Route& r : routes) {
+        if (r.prefix ? path.startsWith(r.path) : path == r.path) {
+            (this->*r.serve)(request, socket, client);
             return;
         }
-        serveResource(socket, QStringLiteral(":/web/index.html"), "text/html; charset=utf-8",
-                      client);
-    } else if (path == QStringLiteral("/app.js")) {
-        serveResource(socket, QStringLiteral(":/web/app.js"), "text/javascript; charset=utf-8",
-                      client);
-    } else if (path == QStringLiteral("/style.css")) {
-        serveResource(socket, QStringLiteral(":/web/style.css"), "text/css; charset=utf-8", client);
-    } else if (path == QStringLiteral("/api/session")) {
-        send(socket,
-             Reply::json(
-                 {{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
-                  {"language", options_.language}}));
-    } else if (path == QStringLiteral("/api/volumes")) {
-        send(socket, Reply::json({{"volumes", volumes_.list()}}));
-    } else if (path == QStringLiteral("/api/library")) {
-        WebLibrary* lib = volumes_.pick(
-            request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
-        if (!lib) {
-            send(socket, Reply::text(404));
-            return;
-        }
-        // A page of the view; without a count (or of an older volume) the
-        // whole list, built aside.
-        if (lib == &library_ && request.query().hasQueryItem(QStringLiteral("count"))) {
-            serveLibrary(request.query(), socket);
-        } else {
-            serveList(*lib, request, socket);
-        }
-    } else if (path == QStringLiteral("/api/find")) {
-        const QUrlQuery q = request.query();
-        send(socket, Reply::json(library_.find(
-                         viewFrom(q), q.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
-                         q.queryItemValue(QStringLiteral("column")).toInt(),
-                         q.queryItemValue(QStringLiteral("pos")).toInt())));
-    } else if (path == QStringLiteral("/api/events")) {
-        openEventStream(socket, client, viewFrom(request.query()));
-    } else if (path.startsWith(QStringLiteral("/api/audio/"))) {
-        serveAudio(request, socket, path);
-    } else if (path.startsWith(QStringLiteral("/api/levels/"))) {
-        serveLevels(socket, path);
-    } else {
+    }
+    send(socket, Reply::text(404));
+}
+
+void WebServer::servePage(const HttpRequest& /*request*/, HttpSocket* socket,
+                          const Client& client) {
+    if (client.byToken) {
+        // The token leaves the address bar; the cookie stands for it.
+        const Sessions::Session& s = sessions_.open();
+        Reply r = Reply::text(303);
+        r.headers.emplaceBack("Location", "/");
+        r.headers.emplaceBack(
+            "Set-Cookie", QByteArray(kCookie) + '=' + s.id + "; Path=/; HttpOnly; SameSite=Strict");
+        send(socket, r);
+        return;
+    }
+    serveResource(socket, QLatin1String(kPagePath), "text/html; charset=utf-8", client);
+}
+
+void WebServer::serveScript(const HttpRequest& /*request*/, HttpSocket* socket,
+                            const Client& client) {
+    serveResource(socket, QStringLiteral(":/web/app.js"), "text/javascript; charset=utf-8", client);
+}
+
+void WebServer::serveStyle(const HttpRequest& /*request*/, HttpSocket* socket,
+                           const Client& client) {
+    serveResource(socket, QStringLiteral(":/web/style.css"), "text/css; charset=utf-8", client);
+}
+
+void WebServer::serveSession(const HttpRequest& /*request*/, HttpSocket* socket,
+                             const Client& client) {
+    send(socket, Reply::json({{"csrf", client.session ? QString::fromLatin1(client.session->csrf)
+                                                      : QString()},
+                              {"language", options_.language}}));
+}
+
+void WebServer::serveVolumes(const HttpRequest& /*request*/, HttpSocket* socket,
+                             const Client& /*client*/) {
+    send(socket, Reply::json({{"volumes", volumes_.list()}}));
+}
+
+// The library that the request's `volume` names (the current one without),
+// or null when there is no such volume.
+WebLibrary* WebServer::volumeOf(const HttpRequest& request) {
+    return volumes_.pick(
+        request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+}
+
+void WebServer::serveLibrary(const HttpRequest& request, HttpSocket* socket,
+                             const Client& /*client*/) {
+    WebLibrary* lib = volumeOf(request);
+    if (!lib) {
         send(socket, Reply::text(404));
+        return;
+    }
+    // A page of the view; without a count the whole list, built aside.
+    if (request.query().hasQueryItem(QStringLiteral("count"))) {
+        serveRows(*lib, request.query(), socket);
+    } else {
+        serveList(*lib, request, socket);
     }
 }
 
+void WebServer::serveFind(const HttpRequest& request, HttpSocket* socket,
+                          const Client& /*client*/) {
+    WebLibrary* lib = volumeOf(request);
+    if (!lib) {
+        send(socket, Reply::text(404));
+        return;
+    }
+    const QUrlQuery q = request.query();
+    send(socket, Reply::json(lib->find(viewFrom(q),
+                                       q.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+                                       q.queryItemValue(QStringLiteral("column")).toInt(),
+                                       q.queryItemValue(QStringLiteral("pos")).toInt())));
+}
+
 void WebServer::serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
-                              const Client& /*client*/) {
+                              const Client& client) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         send(socket, Reply::text(404));
@@ -379,6 +355,9 @@ void WebServer::serveResource(HttpSocket* socket, const QString& path, const QBy
     Reply r;
     r.type = type;
     r.body = file.readAll();
+    if (path == QLatin1String(kPagePath)) {
+        r.body.replace(kBootSlot, bootSlot(client));
+    }
     r.headers.emplaceBack("Content-Security-Policy",
                           "default-src 'self'; img-src 'self' data:; media-src 'self'; "
                           "frame-ancestors 'none'; form-action 'none'");
@@ -400,10 +379,26 @@ QByteArray audioType(const QString& name) {
 
 }  // namespace
 
-void WebServer::serveLibrary(const QUrlQuery& query, HttpSocket* socket) {
-    send(socket, Reply::json(library_.page(viewFrom(query),
-                                           query.queryItemValue(QStringLiteral("offset")).toInt(),
-                                           query.queryItemValue(QStringLiteral("count")).toInt())));
+// The session and the first rows of the page's first view come with the
+// HTML, so the table is drawn without waiting for further requests.
+QByteArray WebServer::bootSlot(const Client& client) {
+    const QJsonObject first =
+        library_.page(viewFrom(QUrlQuery(QLatin1String(kFirstView))), 0, kFirstRows);
+    QByteArray data =
+        jsonBytes({{"csrf", client.session ? QString::fromLatin1(client.session->csrf) : QString()},
+                   {"language", options_.language},
+                   {"view", QLatin1String(kFirstView)},
+                   {"page", first}});
+    // '<' appears only inside the data's strings, where \u003c reads the
+    // same; so no comment can close the script element.
+    data.replace('<', "\\u003c");
+    return "<script type=\"application/json\" id=\"boot\">" + data + "</script>";
+}
+
+void WebServer::serveRows(WebLibrary& lib, const QUrlQuery& query, HttpSocket* socket) {
+    send(socket, Reply::json(lib.page(viewFrom(query),
+                                      query.queryItemValue(QStringLiteral("offset")).toInt(),
+                                      query.queryItemValue(QStringLiteral("count")).toInt())));
 }
 
 // /api/<what>/<row>/<name>: the row and its plain name, or -1.
@@ -415,20 +410,22 @@ static int rowAndName(const QString& path, QString* name) {
     return ok ? row : -1;
 }
 
-void WebServer::serveLevels(HttpSocket* socket, const QString& path) {
+void WebServer::serveLevels(const HttpRequest& request, HttpSocket* socket,
+                            const Client& /*client*/) {
     QString name;
-    const int row = rowAndName(path, &name);
-    const QJsonObject levels = row >= 0 ? library_.levels(row, name) : QJsonObject();
+    const int row = rowAndName(pathOf(request), &name);
+    WebLibrary* lib = volumeOf(request);
+    const QJsonObject levels = row >= 0 && lib ? lib->levels(row, name) : QJsonObject();
     send(socket, levels.isEmpty() ? Reply::text(404) : Reply::json(levels));
 }
 
-void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path) {
+void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket,
+                           const Client& /*client*/) {
     // /api/audio/<row>/<name>: the row and the plain name must both match an
     // entry of the library before any file is touched.
     QString name;
-    const int row = rowAndName(path, &name);
-    WebLibrary* lib =
-        volumes_.pick(request.query().queryItemValue(QStringLiteral("volume"), QUrl::FullyDecoded));
+    const int row = rowAndName(pathOf(request), &name);
+    WebLibrary* lib = volumeOf(request);
     const QString file = row >= 0 && lib ? lib->recordingPath(row, name) : QString();
     if (file.isEmpty()) {
         send(socket, Reply::text(404));
@@ -522,17 +519,9 @@ void WebServer::sendList(HttpSocket* socket, const QByteArray& body) {
     send(socket, r);
 }
 
-void WebServer::dropClosedStreams() {
-    std::erase_if(streams_, [](const Stream& s) { return !s.socket; });
-}
-
-void WebServer::openEventStream(HttpSocket* socket, const Client& client, View view) {
-    dropClosedStreams();
+void WebServer::serveEvents(const HttpRequest& request, HttpSocket* socket, const Client& client) {
     const QByteArray key = client.key();
-    const auto ofClient = std::count_if(streams_.begin(), streams_.end(),
-                                        [&key](const Stream& s) { return s.client == key; });
-    if (static_cast<int>(streams_.size()) >= options_.maxEventStreams ||
-        ofClient >= options_.maxEventStreamsPerClient) {
+    if (!streams_.roomFor(key)) {
         Reply r = Reply::text(503);
         r.headers.emplaceBack("Retry-After", QByteArray::number(kRetryAfterSeconds));
         send(socket, r);
@@ -543,12 +532,10 @@ void WebServer::openEventStream(HttpSocket* socket, const Client& client, View v
         return;  // HEAD
     }
     takeLibraryChange();  // the pages open before this one hear of it first
-    QJsonObject first{{"revision", QString::number(lastRevision_)}};
-    socket->push("event: library\ndata: " + jsonBytes(first) + "\n\n");
-    streams_.push_back(
-        {socket, key,
-         std::make_shared<ViewFeed>(std::move(view), library_.index(), lastRevision_)});
-    statusDue_ = true;  // the newcomer gets the state at the next tick
+    streams_.add(
+        socket, key,
+        std::make_shared<ViewFeed>(viewFrom(request.query()), library_.index(), lastRevision_),
+        lastRevision_);
 }
 
 // Monitors send "Authorization: Bearer <token>": the web token or the
@@ -593,39 +580,9 @@ void WebServer::serveMonitoring(const HttpRequest& request, HttpSocket* socket, 
 
 void WebServer::broadcast() {
     std::erase_if(listsBuilt_, [](const BuiltList& l) { return l.age.elapsed() > kListKeptMs; });
-    dropClosedStreams();
     takeLibraryChange();
-    if (streams_.empty()) {
-        return;
-    }
-    QByteArray events;
-    const LiveStatus s = status_ ? status_() : LiveStatus{};
-    if (!(s == lastStatus_) || statusDue_) {
-        lastStatus_ = s;
-        statusDue_ = false;
-        QJsonArray channels;
-        for (int i = 0; i < 2; ++i) {
-            channels.append(QJsonObject{{"level", static_cast<int>(s.level[i])},
-                                        {"recording", s.recording[i]},
-                                        {"elapsed", s.elapsed[i]}});
-        }
-        events +=
-            "event: status\ndata: " + jsonBytes({{"stereo", s.stereo}, {"channels", channels}}) +
-            "\n\n";
-    }
-    if (events.isEmpty() && ++quietTicks_ >= kHeartbeatTicks) {
-        events = ": still here\n\n";
-    }
-    if (events.isEmpty()) {
-        return;
-    }
-    quietTicks_ = 0;
-    for (const Stream& stream : streams_) {
-        if (stream.socket->pendingBytes() > kStreamBacklog) {
-            stream.socket->abort();
-            continue;
-        }
-        stream.socket->push(events);
+    if (!streams_.empty()) {
+        streams_.tick(status_ ? status_() : LiveStatus{});
     }
 }
 
@@ -635,17 +592,16 @@ void WebServer::takeLibraryChange() {
     }
     const LibraryChange change = library_.takeChange();
     lastRevision_ = change.to;
-    dropClosedStreams();
-    // Each page hears the change as it applies to the rows it shows.
-    for (const Stream& stream : streams_) {
-        const QJsonObject data = stream.feed
-                                     ? stream.feed->update(change, library_.library())
-                                     : QJsonObject{{"revision", QString::number(change.to)}};
-        stream.socket->push("event: library\ndata: " + jsonBytes(data) + "\n\n");
-    }
+    streams_.tellChange(change, library_.library());
 }
 
 void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path) {
+    using Change = void (WebServer::*)(WebLibrary&, const QJsonObject&, HttpSocket*);
+    static const std::pair<QLatin1String, Change> changes[] = {
+        {QLatin1String("/api/comment"), &WebServer::changeComment},
+        {QLatin1String("/api/listened"), &WebServer::changeListened},
+        {QLatin1String("/api/delete"), &WebServer::changeDelete},
+    };
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -654,46 +610,51 @@ void WebServer::serveChange(const HttpRequest& request, HttpSocket* socket, cons
     }
     const QJsonObject in = doc.object();
     WebLibrary* lib = volumes_.pick(in.value("volume").toString());
-    if (!lib) {
+    const auto change = std::find_if(std::begin(changes), std::end(changes),
+                                     [&path](const auto& c) { return path == c.first; });
+    if (!lib || change == std::end(changes)) {
         send(socket, Reply::text(404));
         return;
     }
-    WebLibrary& library = *lib;
-    const int row = in.value("row").toInt(-1);
-    const QString name = in.value("file").toString();
-    if (path == QStringLiteral("/api/comment")) {
-        QString stored;
-        if (!library.setComment(row, name, in.value("comment").toString(), &stored)) {
-            send(socket, Reply::text(404));
-            return;
-        }
-        send(socket, Reply::json({{"comment", stored}}));
-    } else if (path == QStringLiteral("/api/listened")) {
-        const QString state = in.value("state").toString();
-        if (state != QStringLiteral("started") && state != QStringLiteral("ended")) {
-            send(socket, Reply::text(400));
-            return;
-        }
-        if (!library.listened(row, name, state == QStringLiteral("ended"))) {
-            send(socket, Reply::text(404));
-            return;
-        }
-        send(socket, Reply::json({{"ok", true}}));
-    } else if (path == QStringLiteral("/api/delete")) {
-        std::vector<std::pair<int, QString>> items;
-        for (const QJsonValue& v : in.value("items").toArray()) {
-            const QJsonObject o = v.toObject();
-            items.emplace_back(o.value("row").toInt(-1), o.value("file").toString());
-        }
-        QJsonArray failed;
-        QJsonObject answer{{"deleted", library.remove(items, &failed)}};
-        if (!failed.isEmpty()) {
-            answer.insert("failed", failed);
-        }
-        send(socket, Reply::json(answer));
-    } else {
+    (this->*change->second)(*lib, in, socket);
+}
+
+void WebServer::changeComment(WebLibrary& library, const QJsonObject& in, HttpSocket* socket) {
+    QString stored;
+    if (!library.setComment(in.value("row").toInt(-1), in.value("file").toString(),
+                            in.value("comment").toString(), &stored)) {
         send(socket, Reply::text(404));
+        return;
     }
+    send(socket, Reply::json({{"comment", stored}}));
+}
+
+void WebServer::changeListened(WebLibrary& library, const QJsonObject& in, HttpSocket* socket) {
+    const QString state = in.value("state").toString();
+    if (state != QStringLiteral("started") && state != QStringLiteral("ended")) {
+        send(socket, Reply::text(400));
+        return;
+    }
+    if (!library.listened(in.value("row").toInt(-1), in.value("file").toString(),
+                          state == QStringLiteral("ended"))) {
+        send(socket, Reply::text(404));
+        return;
+    }
+    send(socket, Reply::json({{"ok", true}}));
+}
+
+void WebServer::changeDelete(WebLibrary& library, const QJsonObject& in, HttpSocket* socket) {
+    std::vector<std::pair<int, QString>> items;
+    for (const QJsonValue& v : in.value("items").toArray()) {
+        const QJsonObject o = v.toObject();
+        items.emplace_back(o.value("row").toInt(-1), o.value("file").toString());
+    }
+    QJsonArray failed;
+    QJsonObject answer{{"deleted", library.remove(items, &failed)}};
+    if (!failed.isEmpty()) {
+        answer.insert("failed", failed);
+    }
+    send(socket, Reply::json(answer));
 }
 
 void WebServer::send(HttpSocket* socket, const Reply& reply) {

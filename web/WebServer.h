@@ -1,7 +1,7 @@
 #pragma once
 // The web page over HTTP: the library table, playback and download of its
 // recordings, the page's changes, and the recorder's live state as
-// Server-Sent Events. Runs on the main thread, where the library lives;
+// Server-Sent Events (EventStream). Runs on the main thread, where the library lives;
 // each connection is an HttpSocket.
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "recording/RecorderCounters.h"
+#include "web/EventStream.h"
+#include "web/HttpReply.h"
 #include "web/HttpRequest.h"
 #include "web/LiveStatus.h"
 #include "web/WebAuth.h"
@@ -66,13 +68,7 @@ public:
     std::function<void(const QString&)> accessLog;
 
 private:
-    struct Reply;
     struct Client;
-    struct Stream {
-        QPointer<HttpSocket> socket;
-        QByteArray client;
-        std::shared_ptr<ViewFeed> feed;  // the page's view, for its changes
-    };
     // A request waiting for a list being built, with its access line.
     struct ListWaiter {
         QPointer<HttpSocket> socket;
@@ -89,21 +85,35 @@ private:
     void handleRequest(const HttpRequest& request, HttpSocket* socket);
     void refuseRequest(HttpSocket* socket, int status);
     void route(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    // The routes (GET and HEAD).
+    void servePage(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveScript(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveStyle(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveSession(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveVolumes(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveLibrary(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveFind(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveEvents(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveAudio(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    void serveLevels(const HttpRequest& request, HttpSocket* socket, const Client& client);
+    // The changes (POST).
+    void serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path);
+    void changeComment(WebLibrary& library, const QJsonObject& in, HttpSocket* socket);
+    void changeListened(WebLibrary& library, const QJsonObject& in, HttpSocket* socket);
+    void changeDelete(WebLibrary& library, const QJsonObject& in, HttpSocket* socket);
+
+    WebLibrary* volumeOf(const HttpRequest& request);
     void serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
                        const Client& client);
-    void serveAudio(const HttpRequest& request, HttpSocket* socket, const QString& path);
+    QByteArray bootSlot(const Client& client);
+    void serveRows(WebLibrary& lib, const QUrlQuery& query, HttpSocket* socket);
     void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
     void listBuilt(const QByteArray& key, const QByteArray& body);
     void sendList(HttpSocket* socket, const QByteArray& body);
-    void serveLibrary(const QUrlQuery& query, HttpSocket* socket);
-    void serveLevels(HttpSocket* socket, const QString& path);
-    void openEventStream(HttpSocket* socket, const Client& client, View view);
     void takeLibraryChange();
     void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);
-    void serveChange(const HttpRequest& request, HttpSocket* socket, const QString& path);
     void send(HttpSocket* socket, const Reply& reply);
     void broadcast();
-    void dropClosedStreams();
 
     WebLibrary& library_;
     WebVolumes volumes_{library_};  // the library routes' `volume` parameter
@@ -113,16 +123,13 @@ private:
     quint16 port_ = 0;
     QTimer ticker_;
     std::vector<QPointer<HttpSocket>> connections_;
-    std::vector<Stream> streams_;
+    EventStreams streams_{{options_.maxEventStreams, options_.maxEventStreamsPerClient}};
     // Lists being built (by query and revision) and those built lately:
     // pages that refresh together share one build and one copy.
     std::map<QByteArray, std::vector<ListWaiter>> listsBuilding_;
     std::vector<BuiltList> listsBuilt_;
     QThreadPool builder_;
-    LiveStatus lastStatus_;
     uint64_t lastRevision_ = 0;
-    int quietTicks_ = 0;
-    bool statusDue_ = true;
     // The request being answered, for its access line.
     QString logMethod_;
     QString logPath_;

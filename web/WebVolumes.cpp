@@ -8,13 +8,24 @@
 
 namespace web {
 
-QJsonArray WebVolumes::list() const {
+QJsonArray WebVolumes::list() {
+    const QString dir = current_.library().recordsDir();
+    // Reading a full folder's names takes long on this thread, so the list
+    // is kept until the folder changes. A change within the last seconds
+    // may share its time with one after it: then the folder is read again.
+    const QDateTime changed = QFileInfo(dir).lastModified();
+    if (!listed_.isEmpty() && changed == listedAt_ &&
+        changed.msecsTo(QDateTime::currentDateTime()) > 2000) {
+        return listed_;
+    }
     QJsonArray out{QJsonObject{{"volume", QString()}, {"current", true}}};
-    for (const volumes::Volume& v : volumes::find(current_.library().recordsDir())) {
+    for (const volumes::Volume& v : volumes::find(dir)) {
         out.append(QJsonObject{{"volume", v.fileName},
                                {"first", v.first.toString(Qt::ISODate)},
                                {"last", v.last.toString(Qt::ISODate)}});
     }
+    listed_ = out;
+    listedAt_ = changed;
     return out;
 }
 

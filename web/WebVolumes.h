@@ -18,13 +18,16 @@ public:
     explicit WebVolumes(WebLibrary& current) : current_(current) {}
 
     // [{"volume": "", "current": true}, {"volume", "first", "last"}...]
-    QJsonArray list() const;
+    QJsonArray list();
     // The library that `volume` names ("" the current one), loaded on first
     // use; null when no such volume is in the folder or it cannot be read.
     WebLibrary* pick(const QString& volume);
 
 private:
     WebLibrary& current_;
+    // The last list, and the folder's time of change it was made at.
+    QJsonArray listed_;
+    QDateTime listedAt_;
     QString openName_;
     QDateTime openModified_;
     std::unique_ptr<Library> open_;

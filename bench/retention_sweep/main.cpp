@@ -1,6 +1,7 @@
 // A retention sweep over a full library (65,535 entries, one file each)
 // that removes the oldest 10,000, with the library window open: the sweep's
-// time, and the longest the main thread went without handling its events.
+// time, and the longest the main thread went without handling its events
+// (wall clock, and its own CPU time between two ticks).
 // Argument: the folder to work in (default: a temporary folder under /tmp).
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 
 #include "audio/platform/sim/SimPlayback.h"
 #include "library/DateTimeTexts.h"
@@ -40,6 +42,12 @@ void fill(Library& library, const QString& dir) {
     library.SaveDatabase();
 }
 
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 double ms(qint64 ns) {
     return static_cast<double>(ns) / 1e6;
 }
@@ -65,13 +73,18 @@ int main(int argc, char** argv) {
     retention::Sweeper sweeper(library);
     sweeper.setRules(retention::Rules::fromSettings(180, 0, 0, true));
     QElapsedTimer sweepTime, sinceTick;
-    qint64 longestPause = 0, sweepNs = 0;
+    qint64 longestPause = 0, sweepNs = 0, mostCpu = 0, cpuAtTick = threadCpuNs();
     int removed = -1;
     QTimer ticker;  // a tick every 5 ms: the gaps between them are the pauses
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestPause = std::max(longestPause, sinceTick.nsecsElapsed());
         sinceTick.restart();
+        // What the main thread itself spent: the pause without the load of
+        // other processes.
+        const qint64 cpu = threadCpuNs();
+        mostCpu = std::max(mostCpu, cpu - cpuAtTick);
+        cpuAtTick = cpu;
     });
     sweeper.onSwept = [&](const retention::Outcome& o) {
         sweepNs = sweepTime.nsecsElapsed();
@@ -90,6 +103,7 @@ int main(int argc, char** argv) {
     std::printf("removed:        %d (of %d)\n", removed, Library::kMaxEntries);
     std::printf("sweep:          %.0f ms\n", ms(sweepNs));
     std::printf("longest pause:  %.1f ms (goal: none over 50)\n", ms(longestPause));
+    std::printf("most CPU in it: %.1f ms (main thread, between two ticks)\n", ms(mostCpu));
     std::printf("window rows:    %d\n", rows);
     window.hide();
     return removed == kOld && rows == Library::kMaxEntries - kOld ? 0 : 1;

@@ -1,7 +1,7 @@
 // The web page on a full library (65,534 entries, then one more) in Debian's chromium:
-// time to the first rows after the page's HTML, a scroll from top to
-// bottom, a click on a row, DOM nodes, JS heap, and the bytes that reach the
-// page for one new recording.
+// time to the first rows after the page's HTML (one opening, then five more),
+// a scroll from top to bottom, a click on a row, DOM nodes, JS heap, and the
+// bytes that reach the page for one new recording.
 //
 //   node run.mjs [build folder]    (default: ../../build)
 import { spawn, execFileSync } from 'node:child_process';
@@ -34,7 +34,10 @@ async function main() {
     headless: true,
     userDataDir: join(work, 'profile'),
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
+      '--disable-component-update', '--disable-sync', '--no-first-run',
+      // Frames as soon as the work is done, so a click's time is its own work
+      // rather than the wait for the next 60 Hz frame.
+      '--disable-frame-rate-limit', '--disable-gpu-vsync'],
   });
   const results = {};
   try {
@@ -55,6 +58,38 @@ async function main() {
     results.firstRows = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       return window.firstRowsAt - nav.responseEnd;
+    });
+    // Five more openings in fresh tabs (the session kept): on a loaded
+    // machine one opening says little.
+    const again = [];
+    for (let i = 0; i < 5; ++i) {
+      const tab = await browser.newPage();
+      await tab.setViewport({ width: 1280, height: 800 });
+      await tab.evaluateOnNewDocument(() => {
+        new MutationObserver((_, obs) => {
+          if (document.querySelector('#samples tbody tr[data-file]')) {
+            window.firstRowsAt = performance.now();
+            obs.disconnect();
+          }
+        }).observe(document, { childList: true, subtree: true });
+      });
+      await tab.goto(url.replace(/\?token=.*/, ''), { waitUntil: 'domcontentloaded' });
+      await tab.waitForFunction(() => window.firstRowsAt !== undefined, { timeout: 60000 });
+      again.push(await tab.evaluate(() =>
+        window.firstRowsAt - performance.getEntriesByType('navigation')[0].responseEnd));
+      await tab.close();
+    }
+    again.sort((a, b) => a - b);
+    results.firstRowsAgain = again;
+    // Where the first opening's time went, from the end of the HTML.
+    results.firstSteps = await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      const at = (x) => (x - nav.responseEnd).toFixed(0);
+      const steps = performance.getEntriesByType('resource')
+        .filter((r) => r.startTime < window.firstRowsAt)
+        .map((r) => `${r.name.replace(/^.*\//, '/').replace(/\?.*/, '')} ${at(r.startTime)}-${at(r.responseEnd)}`);
+      steps.push(`DOM parsed ${at(nav.domInteractive)}`);
+      return steps.join(', ');
     });
 
     // Top to bottom in 40 steps, each step until its rows hold data.
@@ -131,7 +166,9 @@ async function main() {
   console.log(`load average at end: ${load()}`);
   console.log('| what | figure | goal |');
   console.log('| --- | --- | --- |');
-  console.log(`| first rows after the page's HTML | ${results.firstRows.toFixed(0)} ms | 300 ms |`);
+  console.log(`| first rows after the page's HTML | ${results.firstRows.toFixed(0)} ms (${results.firstSteps}) | 300 ms |`);
+  const again = results.firstRowsAgain;
+  console.log(`| first rows, five more openings | median ${again[2].toFixed(0)} ms (${again.map((x) => x.toFixed(0)).join(', ')}) | 300 ms |`);
   console.log(`| scroll top to bottom, 40 steps, rows filled | ${results.scroll.total.toFixed(0)} ms (slowest step ${results.scroll.worstStep.toFixed(0)} ms; last row ${results.scroll.last}) | - |`);
   console.log(`| click on a row, to the next frame | median ${results.click.median.toFixed(1)} ms, slowest ${results.click.worst.toFixed(1)} ms | 16 ms |`);
   console.log(`| DOM nodes | ${results.domNodes} | 3,000 |`);

@@ -822,6 +822,18 @@ shorter than:</translation>
 <context>
     <name>TfmRecords</name>
     <message>
+        <source>当前音频库</source>
+        <translation>Current library</translation>
+    </message>
+    <message>
+        <source>%1 – %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>无法打开文件 &quot;%1&quot;。%2</source>
+        <translation>Cannot open the file &quot;%1&quot;. %2</translation>
+    </message>
+    <message>
         <source>音频库</source>
         <translation>Audio library</translation>
     </message>

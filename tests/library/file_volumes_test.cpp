@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <random>
+#include <string>
 
 #include "library/Library.h"
 #include "library/LibraryVolumes.h"
@@ -233,6 +237,84 @@ TEST(LibraryVolumes, AKillAtEveryStepLeavesEachEntryListedOnce) {
         EXPECT_TRUE(QFile::exists(dir.filePath(kVolumeName)));
         EXPECT_TRUE(
             QDir(dir.path()).entryList({".unsaved-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// The rollover and the saves after it, as a run would make them: the
+// recording that closes the volume, then two more, each saved.
+[[noreturn]] void rollOverWithMore(const QString& dir) {
+    Library lib(dir);
+    lib.LoadDatabase();
+    for (const char* name : {"new0.wav", "new1.wav", "new2.wav"}) {
+        lib.AddKeptRecording(name, "2025-03-07", "08:00:00", "00:00:03", 1);
+        lib.SaveDatabaseInBackground();
+    }
+    lib.waitForSaves();
+    ::_exit(0);
+}
+
+// Killed at random moments (the seed is printed; MG_KILL_SEED repeats a run):
+// after the next start every recording is listed exactly once.
+TEST(LibraryVolumes, AKillAtARandomMomentLeavesEachEntryListedOnce) {
+    const unsigned seed = qEnvironmentVariableIsSet("MG_KILL_SEED")
+                              ? qEnvironmentVariable("MG_KILL_SEED").toUInt()
+                              : std::random_device{}();
+    std::printf("kill seed: %u\n", seed);
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
+    qint64 wholeRunUs = 0;  // the first run is not killed: how long it takes
+    for (int run = 0; run < 5; ++run) {
+        QTemporaryDir dir = memoryDir();
+        ASSERT_TRUE(writeFile(dir.filePath("database.dat"),
+                              libraryBytes(Library::kMaxEntries, kFirst, kPerDay)));
+        for (const char* name : {"new0.wav", "new1.wav", "new2.wav"}) {
+            ASSERT_TRUE(writeFile(dir.filePath(name), "RIFF"));
+        }
+        const qint64 delayUs =
+            run == 0 ? -1 : std::uniform_int_distribution<qint64>(0, wholeRunUs)(random);
+        SCOPED_TRACE(delayUs);
+        QElapsedTimer took;
+        took.start();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rollOverWithMore(dir.path());
+        }
+        if (delayUs >= 0) {
+            ::usleep(static_cast<useconds_t>(delayUs));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (run == 0) {
+            ASSERT_TRUE(WIFEXITED(status));
+            wholeRunUs = took.nsecsElapsed() / 1000;
+        }
+
+        Library lib(dir.path());
+        ASSERT_TRUE(lib.LoadDatabase());
+        lib.listUnsavedEntries();
+        ASSERT_TRUE(lib.SaveDatabase());
+        const QHash<QString, int> seen = listings(dir.path());
+        for (int i = 0; i < Library::kMaxEntries; i += 997) {
+            EXPECT_EQ(seen.value(QStringLiteral("r%1.wav").arg(i)), 1) << i;
+        }
+        EXPECT_EQ(seen.value("r65534.wav"), 1);
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        }
+        // A recording whose entry was made before the kill is listed; one
+        // killed before that has no entry anywhere yet (the journal's
+        // recovery lists it in a real run).
+        const int listedNew = static_cast<int>(seen.size()) - Library::kMaxEntries;
+        EXPECT_GE(listedNew, 0);
+        EXPECT_LE(listedNew, 3);
+        std::printf("run %d: killed after %lld of %lld us, %d new listed, volume %s\n", run,
+                    static_cast<long long>(delayUs), static_cast<long long>(wholeRunUs), listedNew,
+                    QFile::exists(dir.filePath(kVolumeName)) ? "closed" : "not closed");
+        if (run == 0) {
+            EXPECT_EQ(listedNew, 3);
+        }
     }
 }
 

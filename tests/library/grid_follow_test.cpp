@@ -72,4 +72,37 @@ TEST(GridFollow, RemovedRowsGoEditedRowsFollowMarksStay) {
     }
 }
 
+// A sweep names what went: only those rows go, the rest stay as they are.
+TEST(GridFollow, RemovedNamesGoOtherRowsStayUntouched) {
+    const FollowCase cases[] = {{100, 40, 0}, {1000, 2, 1}, {30, 0, 1}};
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.rows * 100 + c.removedEvery);
+        const std::vector<LibraryEntry> list = entries(c.rows);
+        RecordsGrid grid;
+        grid.FillGrid(list);
+        grid.toggleMark(1);
+        Counting seen;
+        grid.setListener(&seen);
+        QSet<QByteArray> gone{"not-listed.wav"};
+        QList<QByteArray> kept;
+        for (int i = 0; i < c.rows; ++i) {
+            const QByteArray& name = list[static_cast<size_t>(i)].fields[LibraryEntry::FileName];
+            if (c.removedEvery != 0 && i % c.removedEvery != 0) {
+                kept << name;
+            } else {
+                gone.insert(name);
+            }
+        }
+        grid.RemoveNames(gone);
+        EXPECT_EQ(seen.resets, c.resets);
+        ASSERT_EQ(grid.rowCount(), kept.isEmpty() ? 1 : kept.size());
+        for (int r = 0; r < kept.size(); ++r) {
+            EXPECT_EQ(grid.cell(r, RecordsGrid::kNameColumn), kept[r]);
+        }
+        if (!kept.isEmpty()) {
+            EXPECT_TRUE(grid.isMarked(0));  // f1.wav kept its mark
+        }
+    }
+}
+
 }  // namespace

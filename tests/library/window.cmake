@@ -9,4 +9,5 @@ mg_add_test(library_window_tests
             ${CMAKE_CURRENT_LIST_DIR}/window_realplay_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/window_filter_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/window_messagebox_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/window_volumes_test.cpp
     LIBS mg_library_ui Qt6::Test)

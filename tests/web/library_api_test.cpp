@@ -94,6 +94,34 @@ TEST_F(LibraryApiTest, PagesFollowSortOrderFilterAndWindow) {
     EXPECT_EQ(sorted.value("entries").toArray().at(0).toObject().value("row").toInt(), 1);
 }
 
+TEST_F(LibraryApiTest, ThePageBringsItsSessionAndFirstRowsInItsHtml) {
+    fillVaried(*library_);
+    library_->entries()[2].setText(LibraryEntry::Comment, "</script><script>alert(1)");
+    startServer();
+    const Login l = login();
+    const RawResponse html = fetch(getRequest("/", l.cookie));
+    ASSERT_EQ(html.status, 200);
+    const QByteArray open = R"(<script type="application/json" id="boot">)";
+    const qsizetype from = html.body.indexOf(open);
+    ASSERT_GE(from, 0);
+    // The data ends at the first closing tag: the comment cannot close it.
+    const qsizetype to = html.body.indexOf("</script>", from);
+    QJsonParseError error;
+    const QJsonObject boot =
+        QJsonDocument::fromJson(html.body.mid(from + open.size(), to - from - open.size()), &error)
+            .object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(boot.value("csrf").toString().toLatin1(), l.csrf);
+    EXPECT_EQ(boot.value("language").toString(), "zh");
+    EXPECT_EQ(boot.value("view").toString(), "sort=start&order=desc");
+    const QJsonObject fetched =
+        json(fetch(getRequest("/api/library?sort=start&order=desc&offset=0&count=100", l.cookie)));
+    EXPECT_EQ(boot.value("page").toObject(), fetched);
+    EXPECT_EQ(files(fetched).join(','), "a.wav,b.wav,d.wav,c.wav,e.wav");
+    EXPECT_EQ(fetched.value("entries").toArray().at(4).toObject().value("comment").toString(),
+              "</script><script>alert(1)");
+}
+
 TEST_F(LibraryApiTest, FindGoesColumnByColumnThroughTheWholeView) {
     fillVaried(*library_);
     startServer();

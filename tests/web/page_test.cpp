@@ -277,6 +277,143 @@ TEST_F(WebPageTest, FilterShowsItsCountAWayBackAndAnEmptyResult) {
     EXPECT_EQ(browser.eval("document.getElementById('bFind').textContent")->toString(), "Find");
 }
 
+TEST_F(WebPageTest, AnOlderVolumeIsChosenAndItsRowsShownInBothLanguagesAndSizes) {
+    // The current library, and a closed volume of three recordings.
+    const DateTimeTexts texts = DateTimeTexts::system();
+    const QString volumeName = QStringLiteral("database-20250101-20250107.dat");
+    Library volume(recordsDir(), volumeName);
+    const QStringList volumeFiles{"v0.wav", "v1.wav", "v2.wav"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writeTestWav(QDir(recordsDir()).filePath(volumeFiles[i]),
+                                 QByteArray(4000, char(128 + 40 * i))));
+        ASSERT_TRUE(volume.AddEntry(volumeFiles[i], texts.dateText(QDate(2025, 1, 1 + 3 * i)),
+                                    texts.timeText(QTime(9, 0)), "00:00:01", i));
+    }
+    volume.entries()[1].setText(LibraryEntry::Comment, QStringLiteral("呼叫 Alpha-7"));
+    ASSERT_TRUE(volume.SaveDatabase());
+    // A morning's recordings, some with comments (the pictures of the README).
+    const QDateTime morning(QDate(2026, 12, 13), QTime(8, 0));
+    QString newest;
+    for (int i = 0; i < 40; ++i) {
+        const QDateTime at = morning.addSecs(qint64(i) * 217);
+        newest = at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".wav");
+        ASSERT_TRUE(library_->AddEntry(newest, texts.dateText(at.date()), texts.timeText(at.time()),
+                                       QStringLiteral("00:00:%1").arg(12 + i % 40), i % 3));
+        const char* comments[] = {"呼叫 Alpha-7", "Tower 2", "已回复"};
+        if (i % 4 == 1) {
+            library_->entries().back().setText(LibraryEntry::Comment,
+                                               QString::fromUtf8(comments[i % 3]));
+        }
+    }
+    library_->entries()[38].setText(LibraryEntry::Listened, QStringLiteral("是"));
+    library_->entries()[36].setText(LibraryEntry::Listened, QStringLiteral("部分"));
+    ASSERT_TRUE(library_->SaveDatabase());
+    status_.stereo = true;
+    status_.level[0] = 21000;
+    status_.level[1] = 6000;
+    status_.recording[0] = true;
+    status_.elapsed[0] = QStringLiteral("00:00:12");
+    status_.elapsed[1] = QStringLiteral("00:00:00");
+    startServer();
+    const QString options =
+        "[...document.getElementById('volumeChoice').options].map(o => o.textContent).join('|')";
+    const QString topFile =
+        "(document.querySelector('#samples tbody tr[data-index=\"0\"]') || {dataset: {}})"
+        ".dataset.file";
+    const QString choose =
+        "(() => { const c = document.getElementById('volumeChoice'); c.value = '%1';"
+        " c.dispatchEvent(new Event('change')); return true; })()";
+    for (const Size& size : kSizes) {
+        for (const char* lang : kLanguages) {
+            SCOPED_TRACE(std::string(size.name) + " " + lang);
+            const bool zh = QByteArray(lang) == "zh";
+            Chromium browser;
+            open(browser, size, lang);
+            ASSERT_TRUE(browser.waitTrue("!document.getElementById('volumeBox').hidden"));
+            EXPECT_EQ(browser.eval(options)->toString(),
+                      (zh ? QStringLiteral("当前音频库") : QStringLiteral("Current library")) +
+                          QStringLiteral("|2025-01-01 – 2025-01-07"));
+            ASSERT_TRUE(
+                browser.waitTrue("document.querySelector('#ch0 .rec').classList.contains('on')"));
+            saveShot(browser, QStringLiteral("web-%1-%2").arg(size.name, lang));
+            ASSERT_TRUE(browser.eval(choose.arg(volumeName)));
+            // The volume's rows, newest first, its channels in the page's language.
+            EXPECT_TRUE(browser.waitTrue(topFile + " === 'v2.wav' && state.matched === 3"));
+            EXPECT_EQ(browser
+                          .eval("document.querySelector('#samples tbody tr[data-index=\"0\"] "
+                                ".col-channel').textContent")
+                          ->toString(),
+                      expectedChannel(2, lang));
+            EXPECT_EQ(browser.eval("state.total")->toInt(), 3);
+            if (size.phone) {
+                expectPhoneFit(browser);
+            }
+            const QStringList findings = axeFindings(browser);
+            EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
+            ASSERT_TRUE(browser.eval(choose.arg(QString())));
+            EXPECT_TRUE(
+                browser.waitTrue(topFile + " === '" + newest + "' && state.matched === 40"));
+        }
+    }
+
+    // Played to the end in the volume: its own file says so, and the page.
+    Chromium browser;
+    open(browser, kSizes[0], "en");
+    ASSERT_TRUE(browser.waitTrue("!document.getElementById('volumeBox').hidden"));
+    ASSERT_TRUE(browser.eval(choose.arg(volumeName)));
+    ASSERT_TRUE(browser.waitTrue(topFile + " === 'v2.wav'"));
+    ASSERT_TRUE(
+        browser.eval("document.getElementById('player').muted = true;"
+                     "document.querySelector('#samples tbody tr[data-file=\"v1.wav\"]').click();"
+                     "document.getElementById('bPlay').click(); true"));
+    EXPECT_TRUE(browser.waitTrue(
+        "document.querySelector('#samples tbody tr[data-file=\"v1.wav\"] .col-listened')"
+        ".textContent === 'Yes'",
+        20000));
+    Library reread(recordsDir(), volumeName);
+    ASSERT_TRUE(reread.LoadDatabase());
+    EXPECT_EQ(reread.entries().at(1).text(LibraryEntry::Listened), QStringLiteral("是"));
+    EXPECT_EQ(onDisk().back().text(LibraryEntry::Listened), QStringLiteral("否"));
+    EXPECT_TRUE(browser.eval("document.getElementById('player').src")
+                    ->toString()
+                    .contains("volume=" + volumeName));
+
+    // Deleted from the volume: file and entry go there, the page follows.
+    ASSERT_TRUE(browser.eval(
+        "setTimeout(() => { document.querySelector('#samples tbody tr[data-file=\"v0.wav\"]')"
+        ".click(); document.getElementById('bDel').click(); }, 0); true"));
+    const auto dialog = browser.waitEvent("Page.javascriptDialogOpening");
+    ASSERT_TRUE(dialog.has_value());
+    EXPECT_EQ(dialog->value("message").toString(), "Delete v0.wav?");
+    ASSERT_TRUE(browser.call("Page.handleJavaScriptDialog", {{"accept", true}}));
+    EXPECT_TRUE(
+        browser.waitTrue("state.matched === 2 && !document.querySelector('#samples tbody "
+                         "tr[data-file=\"v0.wav\"]')"));
+    EXPECT_FALSE(QFile::exists(QDir(recordsDir()).filePath("v0.wav")));
+    Library afterDelete(recordsDir(), volumeName);
+    ASSERT_TRUE(afterDelete.LoadDatabase());
+    EXPECT_EQ(afterDelete.entries().size(), 2u);
+    EXPECT_EQ(onDisk().size(), 40u);
+
+    // A new recording of the current library leaves the volume's rows as
+    // they are; the current library shows it when chosen again.
+    // (The page's fetches of rows are counted: the change comes before the
+    // status on the stream, so a fetch it caused is counted by then.)
+    ASSERT_TRUE(browser.eval(
+        "window.rowFetches = 0; const plain = window.fetch; window.fetch = (u, o) => {"
+        " if (String(u).startsWith('/api/library')) ++window.rowFetches; return plain(u, o); };"
+        " true"));
+    addRecording("z-new.wav", 4000, 1);
+    status_.level[0] = 3000;  // the status after the library's change
+    ASSERT_TRUE(
+        browser.waitTrue("parseFloat(document.querySelector('#ch0 .bar').style.width) < 20"));
+    EXPECT_EQ(browser.eval("state.matched")->toInt(), 2);
+    EXPECT_EQ(browser.eval(topFile)->toString(), "v2.wav");
+    EXPECT_EQ(browser.eval("window.rowFetches")->toInt(), 0);
+    ASSERT_TRUE(browser.eval(choose.arg(QString())));
+    EXPECT_TRUE(browser.waitTrue(topFile + " === 'z-new.wav' && state.matched === 41"));
+}
+
 TEST_F(WebPageTest, LevelStripShowsTheRecordingAndSeeksWhereClicked) {
     // Two seconds: silence, then a loud second.
     QByteArray samples(16000, char(128));

@@ -40,6 +40,14 @@ TEST_F(WebVolumesTest, TheCurrentLibraryFirstThenVolumesWithTheirDates) {
     EXPECT_EQ(list[1].toObject()["first"].toString(), "2025-01-01");
     EXPECT_EQ(list[1].toObject()["last"].toString(), "2025-01-07");
     EXPECT_EQ(fetch(getRequest("/api/volumes")).status, 401);  // no session, no list
+
+    // A volume closed meanwhile is listed at the next look, newest first.
+    Library newer(recordsDir(), QStringLiteral("database-20250108-20250301.dat"));
+    newer.AddEntry("v9.wav", "2025-03-01", "08:00:00", "00:00:00", 1);
+    ASSERT_TRUE(newer.SaveDatabase());
+    const QJsonArray again = json(fetch(getRequest("/api/volumes", l.cookie)))["volumes"].toArray();
+    ASSERT_EQ(again.size(), 3);
+    EXPECT_EQ(again[1].toObject()["volume"].toString(), "database-20250108-20250301.dat");
 }
 
 TEST_F(WebVolumesTest, LibraryRoutesWorkInAVolume) {
@@ -70,6 +78,60 @@ TEST_F(WebVolumesTest, LibraryRoutesWorkInAVolume) {
     EXPECT_FALSE(QFile::exists(QDir(recordsDir()).filePath("v1.wav")));
     ASSERT_EQ(onDisk().size(), 1u);  // the current library untouched
     EXPECT_EQ(onDisk()[0].text(LibraryEntry::FileName), "cur.wav");
+}
+
+TEST_F(WebVolumesTest, AVolumesPagesFindAndLevelsFollowItsOwnView) {
+    Library volume(recordsDir(), volumeName);
+    ASSERT_TRUE(volume.LoadDatabase());
+    ASSERT_TRUE(writeTestWav(QDir(recordsDir()).filePath("v3.wav"), QByteArray(1600, char(200))));
+    volume.AddEntry("v3.wav", "2025-01-07", "09:00:00", "00:00:00", 0);
+    volume.entries()[0].setText(LibraryEntry::Comment, QStringLiteral("呼叫"));
+    ASSERT_TRUE(volume.SaveDatabase());
+    startServer();
+    const Login l = login();
+    const QByteArray v = "volume=" + volumeName.toLatin1();
+    struct Case {
+        QByteArray query;
+        QString files;
+        int matched;
+    };
+    const Case cases[] = {
+        {"sort=file&order=desc&count=100", "v3.wav,v2.wav,v1.wav", 3},
+        {"sort=file&order=desc&offset=1&count=1", "v2.wav", 3},
+        {"sort=file&filter=1&channel=right", "v1.wav,v2.wav", 2},
+        {"sort=file&filter=1&comment=%E5%91%BC&count=100", "v1.wav", 1},
+        {"filter=1&dateFrom=2025-01-07&dateTo=2025-01-07&count=100", "v3.wav", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const QByteArray query = c.query.contains("count=") ? c.query : c.query + "&count=100";
+        const QJsonObject page =
+            json(fetch(getRequest("/api/library?" + v + "&" + query, l.cookie)));
+        QStringList names;
+        for (const QJsonValue& e : page["entries"].toArray()) {
+            names << e.toObject()["file"].toString();
+        }
+        EXPECT_EQ(names.join(','), c.files);
+        EXPECT_EQ(page["matched"].toInt(), c.matched);
+        EXPECT_EQ(page["total"].toInt(), 3);
+    }
+    // The current library's page is still its own.
+    const QJsonObject current = json(fetch(getRequest("/api/library?count=100", l.cookie)));
+    EXPECT_EQ(current["total"].toInt(), 1);
+
+    const QJsonObject found =
+        json(fetch(getRequest("/api/find?" + v + "&sort=file&text=v3&column=0&pos=0", l.cookie)));
+    EXPECT_EQ(found["pos"].toInt(), 2);
+    EXPECT_EQ(found["column"].toInt(), 0);
+    EXPECT_EQ(json(fetch(getRequest("/api/find?sort=file&text=v3&column=0&pos=0", l.cookie)))["pos"]
+                  .toInt(),
+              -1);
+    const QJsonObject levels = json(fetch(getRequest("/api/levels/2/v3.wav?" + v, l.cookie)));
+    EXPECT_EQ(QByteArray::fromBase64(levels["peaks"].toString().toLatin1()),
+              QByteArray(2, char(144)));
+    EXPECT_EQ(fetch(getRequest("/api/levels/2/v3.wav", l.cookie)).status, 404);
+    EXPECT_EQ(fetch(getRequest("/api/library?volume=x&count=100", l.cookie)).status, 404);
+    EXPECT_EQ(fetch(getRequest("/api/find?volume=x&text=v&column=0&pos=0", l.cookie)).status, 404);
 }
 
 TEST_F(WebVolumesTest, OnlyAVolumeFoundInTheFolderIsOpened) {

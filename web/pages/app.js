@@ -20,7 +20,7 @@ const TEXTS = {
     clearFilter: '清除过滤器', noMatch: '没有符合过滤器的录音。', emptyLibrary: '音频库中还没有录音。',
     sortBy: '排序：', newestFirst: '最新的在前', oldestFirst: '最早的在前', libraryOrder: '音频库顺序',
     longestFirst: '最长的在前', language: '语言', live: '录音机', tools: '命令', player: '播放器',
-    levels: '录音的声音级别', recordings: '录音',
+    levels: '录音的声音级别', recordings: '录音', volume: '分卷：', currentLibrary: '当前音频库',
   },
   en: {
     title: 'Library', play: 'Play', stop: 'Stop', comment: 'Comment', mark: 'Mark',
@@ -39,6 +39,7 @@ const TEXTS = {
     newestFirst: 'Newest first', oldestFirst: 'Oldest first', libraryOrder: 'Library order',
     longestFirst: 'Longest first', language: 'Language', live: 'Recorder', tools: 'Commands',
     player: 'Player', levels: 'Levels of the recording', recordings: 'Recordings',
+    volume: 'Volume:', currentLibrary: 'Current library',
   },
 };
 
@@ -52,7 +53,7 @@ const state = {
   csrf: '', lang: 'zh', revision: '', matched: 0, total: 0, rows: [], blocks: new Map(),
   current: -1, currentFile: null, marks: new Map(), sort: 'start', order: 'desc', filter: null,
   search: { started: false, col: 0 }, playing: null, drawn: '', events: null, peaks: null,
-  streamAt: 0,
+  streamAt: 0, volume: '',
 };
 const $ = (id) => document.getElementById(id);
 const t = (key) => TEXTS[state.lang][key];
@@ -65,13 +66,16 @@ function applyLanguage() {
   showCounts();
 }
 
-async function post(path, body) {
+// A change in the volume shown; an older volume's rows are fetched again
+// after it, as no event tells of them.
+async function post(path, body, volume = state.volume) {
   const r = await fetch(path, {
     method: 'POST', credentials: 'same-origin',
     headers: { 'Content-Type': 'application/json', 'X-CSRF-Token': state.csrf },
-    body: JSON.stringify(body),
+    body: JSON.stringify(volume ? { ...body, volume } : body),
   });
   if (!r.ok) throw new Error(path + ': ' + r.status);
+  if (volume && volume === state.volume) refetch();
   return r.json();
 }
 
@@ -79,6 +83,8 @@ async function post(path, body) {
 
 function viewQuery() {
   const q = new URLSearchParams({ sort: state.sort, order: state.order });
+  // An older volume: its own rows (the event stream follows the current one).
+  if (state.volume) q.set('volume', state.volume);
   const f = state.filter;
   if (f) {
     q.set('filter', '1');
@@ -111,27 +117,33 @@ function fetchBlock(b) {
   const asked = viewQuery();
   const p = fetch('/api/library?' + asked + '&offset=' + b * BLOCK + '&count=' + BLOCK,
     { credentials: 'same-origin' })
-    .then((r) => (r.ok ? r.json() : null))
-    .then((data) => {
-      if (!data || asked !== viewQuery()) return;
-      if (data.revision !== state.revision && state.rows.length) {
-        // The library changed under the rows held: start over at this revision.
-        state.rows = [];
-        state.blocks = new Map([[b, p]]);
-      }
-      if (Number(data.revision) < state.streamAt) { refetch(); return; }
-      state.revision = data.revision;
-      state.matched = data.matched;
-      state.total = data.total;
-      state.rows.length = data.matched;
-      data.entries.forEach((e, i) => { state.rows[data.offset + i] = e; });
-      showMessage(data.error || '');
-      settleCurrent();
-      state.drawn = '';
-      render();
-    });
+    .then((r) => {
+      // A volume left without entries is gone: the choice goes back.
+      if (r.status === 404 && state.volume) loadVolumes();
+      return r.ok ? r.json() : null;
+    })
+    .then((data) => { if (data && asked === viewQuery()) takeRows(data, b, p); });
   state.blocks.set(b, p);
   return p;
+}
+
+// A block of rows (`p` its fetch) arrived for the view shown.
+function takeRows(data, b, p) {
+  if (data.revision !== state.revision && state.rows.length) {
+    // The library changed under the rows held: start over at this revision.
+    state.rows = [];
+    state.blocks = new Map([[b, p]]);
+  }
+  if (!state.volume && Number(data.revision) < state.streamAt) { refetch(); return; }
+  state.revision = data.revision;
+  state.matched = data.matched;
+  state.total = data.total;
+  state.rows.length = data.matched;
+  data.entries.forEach((e, i) => { state.rows[data.offset + i] = e; });
+  showMessage(data.error || '');
+  settleCurrent();
+  state.drawn = '';
+  render();
 }
 
 // The selection follows its recording when rows move.
@@ -148,6 +160,7 @@ function settleCurrent() {
 
 // A change from the event stream, applied to the rows held.
 function applyChange(d) {
+  if (state.volume) return;  // the changes are the current library's
   if (d.from === undefined) {
     // The stream's first word: rows older than it are fetched again (rows
     // still on their way check it themselves).
@@ -155,6 +168,8 @@ function applyChange(d) {
     if (state.revision !== '' && d.revision !== state.revision) refetch();
     return;
   }
+  // A full library closed as a volume, or rows gone: the volumes may differ.
+  if (d.total < state.total) loadVolumes();
   if (d.reset || d.from !== state.revision) { refetch(); return; }
   const gone = d.removedRows;
   const shift = (row) => { let n = 0; while (n < gone.length && gone[n] < row) ++n; return row - n; };
@@ -275,12 +290,17 @@ function select(pos, reveal) {
       box.scrollTop = (pos + 1) * h + head - box.clientHeight;
     }
   }
-  for (const tr of document.querySelectorAll('#samples tbody tr[data-index]')) {
-    const on = Number(tr.dataset.index) === pos;
-    tr.classList.toggle('current', on);
-    tr.setAttribute('aria-selected', on ? 'true' : 'false');
+  // Only the rows whose state changes are touched.
+  for (const tr of document.querySelectorAll('#samples tbody tr.current')) {
+    tr.classList.remove('current');
+    tr.setAttribute('aria-selected', 'false');
   }
-  render();
+  const tr = document.querySelector('#samples tbody tr[data-index="' + pos + '"]');
+  if (tr) {
+    tr.classList.add('current');
+    tr.setAttribute('aria-selected', 'true');
+  }
+  if (reveal) render();
 }
 
 // The selected entry, fetched first when it is not held yet.
@@ -306,22 +326,31 @@ function setSort(sort, order) {
 
 // ---- commands -----------------------------------------------------------------
 
+// Where the volume shown keeps recording `e`.
+function entryPath(what, e, download) {
+  const q = new URLSearchParams();
+  if (state.volume) q.set('volume', state.volume);
+  if (download) q.set('download', '1');
+  const query = q.toString();
+  return '/api/' + what + '/' + e.row + '/' + encodeURIComponent(e.file) + (query ? '?' + query : '');
+}
+
 function audioUrl(e, download) {
-  return '/api/audio/' + e.row + '/' + encodeURIComponent(e.file) + (download ? '?download=1' : '');
+  return entryPath('audio', e, download);
 }
 
 async function play() {
   const e = await currentEntry();
   if (!e) return;
   const player = $('player');
-  state.playing = { row: e.row, file: e.file };
+  state.playing = { row: e.row, file: e.file, volume: state.volume };
   player.src = audioUrl(e, false);
   $('bPlay').disabled = true;
   $('bStop').disabled = false;
   loadStrip(e);
   try {
     await player.play();
-    await post('/api/listened', { row: e.row, file: e.file, state: 'started' });
+    await post('/api/listened', { row: e.row, file: e.file, state: 'started' }, state.playing.volume);
   } catch (err) {
     idle();
   }
@@ -342,8 +371,8 @@ async function ended() {
   const p = state.playing;
   if (!p) return;
   // The entry may have moved meanwhile: it is found again by its name.
-  const e = state.rows.find((x) => x && x.file === p.file);
-  await post('/api/listened', { row: e ? e.row : p.row, file: p.file, state: 'ended' });
+  const e = p.volume === state.volume ? state.rows.find((x) => x && x.file === p.file) : null;
+  await post('/api/listened', { row: e ? e.row : p.row, file: p.file, state: 'ended' }, p.volume);
 }
 
 async function comment() {
@@ -450,7 +479,7 @@ function onKey(ev) {
 async function loadStrip(e) {
   state.peaks = null;
   drawStrip();
-  const r = await fetch('/api/levels/' + e.row + '/' + encodeURIComponent(e.file), { credentials: 'same-origin' });
+  const r = await fetch(entryPath('levels', e), { credentials: 'same-origin' });
   if (!r.ok) return;
   const data = await r.json();
   state.peaks = Uint8Array.from(atob(data.peaks), (c) => c.charCodeAt(0));
@@ -505,6 +534,9 @@ function today() {
 }
 
 function resetFilterForm() {
+  // Date and time fields are costly to make, so the page's start leaves
+  // them plain until the filter is first opened.
+  for (const el of $('filter').querySelectorAll('[data-type]')) el.type = el.dataset.type;
   $('filter').reset();
   $('dateFrom').value = today();
   $('dateTo').value = today();
@@ -534,6 +566,35 @@ function applyFilter() {
 
 function clearFilter() {
   state.filter = null;
+  setSort(state.sort, state.order);
+}
+
+// ---- volumes -----------------------------------------------------------------
+
+// The current library first, then the closed volumes newest first; shown
+// only once there are volumes.
+async function loadVolumes() {
+  const r = await fetch('/api/volumes', { credentials: 'same-origin' });
+  if (!r.ok) return;
+  const list = (await r.json()).volumes;
+  const choice = $('volumeChoice');
+  choice.replaceChildren(...list.map((v) => {
+    const o = document.createElement('option');
+    o.value = v.volume;
+    if (v.current) o.dataset.t = 'currentLibrary'; else o.textContent = v.first + ' – ' + v.last;
+    return o;
+  }));
+  applyLanguage();
+  if (!list.some((v) => v.volume === state.volume)) chooseVolume('');
+  choice.value = state.volume;
+  $('volumeBox').hidden = list.length < 2 && !state.volume;
+}
+
+function chooseVolume(volume) {
+  if (volume === state.volume) return;
+  state.volume = volume;
+  state.marks = new Map();  // marks name rows of the volume they were made in
+  $('volumeChoice').value = volume;
   setSort(state.sort, state.order);
 }
 
@@ -606,6 +667,7 @@ function wire() {
   on('bApply', 'click', applyFilter);
   on('bCancel', 'click', () => { $('filter').hidden = true; });
   on('bClearFilter', 'click', clearFilter);
+  on('volumeChoice', 'change', () => chooseVolume($('volumeChoice').value));
   on('sortBy', 'change', () => { const [s, o] = $('sortBy').value.split(':'); setSort(s, o); });
   for (const b of document.querySelectorAll('#samples th button.sort')) {
     b.addEventListener('click', () => {
@@ -622,16 +684,28 @@ function wire() {
   document.addEventListener('keydown', onKey);
 }
 
+// The session and the first rows, as the HTML brings them.
+function bootData() {
+  try { return JSON.parse($('boot').textContent); } catch (e) { return null; }
+}
+
 async function start() {
-  const r = await fetch('/api/session', { credentials: 'same-origin' });
-  const session = await r.json();
-  state.csrf = session.csrf;
-  state.lang = localStorage.getItem('mg_lang') || session.language;
+  const boot = bootData() || await (await fetch('/api/session', { credentials: 'same-origin' })).json();
+  state.csrf = boot.csrf;
+  state.lang = localStorage.getItem('mg_lang') || boot.language;
   if (!TEXTS[state.lang]) state.lang = 'zh';
   applyLanguage();
   wire();
+  if (boot.page && boot.view === viewQuery()) {
+    const first = Promise.resolve();
+    state.blocks.set(0, first);
+    takeRows(boot.page, 0, first);
+    listen();
+  } else {
+    await reload();
+  }
   drawStrip();
-  await reload();
+  loadVolumes();
 }
 
 start();
