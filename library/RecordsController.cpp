@@ -35,7 +35,7 @@ RecordsController::RecordsController(Library& library, RecordsGrid& grid, MediaP
       setMicLine_(std::move(setMicLineForPlayback)),
       view_(view),
       pauseHint_(kPauseHint) {
-    player_.onNotify = [this] { MediaPlayer1Notify(); };
+    player_.onNotify = [this] { playbackProgress(); };
 }
 
 RecordsController::~RecordsController() {
@@ -44,7 +44,7 @@ RecordsController::~RecordsController() {
 
 // ---- window life ---------------------------------------------------------
 
-void RecordsController::FormCreate() {
+void RecordsController::loadLibrary() {
     QString error;
     if (!library_->LoadDatabase(&error)) {
         MessageBox::applicationError(
@@ -55,18 +55,14 @@ void RecordsController::FormCreate() {
     library_->DropMissingFiles();
 }
 
-void RecordsController::Opening() {
+void RecordsController::open() {
     setButtons(true, false, false);
     pauseHint_ = kPauseHint;
     grid_.FillGrid(library_->entries());
     view_.stateChanged();
 }
 
-void RecordsController::FormShow() {
-    searchStarted_ = false;
-}
-
-bool RecordsController::FormClose() {
+bool RecordsController::close() {
     followVolumeFile();
     QString error;
     if (!(volume_ ? volume_->write(&error) : library_->SaveDatabase(&error))) {
@@ -77,12 +73,12 @@ bool RecordsController::FormClose() {
         return false;
     }
     library_->clearMarks();  // the marks go with the window
-    bStopClick();
+    stop();
     return true;
 }
 
 void RecordsController::showLibrary(Library& library) {
-    bStopClick();
+    stop();
     library_ = &library;
     volume_ = nullptr;
     searchStarted_ = false;
@@ -132,7 +128,7 @@ void RecordsController::saveVolumeEdit() {
 
 // ---- mark, comment --------------------------------------------------------
 
-void RecordsController::bMarkClick() {
+void RecordsController::toggleMark() {
     const int row = grid_.currentRow();
     grid_.toggleMark(row);
     // Kept with the entry too: a recording that lands rebuilds the table.
@@ -144,7 +140,7 @@ void RecordsController::bMarkClick() {
     }
 }
 
-void RecordsController::bDescriptionClick() {
+void RecordsController::editComment() {
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
     if (name.isEmpty()) {
@@ -177,7 +173,7 @@ QString RecordsController::deleteQuestion(int row) const {
     return q;
 }
 
-void RecordsController::bDelClick() {
+void RecordsController::deleteCurrent() {
     followVolumeFile();
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
@@ -204,7 +200,7 @@ void RecordsController::bDelClick() {
     saveVolumeEdit();
 }
 
-void RecordsController::bDelMarkClick() {
+void RecordsController::deleteMarked() {
     followVolumeFile();
     std::vector<int> marked;
     for (int r = 0; r < grid_.rowCount(); ++r) {
@@ -218,7 +214,7 @@ void RecordsController::bDelMarkClick() {
     }
     if (marked.size() == 1) {
         grid_.setCurrent(marked.front(), grid_.currentColumn());
-        bDelClick();
+        deleteCurrent();
         return;
     }
     std::vector<QByteArray> markedNames;
@@ -259,7 +255,7 @@ void RecordsController::bDelMarkClick() {
 
 // ---- export -----------------------------------------------------------------
 
-void RecordsController::bExportClick() {
+void RecordsController::exportCurrent() {
     const QByteArray name = grid_.cell(grid_.currentRow(), RecordsGrid::kNameColumn);
     // Only the folder's own file: a link there could reach any file.
     const QString path = library_->recordingFile(Library::decode(name));
@@ -301,7 +297,7 @@ bool RecordsController::copyOver(const QString& from, const QString& to) {
 
 // ---- playback ---------------------------------------------------------------
 
-void RecordsController::bPlayClick() {
+void RecordsController::play() {
     followVolumeFile();
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
@@ -327,7 +323,7 @@ void RecordsController::bPlayClick() {
     setButtons(false, true, true);
 }
 
-void RecordsController::MediaPlayer1Notify() {
+void RecordsController::playbackProgress() {
     if (player_.position() < player_.length() - 10 || !stopEnabled_) {
         return;
     }
@@ -344,7 +340,7 @@ void RecordsController::MediaPlayer1Notify() {
     }
 }
 
-void RecordsController::bStopClick() {
+void RecordsController::stop() {
     if (!playerEnabled_ || !stopEnabled_) {
         return;
     }
@@ -353,7 +349,7 @@ void RecordsController::bStopClick() {
     playerEnabled_ = false;
 }
 
-void RecordsController::bPauseClick() {
+void RecordsController::togglePause() {
     if (!playerEnabled_) {
         return;
     }
@@ -369,8 +365,8 @@ void RecordsController::bPauseClick() {
 
 // ---- search -----------------------------------------------------------------
 
-void RecordsController::SpeedButton1Click(const QString& searchText) {
-    if (searchText.isEmpty()) {
+void RecordsController::findNext(const QString& text) {
+    if (text.isEmpty()) {
         return;
     }
     if (!searchStarted_) {
@@ -383,8 +379,8 @@ void RecordsController::SpeedButton1Click(const QString& searchText) {
         searchStartCol_ = static_cast<uint16_t>(grid_.currentColumn());
         searchStartRow_ = static_cast<uint16_t>(grid_.currentRow() + 1);
     }
-    const QByteArray text = ansi::lower(ansi::fromUnicode(searchText));
-    if (grid_.FindInGrid(text, searchStartCol_, searchStartRow_) >= 0) {
+    const QByteArray wanted = ansi::lower(ansi::fromUnicode(text));
+    if (grid_.FindInGrid(wanted, searchStartCol_, searchStartRow_) >= 0) {
         view_.beep();
         return;
     }
@@ -392,37 +388,37 @@ void RecordsController::SpeedButton1Click(const QString& searchText) {
     searchStarted_ = false;
 }
 
-void RecordsController::poiskEditChange() {
+void RecordsController::resetSearch() {
     searchStarted_ = false;
 }
 
 // ---- grid events ------------------------------------------------------------
 
-void RecordsController::samplesKeyUp(Key key) {
+void RecordsController::keyReleased(Key key) {
     switch (key) {
         case Key::Insert:
-            bMarkClick();
+            toggleMark();
             if (grid_.currentRow() < grid_.rowCount() - 1) {
                 grid_.setCurrent(grid_.currentRow() + 1, grid_.currentColumn());
             }
             break;
         case Key::Delete:
-            bDelClick();
+            deleteCurrent();
             break;
         case Key::KeypadMultiply:
-            bDescriptionClick();
+            editComment();
             break;
         case Key::Other:
             break;
     }
 }
 
-void RecordsController::samplesMouseMove(int column, int row) {
+void RecordsController::pointerAt(int column, int row) {
     mouseCol_ = column;
     mouseRow_ = row;
 }
 
-void RecordsController::samplesSelectCell(int /*column*/, int row) {
+void RecordsController::cellSelected(int /*column*/, int row) {
     const QByteArray comment = (row >= 0 && row < grid_.rowCount())
                                    ? grid_.cell(row, RecordsGrid::kCommentColumn)
                                    : QByteArray();

@@ -44,10 +44,9 @@ public:
     ~RecordsController();
 
     // Window life.
-    void FormCreate();
-    void Opening();
-    void FormShow();
-    bool FormClose();  // false: the library could not be saved, the window stays open
+    void loadLibrary();  // reads the library at the window's creation
+    void open();         // idle buttons, the whole library in the table
+    bool close();        // false: the library could not be saved, the window stays open
 
     // The list the commands work in: database.dat's, or a closed volume's.
     // Showing another one stops playback and fills the table with it.
@@ -59,20 +58,24 @@ public:
     void followVolumeFile();
 
     // Commands.
-    void bMarkClick();
-    void bDescriptionClick();
-    void bDelClick();
-    void bDelMarkClick();
-    void bExportClick();
-    void bPlayClick();
-    void bStopClick();
-    void bPauseClick();
-    void MediaPlayer1Notify();
-    void SpeedButton1Click(const QString& searchText);
-    void poiskEditChange();
-    void samplesKeyUp(Key key);
-    void samplesMouseMove(int column, int row);
-    void samplesSelectCell(int column, int row);
+    void toggleMark();
+    void editComment();
+    void deleteCurrent();
+    void deleteMarked();
+    void exportCurrent();
+    void play();
+    void stop();
+    void togglePause();
+    // The player's periodic report: at the end, playback stops by itself.
+    void playbackProgress();
+    // The next cell holding `text`, after the one found last.
+    void findNext(const QString& text);
+    // The next search starts at the top (the text changed or the window shows).
+    void resetSearch();
+    void keyReleased(Key key);
+    // The cell under the mouse (-1: none).
+    void pointerAt(int column, int row);
+    void cellSelected(int column, int row);
 
     // State shown by the window.
     bool playEnabled() const { return playEnabled_; }

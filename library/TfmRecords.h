@@ -91,7 +91,22 @@ private:
     void setInitialColumnWidths();
     void showFilterState();
     void connectCommands();
+    void bDescriptionClick();
+    void bMarkClick();
+    void bDelMarkClick();
+    void bDelClick();
+    void bExportClick();
+    void bPlayClick();
+    void bStopClick();
+    void bPauseClick();
+    void SpeedButton1Click();
+    void poiskEditChange();
+    void samplesKeyUp(RecordsController::Key key);
+    void samplesMouseMove(int column, int row);
+    void samplesSelectCell(int column, int row);
     void BitBtn1Click();
+    // Shows the filter dialog modally; it goes when it closes.
+    void openFilter();
     void showCurrentCell(int row, int column);
     void tableCurrentChanged(const QModelIndex& current);
 
