@@ -8,6 +8,12 @@ add_library(mg_settings STATIC ${MG_CLI_DIR}/settings/SettingKeys.cpp
                                ${MG_CLI_DIR}/settings/SettingsStore.h)
 target_link_libraries(mg_settings PUBLIC Qt6::Core)
 
+# The recorder's settings read, applied and written in one place, for the
+# desktop and the modes without a window.
+add_library(mg_recorder_settings STATIC ${MG_CLI_DIR}/settings/RecorderSettings.cpp
+                                        ${MG_CLI_DIR}/settings/RecorderSettings.h)
+target_link_libraries(mg_recorder_settings PUBLIC mg_settings mg_recording)
+
 # Running as a service: systemd's notifications (one source per platform),
 # priorities for the journal, reopening a lost capture device, starting
 # with the desktop session.
@@ -50,10 +56,12 @@ endif()
 add_library(mg_cli STATIC
     ${MG_CLI_DIR}/cli/CommandLine.cpp ${MG_CLI_DIR}/cli/CommandLine.h
     ${MG_CLI_DIR}/cli/Headless.cpp ${MG_CLI_DIR}/cli/Headless.h
+    ${MG_CLI_DIR}/cli/RecorderStatus.h
     ${MG_CLI_DIR}/cli/SignalPipe.h
     ${MG_CLI_DIR}/cli/WebAccess.cpp ${MG_CLI_DIR}/cli/WebAccess.h
     ${MG_CLI_PLATFORM_SOURCES})
-target_link_libraries(mg_cli PUBLIC Qt6::Core mg_base mg_recording mg_library_core mg_settings mg_audio mg_service
+target_link_libraries(mg_cli PUBLIC Qt6::Core mg_base mg_recording mg_library_core mg_settings
+                                    mg_recorder_settings mg_audio mg_service
                                     ${MG_CLI_WEB} mg_i18n ${CMAKE_DL_LIBS})
 
 # The web page, loaded only by runs that serve it (Qt Network and Qt

@@ -3,6 +3,12 @@ set(MG_MAIN_DIR ${CMAKE_CURRENT_LIST_DIR}/main)
 add_library(mg_main STATIC
     ${MG_MAIN_DIR}/TfmMain.h
     ${MG_MAIN_DIR}/TfmMain.cpp
+    ${MG_MAIN_DIR}/MicrophoneLine.h
+    ${MG_MAIN_DIR}/MicrophoneLine.cpp
+    ${MG_MAIN_DIR}/TrayMenu.h
+    ${MG_MAIN_DIR}/TrayMenu.cpp
+    ${MG_MAIN_DIR}/MainSetup.h
+    ${MG_MAIN_DIR}/MainSetup.cpp
     ${MG_MAIN_DIR}/SingleInstance.h
     ${MG_MAIN_DIR}/SingleInstance.cpp
     ${MG_MAIN_DIR}/QtTranslations.h

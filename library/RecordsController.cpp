@@ -35,7 +35,7 @@ RecordsController::RecordsController(Library& library, RecordsGrid& grid, MediaP
       setMicLine_(std::move(setMicLineForPlayback)),
       view_(view),
       pauseHint_(kPauseHint) {
-    player_.onNotify = [this] { MediaPlayer1Notify(); };
+    player_.onNotify = [this] { playbackProgress(); };
 }
 
 RecordsController::~RecordsController() {
@@ -44,7 +44,7 @@ RecordsController::~RecordsController() {
 
 // ---- window life ---------------------------------------------------------
 
-void RecordsController::FormCreate() {
+void RecordsController::loadLibrary() {
     QString error;
     if (!library_->LoadDatabase(&error)) {
         MessageBox::applicationError(
@@ -55,20 +55,17 @@ void RecordsController::FormCreate() {
     library_->DropMissingFiles();
 }
 
-void RecordsController::Opening() {
+void RecordsController::open() {
     setButtons(true, false, false);
     pauseHint_ = kPauseHint;
     grid_.FillGrid(library_->entries());
     view_.stateChanged();
 }
 
-void RecordsController::FormShow() {
-    searchStarted_ = false;
-}
-
-bool RecordsController::FormClose() {
+bool RecordsController::close() {
+    followVolumeFile();
     QString error;
-    if (!library_->SaveDatabase(&error)) {
+    if (!(volume_ ? volume_->write(&error) : library_->SaveDatabase(&error))) {
         MessageBox::applicationError(
             view_.dialogParent(),
             tr("无法创建文件 \"%1\"。%2")
@@ -76,21 +73,62 @@ bool RecordsController::FormClose() {
         return false;
     }
     library_->clearMarks();  // the marks go with the window
-    bStopClick();
+    stop();
     return true;
 }
 
 void RecordsController::showLibrary(Library& library) {
-    bStopClick();
+    stop();
     library_ = &library;
+    volume_ = nullptr;
     searchStarted_ = false;
     grid_.FillGrid(library_->entries());
     view_.stateChanged();
 }
 
+void RecordsController::showVolume(VolumeFile& volume) {
+    showLibrary(volume.library());
+    volume_ = &volume;
+}
+
+void RecordsController::followVolumeFile() {
+    if (!volume_ || !volume_->changedOnDisk()) {
+        return;
+    }
+    QString error;
+    if (!volume_->read(&error)) {
+        MessageBox::applicationError(
+            view_.dialogParent(),
+            tr("无法打开文件 \"%1\"。%2")
+                .arg(QDir::toNativeSeparators(library_->databasePath()), error));
+    }
+    library_->DropMissingFiles();
+    grid_.FollowEntries(library_->entries());
+    // Marks live in the table; the entries keep them for a rebuilt table.
+    for (int r = 0; r < grid_.rowCount(); ++r) {
+        if (LibraryEntry* e =
+                entry_edits::find(*library_, grid_.cell(r, RecordsGrid::kNameColumn))) {
+            e->fields[LibraryEntry::Mark] = grid_.cell(r, RecordsGrid::kMarkColumn);
+        }
+    }
+    view_.stateChanged();
+}
+
+// Every edit of a volume is written at once, as the web page does, so a
+// later read by another view starts from it.
+void RecordsController::saveVolumeEdit() {
+    QString error;
+    if (volume_ && !volume_->write(&error)) {
+        MessageBox::applicationError(
+            view_.dialogParent(),
+            tr("无法创建文件 \"%1\"。%2")
+                .arg(QDir::toNativeSeparators(library_->databasePath()), error));
+    }
+}
+
 // ---- mark, comment --------------------------------------------------------
 
-void RecordsController::bMarkClick() {
+void RecordsController::toggleMark() {
     const int row = grid_.currentRow();
     grid_.toggleMark(row);
     // Kept with the entry too: a recording that lands rebuilds the table.
@@ -102,7 +140,7 @@ void RecordsController::bMarkClick() {
     }
 }
 
-void RecordsController::bDescriptionClick() {
+void RecordsController::editComment() {
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
     if (name.isEmpty()) {
@@ -113,6 +151,7 @@ void RecordsController::bDescriptionClick() {
     if (!text) {
         return;
     }
+    followVolumeFile();
     // A recording that ended while the box was open may have rebuilt the
     // table: the row is found again by its file name.
     const int now = grid_.rowOfFileName(name);
@@ -120,6 +159,7 @@ void RecordsController::bDescriptionClick() {
         grid_.setCell(now, RecordsGrid::kCommentColumn, ansi::fromUnicode(*text));
     }
     entry_edits::setComment(*library_, name, *text);
+    saveVolumeEdit();
 }
 
 // ---- delete -----------------------------------------------------------------
@@ -133,7 +173,8 @@ QString RecordsController::deleteQuestion(int row) const {
     return q;
 }
 
-void RecordsController::bDelClick() {
+void RecordsController::deleteCurrent() {
+    followVolumeFile();
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
     if (name.isEmpty()) {
@@ -143,6 +184,7 @@ void RecordsController::bDelClick() {
     if (MessageBox::confirm(view_.dialogParent(), deleteQuestion(row)) == MessageBox::Answer::No) {
         return;
     }
+    followVolumeFile();
     const QString path = wavPath(name);
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QString reason;
@@ -155,9 +197,11 @@ void RecordsController::bDelClick() {
         grid_.DeleteGridRow(grid_.rowOfFileName(name));
     }
     library_->PurgeDeleted();
+    saveVolumeEdit();
 }
 
-void RecordsController::bDelMarkClick() {
+void RecordsController::deleteMarked() {
+    followVolumeFile();
     std::vector<int> marked;
     for (int r = 0; r < grid_.rowCount(); ++r) {
         if (grid_.isMarked(r)) {
@@ -170,7 +214,7 @@ void RecordsController::bDelMarkClick() {
     }
     if (marked.size() == 1) {
         grid_.setCurrent(marked.front(), grid_.currentColumn());
-        bDelClick();
+        deleteCurrent();
         return;
     }
     std::vector<QByteArray> markedNames;
@@ -183,6 +227,7 @@ void RecordsController::bDelMarkClick() {
     }
     // The rows go by the names marked when the question was asked, in case
     // the table was rebuilt while it was open.
+    followVolumeFile();
     QStringList failed;
     for (const QByteArray& name : markedNames) {
         QString reason;
@@ -196,6 +241,7 @@ void RecordsController::bDelMarkClick() {
         }
     }
     library_->PurgeDeleted();
+    saveVolumeEdit();
     // Bottom up, so the rows above keep their places and their order.
     for (int r = grid_.rowCount() - 1; r >= 0; --r) {
         if (grid_.cell(r, RecordsGrid::kNameColumn).isEmpty()) {
@@ -209,7 +255,7 @@ void RecordsController::bDelMarkClick() {
 
 // ---- export -----------------------------------------------------------------
 
-void RecordsController::bExportClick() {
+void RecordsController::exportCurrent() {
     const QByteArray name = grid_.cell(grid_.currentRow(), RecordsGrid::kNameColumn);
     // Only the folder's own file: a link there could reach any file.
     const QString path = library_->recordingFile(Library::decode(name));
@@ -251,7 +297,8 @@ bool RecordsController::copyOver(const QString& from, const QString& to) {
 
 // ---- playback ---------------------------------------------------------------
 
-void RecordsController::bPlayClick() {
+void RecordsController::play() {
+    followVolumeFile();
     const int row = grid_.currentRow();
     const QByteArray name = grid_.cell(row, RecordsGrid::kNameColumn);
     const QString path = library_->recordingFile(Library::decode(name));
@@ -264,6 +311,7 @@ void RecordsController::bPlayClick() {
     if (grid_.cell(row, RecordsGrid::kListenedColumn) == listenedNo()) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedPartly());
         entry_edits::playbackStarted(*library_, name);
+        saveVolumeEdit();
     }
     playingFile_ = name;
     playerEnabled_ = true;
@@ -275,21 +323,24 @@ void RecordsController::bPlayClick() {
     setButtons(false, true, true);
 }
 
-void RecordsController::MediaPlayer1Notify() {
+void RecordsController::playbackProgress() {
     if (player_.position() < player_.length() - 10 || !stopEnabled_) {
         return;
     }
     setButtons(true, false, false);
     playerEnabled_ = false;
     player_.close();
+    followVolumeFile();
     const int row = grid_.rowOfFileName(playingFile_);
     if (row >= 0) {
         grid_.setCell(row, RecordsGrid::kListenedColumn, listenedYes());
     }
-    entry_edits::playedToEnd(*library_, playingFile_);
+    if (entry_edits::playedToEnd(*library_, playingFile_)) {
+        saveVolumeEdit();
+    }
 }
 
-void RecordsController::bStopClick() {
+void RecordsController::stop() {
     if (!playerEnabled_ || !stopEnabled_) {
         return;
     }
@@ -298,7 +349,7 @@ void RecordsController::bStopClick() {
     playerEnabled_ = false;
 }
 
-void RecordsController::bPauseClick() {
+void RecordsController::togglePause() {
     if (!playerEnabled_) {
         return;
     }
@@ -314,8 +365,8 @@ void RecordsController::bPauseClick() {
 
 // ---- search -----------------------------------------------------------------
 
-void RecordsController::SpeedButton1Click(const QString& searchText) {
-    if (searchText.isEmpty()) {
+void RecordsController::findNext(const QString& text) {
+    if (text.isEmpty()) {
         return;
     }
     if (!searchStarted_) {
@@ -328,8 +379,8 @@ void RecordsController::SpeedButton1Click(const QString& searchText) {
         searchStartCol_ = static_cast<uint16_t>(grid_.currentColumn());
         searchStartRow_ = static_cast<uint16_t>(grid_.currentRow() + 1);
     }
-    const QByteArray text = ansi::lower(ansi::fromUnicode(searchText));
-    if (grid_.FindInGrid(text, searchStartCol_, searchStartRow_) >= 0) {
+    const QByteArray wanted = ansi::lower(ansi::fromUnicode(text));
+    if (grid_.FindInGrid(wanted, searchStartCol_, searchStartRow_) >= 0) {
         view_.beep();
         return;
     }
@@ -337,37 +388,37 @@ void RecordsController::SpeedButton1Click(const QString& searchText) {
     searchStarted_ = false;
 }
 
-void RecordsController::poiskEditChange() {
+void RecordsController::resetSearch() {
     searchStarted_ = false;
 }
 
 // ---- grid events ------------------------------------------------------------
 
-void RecordsController::samplesKeyUp(Key key) {
+void RecordsController::keyReleased(Key key) {
     switch (key) {
         case Key::Insert:
-            bMarkClick();
+            toggleMark();
             if (grid_.currentRow() < grid_.rowCount() - 1) {
                 grid_.setCurrent(grid_.currentRow() + 1, grid_.currentColumn());
             }
             break;
         case Key::Delete:
-            bDelClick();
+            deleteCurrent();
             break;
         case Key::KeypadMultiply:
-            bDescriptionClick();
+            editComment();
             break;
         case Key::Other:
             break;
     }
 }
 
-void RecordsController::samplesMouseMove(int column, int row) {
+void RecordsController::pointerAt(int column, int row) {
     mouseCol_ = column;
     mouseRow_ = row;
 }
 
-void RecordsController::samplesSelectCell(int /*column*/, int row) {
+void RecordsController::cellSelected(int /*column*/, int row) {
     const QByteArray comment = (row >= 0 && row < grid_.rowCount())
                                    ? grid_.cell(row, RecordsGrid::kCommentColumn)
                                    : QByteArray();

@@ -12,6 +12,7 @@
 #include "audio/MediaPlayer.h"
 #include "library/Library.h"
 #include "library/RecordsGrid.h"
+#include "library/VolumeFile.h"
 
 class QWidget;
 
@@ -43,31 +44,38 @@ public:
     ~RecordsController();
 
     // Window life.
-    void FormCreate();
-    void Opening();
-    void FormShow();
-    bool FormClose();  // false: the library could not be saved, the window stays open
+    void loadLibrary();  // reads the library at the window's creation
+    void open();         // idle buttons, the whole library in the table
+    bool close();        // false: the library could not be saved, the window stays open
 
     // The list the commands work in: database.dat's, or a closed volume's.
     // Showing another one stops playback and fills the table with it.
     Library& library() const { return *library_; }
     void showLibrary(Library& library);
+    void showVolume(VolumeFile& volume);
+    // A volume shown is read again when others wrote its file since; the
+    // table follows, keeping marks and the current row where it can.
+    void followVolumeFile();
 
     // Commands.
-    void bMarkClick();
-    void bDescriptionClick();
-    void bDelClick();
-    void bDelMarkClick();
-    void bExportClick();
-    void bPlayClick();
-    void bStopClick();
-    void bPauseClick();
-    void MediaPlayer1Notify();
-    void SpeedButton1Click(const QString& searchText);
-    void poiskEditChange();
-    void samplesKeyUp(Key key);
-    void samplesMouseMove(int column, int row);
-    void samplesSelectCell(int column, int row);
+    void toggleMark();
+    void editComment();
+    void deleteCurrent();
+    void deleteMarked();
+    void exportCurrent();
+    void play();
+    void stop();
+    void togglePause();
+    // The player's periodic report: at the end, playback stops by itself.
+    void playbackProgress();
+    // The next cell holding `text`, after the one found last.
+    void findNext(const QString& text);
+    // The next search starts at the top (the text changed or the window shows).
+    void resetSearch();
+    void keyReleased(Key key);
+    // The cell under the mouse (-1: none).
+    void pointerAt(int column, int row);
+    void cellSelected(int column, int row);
 
     // State shown by the window.
     bool playEnabled() const { return playEnabled_; }
@@ -92,8 +100,10 @@ private:
     void setButtons(bool play, bool stop, bool pause);
     QString deleteQuestion(int row) const;
     static bool copyOver(const QString& from, const QString& to);
+    void saveVolumeEdit();
 
-    Library* library_;  // the list shown: database.dat or a closed volume
+    Library* library_;              // the list shown: database.dat or a closed volume
+    VolumeFile* volume_ = nullptr;  // the closed volume shown, if any
     RecordsGrid& grid_;
     MediaPlayer& player_;
     std::function<void()> setMicLine_;

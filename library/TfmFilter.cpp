@@ -135,8 +135,13 @@ void TfmFilter::fToggleClick(QCheckBox* box) {
     }
 }
 
-// "全部禁用": unticks every criterion; the dialog stays open.
+// "全部禁用" (the handler of Button1).
 void TfmFilter::BitBtn1Click() {
+    untickAll();
+}
+
+// Every criterion off (each unticking disables its row); the dialog stays open.
+void TfmFilter::untickAll() {
     for (QCheckBox* box : {ui_->fDate, ui_->fTime, ui_->fChannel, ui_->fComment, ui_->fListen}) {
         box->setChecked(false);
     }

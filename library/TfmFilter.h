@@ -35,6 +35,7 @@ private:
     void fToggleClick(QCheckBox* box);
     void BitBtn1Click();
     void BitBtn2Click();
+    void untickAll();
 
     TfmRecords& records_;
     DateTimeTexts texts_;

@@ -52,7 +52,7 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
                                                       std::move(setMicLineForPlayback),
                                                       static_cast<RecordsView&>(*this));
     connectCommands();
-    controller_->FormCreate();
+    controller_->loadLibrary();
     // A recording that ends while the window is shown appears at once.
     library_.onEntryAdded = [this] {
         if (!isVisible()) {
@@ -238,19 +238,17 @@ void TfmRecords::showFilterState() {
 }
 
 void TfmRecords::connectCommands() {
-    RecordsController* c = controller_.get();
-    connect(ui_->bDescription, &QToolButton::clicked, this, [c] { c->bDescriptionClick(); });
-    connect(ui_->bMark, &QToolButton::clicked, this, [c] { c->bMarkClick(); });
-    connect(ui_->bDelMark, &QToolButton::clicked, this, [c] { c->bDelMarkClick(); });
-    connect(ui_->bDel, &QToolButton::clicked, this, [c] { c->bDelClick(); });
-    connect(ui_->bExport, &QToolButton::clicked, this, [c] { c->bExportClick(); });
-    connect(ui_->bPlay, &QToolButton::clicked, this, [c] { c->bPlayClick(); });
-    connect(ui_->bStop, &QToolButton::clicked, this, [c] { c->bStopClick(); });
-    connect(ui_->bPause, &QToolButton::clicked, this, [c] { c->bPauseClick(); });
-    connect(ui_->SpeedButton1, &QToolButton::clicked, this,
-            [this, c] { c->SpeedButton1Click(ui_->poiskEdit->text()); });
-    connect(ui_->poiskEdit, &QLineEdit::textChanged, this, [c] { c->poiskEditChange(); });
-    connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(ui_->bDescription, &QToolButton::clicked, this, &TfmRecords::bDescriptionClick);
+    connect(ui_->bMark, &QToolButton::clicked, this, &TfmRecords::bMarkClick);
+    connect(ui_->bDelMark, &QToolButton::clicked, this, &TfmRecords::bDelMarkClick);
+    connect(ui_->bDel, &QToolButton::clicked, this, &TfmRecords::bDelClick);
+    connect(ui_->bExport, &QToolButton::clicked, this, &TfmRecords::bExportClick);
+    connect(ui_->bPlay, &QToolButton::clicked, this, &TfmRecords::bPlayClick);
+    connect(ui_->bStop, &QToolButton::clicked, this, &TfmRecords::bStopClick);
+    connect(ui_->bPause, &QToolButton::clicked, this, &TfmRecords::bPauseClick);
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TfmRecords::SpeedButton1Click);
+    connect(ui_->poiskEdit, &QLineEdit::textChanged, this, &TfmRecords::poiskEditChange);
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, &TfmRecords::BitBtn1Click);
     connect(ui_->BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
     connect(model_, &RecordsModel::currentCellChanged, this, &TfmRecords::showCurrentCell);
     connect(ui_->samples->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -269,7 +267,7 @@ void TfmRecords::prepareOpening() {
         controller_->showLibrary(library_);
     }
     fillVolumeChoice();
-    controller_->Opening();
+    controller_->open();
 }
 
 void TfmRecords::FillGrid() {
@@ -300,7 +298,7 @@ void TfmRecords::fillVolumeChoice() {
             tr("%1 – %2").arg(v.first.toString(Qt::ISODate), v.last.toString(Qt::ISODate)),
             v.fileName);
     }
-    const int shown = volume_ ? volumeChoice_->findData(volume_->fileName()) : 0;
+    const int shown = volume_ ? volumeChoice_->findData(volume_->library().fileName()) : 0;
     volumeChoice_->setCurrentIndex(std::max(0, shown));
     showVolumeChoice(!found.empty() || volume_);
 }
@@ -322,7 +320,7 @@ void TfmRecords::showVolumeChoice(bool shown) {
 
 void TfmRecords::chooseVolume(int index) {
     const QString name = volumeChoice_->itemData(index).toString();
-    if (name == (volume_ ? volume_->fileName() : QString())) {
+    if (name == (volume_ ? volume_->library().fileName() : QString())) {
         return;
     }
     if (!leaveVolume()) {
@@ -331,16 +329,16 @@ void TfmRecords::chooseVolume(int index) {
     }
     filter_.reset();
     if (!name.isEmpty()) {
-        auto volume = std::make_unique<Library>(library_.recordsDir(), name);
+        auto volume = std::make_unique<VolumeFile>(library_.recordsDir(), name);
         QString error;
-        if (volume->LoadDatabase(&error)) {
-            volume->DropMissingFiles();
+        if (volume->read(&error)) {
+            volume->library().DropMissingFiles();
             volume_ = std::move(volume);
-            controller_->showLibrary(*volume_);
+            controller_->showVolume(*volume_);
         } else {
             MessageBox::applicationError(
                 this, tr("无法打开文件 \"%1\"。%2")
-                          .arg(QDir::toNativeSeparators(volume->databasePath()), error));
+                          .arg(QDir::toNativeSeparators(volume->library().databasePath()), error));
         }
     }
     fillVolumeChoice();
@@ -351,7 +349,7 @@ bool TfmRecords::leaveVolume() {
     if (!volume_) {
         return true;
     }
-    if (!controller_->FormClose()) {
+    if (!controller_->close()) {
         return false;
     }
     controller_->showLibrary(library_);
@@ -376,7 +374,7 @@ QTableView* TfmRecords::table() const {
 }
 
 void TfmRecords::done(int result) {
-    if (!leaveVolume() || !controller_->FormClose()) {
+    if (!leaveVolume() || !controller_->close()) {
         return;
     }
     QDialog::done(result);
@@ -388,7 +386,17 @@ void TfmRecords::showEvent(QShowEvent* event) {
         const QRect area = s->availableGeometry();
         move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
-    controller_->FormShow();
+    controller_->resetSearch();
+    controller_->followVolumeFile();
+}
+
+// Back in the window after the web page or retention may have changed the
+// volume shown.
+void TfmRecords::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        controller_->followVolumeFile();
+    }
 }
 
 bool TfmRecords::eventFilter(QObject* watched, QEvent* event) {
@@ -407,13 +415,12 @@ bool TfmRecords::eventFilter(QObject* watched, QEvent* event) {
         } else if (key->key() == Qt::Key_Asterisk && (key->modifiers() & Qt::KeypadModifier)) {
             k = Key::KeypadMultiply;
         }
-        controller_->samplesKeyUp(k);
+        samplesKeyUp(k);
         return k != Key::Other;
     }
     if (watched == t->viewport() && event->type() == QEvent::MouseMove) {
         const QModelIndex at = t->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        controller_->samplesMouseMove(at.isValid() ? at.column() : -1,
-                                      at.isValid() ? at.row() : -1);
+        samplesMouseMove(at.isValid() ? at.column() : -1, at.isValid() ? at.row() : -1);
     }
     if (watched == t->viewport() && event->type() == QEvent::ToolTip) {
         // The grid's hint is the comment of the row clicked on its comment cell.
@@ -441,12 +448,55 @@ void TfmRecords::tableCurrentChanged(const QModelIndex& current) {
     if (!current.isValid()) {
         return;
     }
-    controller_->samplesSelectCell(current.column(), current.row());
+    samplesSelectCell(current.column(), current.row());
     grid_.setCurrent(current.row(), current.column());
     ui_->samples->viewport()->update();
 }
 
+void TfmRecords::bDescriptionClick() {
+    controller_->editComment();
+}
+void TfmRecords::bMarkClick() {
+    controller_->toggleMark();
+}
+void TfmRecords::bDelMarkClick() {
+    controller_->deleteMarked();
+}
+void TfmRecords::bDelClick() {
+    controller_->deleteCurrent();
+}
+void TfmRecords::bExportClick() {
+    controller_->exportCurrent();
+}
+void TfmRecords::bPlayClick() {
+    controller_->play();
+}
+void TfmRecords::bStopClick() {
+    controller_->stop();
+}
+void TfmRecords::bPauseClick() {
+    controller_->togglePause();
+}
+void TfmRecords::SpeedButton1Click() {
+    controller_->findNext(ui_->poiskEdit->text());
+}
+void TfmRecords::poiskEditChange() {
+    controller_->resetSearch();
+}
+void TfmRecords::samplesKeyUp(RecordsController::Key key) {
+    controller_->keyReleased(key);
+}
+void TfmRecords::samplesMouseMove(int column, int row) {
+    controller_->pointerAt(column, row);
+}
+void TfmRecords::samplesSelectCell(int column, int row) {
+    controller_->cellSelected(column, row);
+}
 void TfmRecords::BitBtn1Click() {
+    openFilter();
+}
+
+void TfmRecords::openFilter() {
     // The filter belongs to the application's main window, not to this one.
     QWidget* owner = parentWidget() ? parentWidget() : this;
     TfmFilter filter(*this, owner);

@@ -14,6 +14,7 @@
 #include "library/RecordsController.h"
 #include "library/RecordsFilter.h"
 #include "library/RecordsGrid.h"
+#include "library/VolumeFile.h"
 
 namespace Ui {
 class TfmRecords;
@@ -63,6 +64,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -89,7 +91,22 @@ private:
     void setInitialColumnWidths();
     void showFilterState();
     void connectCommands();
+    void bDescriptionClick();
+    void bMarkClick();
+    void bDelMarkClick();
+    void bDelClick();
+    void bExportClick();
+    void bPlayClick();
+    void bStopClick();
+    void bPauseClick();
+    void SpeedButton1Click();
+    void poiskEditChange();
+    void samplesKeyUp(RecordsController::Key key);
+    void samplesMouseMove(int column, int row);
+    void samplesSelectCell(int column, int row);
     void BitBtn1Click();
+    // Shows the filter dialog modally; it goes when it closes.
+    void openFilter();
     void showCurrentCell(int row, int column);
     void tableCurrentChanged(const QModelIndex& current);
 
@@ -101,8 +118,8 @@ private:
     std::unique_ptr<RecordsController> controller_;
     std::optional<FilterCriteria> filter_;
     QLabel* filterState_ = nullptr;
-    QComboBox* volumeChoice_ = nullptr;  // shown only when volumes exist
-    std::unique_ptr<Library> volume_;    // the closed volume shown, if any
+    QComboBox* volumeChoice_ = nullptr;   // shown only when volumes exist
+    std::unique_ptr<VolumeFile> volume_;  // the closed volume shown, if any
     // The designed size and places: the table takes what the window grows
     // by; what lies right of or below it moves along.
     QSize designedSize_;

@@ -12,6 +12,8 @@ add_library(mg_library_core STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Library.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibrarySaver.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibraryVolumes.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/LibraryVolumes.h
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/VolumeFile.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/VolumeFile.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Retention.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/Retention.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/AnsiText.cpp

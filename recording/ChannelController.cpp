@@ -518,18 +518,10 @@ void ChannelController::saveFailed(int channel, const QString& error) {
 
 // ---- buttons and modes ------------------------------------------------------
 
-void ChannelController::bLRecordClick() {
-    recordClick(Slot::Left);
-}
-
-void ChannelController::bRRecordClick() {
-    if (!ctx_.stereo()) {
+void ChannelController::toggleRecord(Slot s) {
+    if (s == Slot::Right && !ctx_.stereo()) {
         return;
     }
-    recordClick(Slot::Right);
-}
-
-void ChannelController::recordClick(Slot s) {
     SlotState& st = state(s);
     if (st.disabled || st.finishing ||
         (st.buttonTag == 0 && (ctx_.recordsDir.isEmpty() || writeHealth_.blocked()))) {
@@ -554,49 +546,25 @@ void ChannelController::recordClick(Slot s) {
     showButton(s);
 }
 
-void ChannelController::rbLeftAutoClick() {
-    autoClick(Slot::Left);
-}
-void ChannelController::rbRightAutoClick() {
-    autoClick(Slot::Right);
-}
-void ChannelController::rbLeftManualClick() {
-    manualClick(Slot::Left);
-}
-void ChannelController::rbRightManualClick() {
-    manualClick(Slot::Right);
-}
-void ChannelController::rbLeftDisableClick(bool ticked) {
-    disableClick(Slot::Left, ticked);
-}
-void ChannelController::rbRightDisableClick(bool ticked) {
-    disableClick(Slot::Right, ticked);
-}
-
-void ChannelController::manualClick(Slot s) {
+void ChannelController::setMode(Slot s, SlotMode mode) {
     SlotState& st = state(s);
-    st.manual = true;
-    st.buttonVisible = true;
-    if (st.recording && !st.finishing) {
-        st.buttonTag = 1;  // the running recording becomes a manual one
-    }
-    showButton(s);
-}
-
-void ChannelController::autoClick(Slot s) {
-    SlotState& st = state(s);
-    st.manual = false;
-    if (!st.recording) {
+    st.manual = mode == SlotMode::Manual;
+    if (st.manual) {
+        st.buttonVisible = true;
+        if (st.recording && !st.finishing) {
+            st.buttonTag = 1;  // the running recording becomes a manual one
+        }
+    } else if (!st.recording) {
         st.buttonVisible = false;
     }
     showButton(s);
 }
 
-void ChannelController::disableClick(Slot s, bool ticked) {
+void ChannelController::setDisabled(Slot s, bool disabled) {
     SlotState& st = state(s);
-    st.disabled = ticked;
-    ctx_.view.setSlotControlsEnabled(s, !ticked);
-    if (ticked) {
+    st.disabled = disabled;
+    ctx_.view.setSlotControlsEnabled(s, !disabled);
+    if (disabled) {
         st.buttonVisible = false;
         st.buttonTag = 0;
         showButton(s);

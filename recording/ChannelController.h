@@ -58,6 +58,9 @@ struct ControllerContext {
     SampleFormat sound = {};
 };
 
+// How a slot starts and stops its recordings.
+enum class SlotMode { Automatic, Manual };
+
 class ChannelController {
 public:
     static inline const QString kZeroTime = QStringLiteral("00:00:00");
@@ -153,14 +156,14 @@ public:
     // Program exit: finishes whatever records, left slot first.
     void FinishAllRecordings();
 
-    void bLRecordClick();
-    void bRRecordClick();
-    void rbLeftAutoClick();
-    void rbRightAutoClick();
-    void rbLeftManualClick();
-    void rbRightManualClick();
-    void rbLeftDisableClick(bool ticked);
-    void rbRightDisableClick(bool ticked);
+    // Starts a manual recording on the slot, or stops the one its button
+    // runs. The right slot has none in one-channel mode.
+    void toggleRecord(Slot s);
+    // Automatic: loud sound starts a recording; manual: only the button does.
+    void setMode(Slot s, SlotMode mode);
+    // A disabled slot never records; disabling ends its recording (kept
+    // if long enough). The mode stays for when it is enabled again.
+    void setDisabled(Slot s, bool disabled);
 
     // (p - 128) * 256 for the largest sample p; p = 0 for an empty buffer.
     static int32_t channelLevel(const uint8_t* data, size_t n);
@@ -208,10 +211,6 @@ private:
 
     void startSlot(Slot s, uint32_t preRollSamples = 0);
     void finishSlot(Slot s);
-    void recordClick(Slot s);
-    void autoClick(Slot s);
-    void manualClick(Slot s);
-    void disableClick(Slot s, bool ticked);
     void showButton(Slot s);
     void setLamp(Slot s, Lamp lamp);
     void setElapsed(Slot s, const QString& text);

@@ -29,10 +29,8 @@ struct ThresholdValues {
     ThresholdSet right() const { return {RStart, RStop, RBreak, RCancel}; }
     ThresholdSet single() const { return {MStart, MStop, MBreak, MCancel}; }
 
-    // By name, in the order L, R, M and Start, Stop, Break, Cancel.
-    static constexpr std::array<const char*, 12> kNames = {"LStart", "LStop", "LBreak", "LCancel",
-                                                           "RStart", "RStop", "RBreak", "RCancel",
-                                                           "MStart", "MStop", "MBreak", "MCancel"};
+    // By index, in the order L, R, M and Start, Stop, Break, Cancel (the
+    // order of the thresholds in the table of setting keys).
     static constexpr std::array<int32_t ThresholdValues::*, 12> kFields = {
         &ThresholdValues::LStart,  &ThresholdValues::LStop,   &ThresholdValues::LBreak,
         &ThresholdValues::LCancel, &ThresholdValues::RStart,  &ThresholdValues::RStop,

@@ -41,22 +41,18 @@ WebLibrary* WebVolumes::pick(const QString& volume) {
     if (!file.isFile()) {
         return nullptr;
     }
-    // Read again when retention or another view rewrote it meanwhile.
-    if (open_ && openName_ == volume && openModified_ == file.lastModified()) {
+    // Read again when retention or the library window rewrote it meanwhile.
+    if (open_ && openName_ == volume && !open_->changedOnDisk()) {
         return openWeb_.get();
     }
-    auto library = std::make_unique<Library>(dir, volume);
-    if (!library->LoadDatabase()) {
+    auto opened = std::make_unique<VolumeFile>(dir, volume);
+    if (!opened->read()) {
         return nullptr;
     }
     openWeb_.reset();
-    open_ = std::move(library);
+    open_ = std::move(opened);
     openName_ = volume;
-    openWeb_ = std::make_unique<WebLibrary>(*open_, [this] {
-        open_->SaveDatabase();
-        openModified_ = QFileInfo(open_->databasePath()).lastModified();
-    });
-    openModified_ = file.lastModified();
+    openWeb_ = std::make_unique<WebLibrary>(open_->library(), [this] { open_->write(); });
     return openWeb_.get();
 }
 

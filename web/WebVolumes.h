@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "library/Library.h"
+#include "library/VolumeFile.h"
 #include "web/WebLibrary.h"
 
 namespace web {
@@ -29,8 +29,7 @@ private:
     QJsonArray listed_;
     QDateTime listedAt_;
     QString openName_;
-    QDateTime openModified_;
-    std::unique_ptr<Library> open_;
+    std::unique_ptr<VolumeFile> open_;
     std::unique_ptr<WebLibrary> openWeb_;
 };
 

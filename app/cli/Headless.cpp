@@ -11,12 +11,14 @@
 #include <memory>
 #include <optional>
 
+#include "app/cli/RecorderStatus.h"
 #include "app/cli/SignalPipe.h"
 #include "app/cli/WebAccess.h"
 #include "app/service/JournalLog.h"
 #include "app/service/Reopener.h"
 #include "app/service/ServiceNotifier.h"
 #include "app/service/ServiceReporter.h"
+#include "app/settings/RecorderSettings.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
 #include "audio/DeviceNames.h"
@@ -330,24 +332,26 @@ void configureRecorder(TAudio& audio, bool stereo, int device, const SampleForma
     audio.setAudioDeviceID(device);
 }
 
-// Thresholds and the disable and manual flags, as the desktop program
-// restores them at start; nothing is written back.
-void applySettings(const SettingsStore& settings, ChannelController& c, QTextStream& err) {
-    settings.readThresholds(c.thresholds);
-    if (settings.flag(settings::kLeftChannelDisable)) {
-        c.rbLeftDisableClick(true);
+// The stored settings, each option given instead of its setting.
+RecorderSettings readSettings(const CommandLine& o, const SettingsStore& settings) {
+    return RecorderSettings::read(settings, {o.preRollMs, o.onRecording, o.fileNames, o.keepDays,
+                                             o.keepGB, o.minFreeMB, o.keepCommented});
+}
+
+// What the desktop program restores at start, and the command after each
+// recording; nothing is written back.
+void applySettings(const RecorderSettings& r, ChannelController& c,
+                   std::unique_ptr<RecordingCommand>& command, RecorderCounters& counters,
+                   QTextStream& err) {
+    r.applyTo(c);
+    for (int i = 0; i < 2; ++i) {
+        if (r.manual[i]) {
+            err << journal::warning << shown(kManualNote[i]) << Qt::endl;
+        }
     }
-    if (settings.flag(settings::kRightChannelDisable)) {
-        c.rbRightDisableClick(true);
-    }
-    if (settings.flag(settings::kLeftManual)) {
-        c.rbLeftManualClick();
-        err << journal::warning << shown(kManualNote[0]) << Qt::endl;
-    }
-    if (settings.flag(settings::kRightManual)) {
-        c.rbRightManualClick();
-        err << journal::warning << shown(kManualNote[1]) << Qt::endl;
-    }
+    command = r.makeCommand(c, counters, [&err](RecordingCommand::Failure, const QString& why) {
+        err << journal::warning << shown(kCommandFailed).arg(why) << Qt::endl;
+    });
 }
 
 // Stored numbers outside their ranges, each with the value used instead.
@@ -355,31 +359,6 @@ void reportRefusals(const SettingsStore& settings, QTextStream& err) {
     for (const QString& line : settings.takeRefusalLines()) {
         err << line << Qt::endl;
     }
-}
-
-// Pre-roll and the command after each recording: the option, else the setting.
-void applyExtras(const CommandLine& options, const SettingsStore& settings, ChannelController& c,
-                 std::unique_ptr<RecordingCommand>& command, RecorderCounters& counters,
-                 QTextStream& err) {
-    c.setPreRollMs(options.preRollMs ? *options.preRollMs : settings.value(settings::kPreRollMs));
-    const QString line = options.onRecording
-                             ? *options.onRecording
-                             : settings.text(SettingsStore::kOnRecording).value_or(QString());
-    const QString names =
-        options.fileNames ? *options.fileNames : settings.textValue(settings::kFileNames);
-    c.setSortableNames(names == QLatin1String(settings::kIsoFileNames));
-    command = std::make_unique<RecordingCommand>(line);
-    if (!command->enabled()) {
-        return;
-    }
-    command->onFailure = [&err, &counters](RecordingCommand::Failure, const QString& why) {
-        ++counters.commandsFailed;
-        err << journal::warning << shown(kCommandFailed).arg(why) << Qt::endl;
-    };
-    c.OnKept = [cmd = command.get(), &counters](const KeptRecording& kept) {
-        ++counters.commandsRun;
-        cmd->run(kept);
-    };
 }
 
 // The kind of file kept recordings become: the options, else the settings.
@@ -412,12 +391,8 @@ SampleFormat chosenSound(const CommandLine& options, const SettingsStore& settin
 }
 
 // The retention rules: each option, else its setting.
-retention::Rules retentionRules(const CommandLine& o, const SettingsStore& s) {
-    return retention::Rules::fromSettings(
-        o.keepDays.value_or(s.value(settings::kKeepDays)),
-        o.keepGB.value_or(s.value(settings::kKeepGB)),
-        o.minFreeMB.value_or(s.value(settings::kMinFreeMB)),
-        o.keepCommented.value_or(s.value(settings::kKeepCommented)) != 0);
+retention::Rules retentionRules(const RetentionValues& v) {
+    return retention::Rules::fromSettings(v.keepDays, v.keepGB, v.minFreeMB, v.keepCommented);
 }
 
 void reportSweep(const retention::Outcome& o, QTextStream& out, QTextStream& err) {
@@ -539,19 +514,6 @@ struct Run {
         }
     }
 };
-
-// What the web page shows of the recorder.
-web::LiveStatus liveStatus(const Run& run, bool stereo) {
-    web::LiveStatus s;
-    s.stereo = stereo;
-    for (int i = 0; i < 2; ++i) {
-        const auto& slot = run.controller.slot(i ? Slot::Right : Slot::Left);
-        s.level[i] = run.view.levels[i];
-        s.recording[i] = slot.recording;
-        s.elapsed[i] = slot.elapsed;
-    }
-    return s;
-}
 
 bool isStereo(TAudio& audio) {
     return audio.Recorder().Channels() == TChannels::Stereo;
@@ -727,10 +689,10 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
         chosenFormat(options, settings, err),
         options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     run.controller.setSound(sound);
-    applySettings(settings, run.controller, err);
-    applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    const RecorderSettings stored = readSettings(options, settings);
+    applySettings(stored, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);
-    run.startRetention(retentionRules(options, settings), dateTime, out, err);
+    run.startRetention(retentionRules(stored.retention), dateTime, out, err);
     constexpr uint64_t kHourMs = 3600 * 1000;
     uint64_t nextSweepMs = kHourMs;
     auto hourly = [&] {
@@ -813,6 +775,7 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
 
 int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSystem& waves,
             QTextStream& out, QTextStream& err) {
+    const RecorderSettings stored = readSettings(options, settings);
     const int count = static_cast<int>(waves.waveInCount());
     if (count == 0) {
         err << journal::error << shown(kNoCaptureDevice) << Qt::endl
@@ -831,11 +794,11 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
                 << Qt::endl;
             return kExitRefused;
         }
-    } else if (const auto stored = settings.number(SettingsStore::kDeviceID);
-               stored && *stored >= 0 && *stored < count && *stored <= kHighestDeviceNumber) {
-        device = *stored;
+    } else if (const std::optional<int32_t> id = stored.deviceId;
+               id && *id >= 0 && *id < count && *id <= kHighestDeviceNumber) {
+        device = *id;
     }
-    const bool stereo = settings.text(SettingsStore::kMixerMode) != QStringLiteral("0");
+    const bool stereo = stored.stereo.value_or(true);
 
     SignalPipe stopSignals;
     mixer::SimMixerSystem mixers;  // no monitoring without a window
@@ -863,11 +826,10 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
         chosenFormat(options, settings, err));
     run.controller.setSound(sound);
-    applySettings(settings, run.controller, err);
-    applyExtras(options, settings, run.controller, run.command, run.counters, err);
+    applySettings(stored, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);
     LiveService service(run, audio, device, err);
-    run.startRetention(retentionRules(options, settings), dateTime, out, err);
+    run.startRetention(retentionRules(stored.retention), dateTime, out, err);
     QTimer hourly;
     hourly.callOnTimeout([&run, &dateTime] { run.sweepHourly(dateTime); });
     hourly.start(std::chrono::hours(1));
@@ -884,7 +846,10 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     if (!options.web.isEmpty()) {
         webPage = WebAccess::start(
             options.web, settings, *run.library, [&run] { run.sink.saveNow(); },
-            [&run, &audio] { return liveStatus(run, isStereo(audio)); }, out, err, &run.counters);
+            [&run, &audio] {
+                return liveStatusOf(run.controller, run.view.levels, isStereo(audio));
+            },
+            out, err, &run.counters);
         if (!webPage) {
             audio.Recorder().Stop();
             return kExitRefused;

@@ -4,20 +4,12 @@
 // behind this interface (the main window implements it).
 #include <QStringList>
 
+#include "app/settings/RecorderSettings.h"
 #include "audio/Audio.h"
 #include "recording/RecordingFormat.h"
 #include "recording/Thresholds.h"
 
 class QWidget;
-
-// Retention as the settings dialog shows it (0: off).
-struct RetentionValues {
-    int keepDays = 0;
-    int keepGB = 0;
-    int minFreeMB = 0;
-    bool keepCommented = true;
-    bool operator==(const RetentionValues&) const = default;
-};
 
 class SetupHost {
 public:

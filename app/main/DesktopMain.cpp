@@ -14,7 +14,6 @@
 #include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
-#include "audio/MixerSettings.h"
 #include "audio/platform/NativeSound.h"
 #include "library/Library.h"
 #include "library/TfmRecords.h"
@@ -54,8 +53,7 @@ std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& librar
     if (port <= 0) {
         return nullptr;
     }
-    const QString address =
-        settings.text(WebAccess::kWebAddress).value_or(QStringLiteral("127.0.0.1"));
+    const QString address = settings.textValue(settings::kWebAddress);
     QTextStream out(stdout);
     QTextStream err(stderr);
     return WebAccess::start(
@@ -119,15 +117,9 @@ int runDesktop(int argc, char** argv) {
     // why it cannot be used, and records nothing.
     TfmMain fmMain(MainParts{waves, mixers, clock, dateTime, settings, library,
                              recordsDir.isEmpty() ? RecordsFolder::wanted(wantedDir) : recordsDir});
-    TfmSetup fmSetup(fmMain, &fmMain);
+    TfmSetup fmSetup(fmMain.setupHost(), &fmMain);
     TfmRecords fmRecords(
-        library,
-        [&fmMain] {
-            if (fmMain.MicSource != 0) {
-                fmMain.audio().Mixer().SetControl(0, fmMain.MicSource, 65535, 65535, false);
-            }
-        },
-        player, &fmMain);
+        library, [&fmMain] { fmMain.microphone().openForPlayback(); }, player, &fmMain);
     fmMain.setWindows(&fmSetup, &fmRecords);
     if (!recordsDir.isEmpty()) {
         fmMain.reportRecovery(journal::recover(library));

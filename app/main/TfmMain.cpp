@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/dialogs/GoWebsite.h"
-#include "app/dialogs/SoundSettings.h"
+#include "app/cli/RecorderStatus.h"
 #include "app/dialogs/TfmAbout.h"
 #include "app/dialogs/TfmDevices.h"
 #include "app/dialogs/TfmSetup.h"
-#include "app/service/Autostart.h"
+#include "app/main/TrayMenu.h"
+#include "app/settings/RecorderSettings.h"
 #include "audio/DeviceNames.h"
-#include "audio/MixerSettings.h"
 #include "library/Library.h"
 #include "library/Retention.h"
 #include "library/TfmRecords.h"
@@ -33,7 +32,6 @@ namespace {
 const char* const kLoading = QT_TRANSLATE_NOOP("TfmMain", "载入");
 const char* const kNoDevice = QT_TRANSLATE_NOOP("TfmMain", "没找到音频设备");
 const char* const kNoDeviceChosen = QT_TRANSLATE_NOOP("TfmMain", "没有选择音频设备");
-const char* const kAutostartFailed = QT_TRANSLATE_NOOP("TfmMain", "无法更改登录时启动：%1");
 const char* const kFirstRun = QT_TRANSLATE_NOOP(
     "TfmMain", "首次使用 Morrigalstane\n你要使用双声道录音？\n（如果你不确定，请按否）");
 const char* const kMonitorUnavailable =
@@ -72,9 +70,6 @@ constexpr int kStereoWidth = 625;
 constexpr int kMonoWidth = 311;
 constexpr int kClientHeight = 280;
 
-const char* kFlagNames[] = {"LeftChannelDisable", "RightChannelDisable", "LeftManual",
-                            "RightManual"};
-
 }  // namespace
 
 TfmMain::TfmMain(MainParts parts, QWidget* parent)
@@ -88,6 +83,7 @@ TfmMain::TfmMain(MainParts parts, QWidget* parent)
     ProgramLook::applyWindowLook(this);
     setFixedSize(kStereoWidth, kClientHeight);
     setUpAudio();
+    microphone_ = std::make_unique<MicrophoneLine>(parts_.mixers, *Audio1);
     ControllerContext context{[this] { return Audio1->Recorder().Channels() == TChannels::Stereo; },
                               parts_.clock,
                               parts_.dateTime,
@@ -155,23 +151,45 @@ void TfmMain::setUpAudio() {
 
 void TfmMain::connectControls() {
     auto& u = *ui_;
-    connect(u.rbLeftAuto, &QRadioButton::clicked, this, [this] { controller_->rbLeftAutoClick(); });
-    connect(u.rbRightAuto, &QRadioButton::clicked, this,
-            [this] { controller_->rbRightAutoClick(); });
-    connect(u.rbLeftManual, &QRadioButton::clicked, this,
-            [this] { controller_->rbLeftManualClick(); });
-    connect(u.rbRightManual, &QRadioButton::clicked, this,
-            [this] { controller_->rbRightManualClick(); });
+    connect(u.rbLeftAuto, &QRadioButton::clicked, this, [this] { rbLeftAutoClick(); });
+    connect(u.rbRightAuto, &QRadioButton::clicked, this, [this] { rbRightAutoClick(); });
+    connect(u.rbLeftManual, &QRadioButton::clicked, this, [this] { rbLeftManualClick(); });
+    connect(u.rbRightManual, &QRadioButton::clicked, this, [this] { rbRightManualClick(); });
     connect(u.rbLeftDisable, &QCheckBox::clicked, this,
-            [this](bool on) { controller_->rbLeftDisableClick(on); });
+            [this](bool on) { rbLeftDisableClick(on); });
     connect(u.rbRightDisable, &QCheckBox::clicked, this,
-            [this](bool on) { controller_->rbRightDisableClick(on); });
-    connect(u.bLRecord, &TImgBtn::clicked, this, [this] { controller_->bLRecordClick(); });
-    connect(u.bRRecord, &TImgBtn::clicked, this, [this] { controller_->bRRecordClick(); });
+            [this](bool on) { rbRightDisableClick(on); });
+    connect(u.bLRecord, &TImgBtn::clicked, this, [this] { bLRecordClick(); });
+    connect(u.bRRecord, &TImgBtn::clicked, this, [this] { bRRecordClick(); });
     connect(u.rbLeftListen, &QCheckBox::clicked, this, [this] { Listen(); });
     connect(u.Img_AudioLib, &TImgBtn::clicked, this, [this] { btnJournalClick(); });
     connect(u.Img_Settings, &TImgBtn::clicked, this, [this] { btnSetupClick(); });
     connect(u.Img_about, &TImgBtn::clicked, this, [this] { btnAboutClick(); });
+}
+
+void TfmMain::rbLeftAutoClick() {
+    controller_->setMode(Slot::Left, SlotMode::Automatic);
+}
+void TfmMain::rbRightAutoClick() {
+    controller_->setMode(Slot::Right, SlotMode::Automatic);
+}
+void TfmMain::rbLeftManualClick() {
+    controller_->setMode(Slot::Left, SlotMode::Manual);
+}
+void TfmMain::rbRightManualClick() {
+    controller_->setMode(Slot::Right, SlotMode::Manual);
+}
+void TfmMain::rbLeftDisableClick(bool ticked) {
+    controller_->setDisabled(Slot::Left, ticked);
+}
+void TfmMain::rbRightDisableClick(bool ticked) {
+    controller_->setDisabled(Slot::Right, ticked);
+}
+void TfmMain::bLRecordClick() {
+    controller_->toggleRecord(Slot::Left);
+}
+void TfmMain::bRRecordClick() {
+    controller_->toggleRecord(Slot::Right);
 }
 
 void TfmMain::setWindows(TfmSetup* setup, TfmRecords* records) {
@@ -192,7 +210,7 @@ bool TfmMain::FormCreate() {
     }
     findMicrophone();
     setUpCharts();
-    muteMicrophone();
+    microphone_->keepAndMute();  // nothing is monitored at start
     controller_->captureStarted();
     if (!Audio1->Recorder().Start()) {
         showStartFailed();
@@ -204,7 +222,8 @@ bool TfmMain::FormCreate() {
     }
     setFixedHeight(kClientHeight);
     MessageBox::setApplicationTitle(QStringLiteral("Morrigalstane v1.0"));
-    createTrayIcon();
+    TrayIcon = createTrayIcon(this, {[this] { Show1Click(); }, [this] { btnJournalClick(); },
+                                     [this] { Exit1Click(); }, [this] { RestoreFromTray(); }});
     copyRightArtwork();
     loadButtonPictures();
     setRecordButtonPictures(Slot::Left, ui_->bLRecord->tag() == 1);
@@ -271,24 +290,21 @@ void TfmMain::setCaptionsAndHints() {
 // ---- settings -------------------------------------------------------------
 
 bool TfmMain::LoadSettings() {
-    SettingsStore& s = parts_.settings;
-    if (auto mode = s.text(SettingsStore::kMixerMode)) {
-        if (*mode == "0") {
-            Audio1->Recorder().setChannels(TChannels::Mono);
-        }
-    } else {
+    const RecorderSettings r = RecorderSettings::read(parts_.settings);
+    if (!r.stereo) {
         Audio1->Recorder().setChannels(askFirstRun() ? TChannels::Stereo : TChannels::Mono);
+    } else if (!*r.stereo) {
+        Audio1->Recorder().setChannels(TChannels::Mono);
     }
-    if (!resolveDevice()) {
+    if (!resolveDevice(r.deviceId)) {
         return false;
     }
-    s.readThresholds(controller_->thresholds);
-    loadFlags();
-    controller_->setPreRollMs(s.value(settings::kPreRollMs));
-    controller_->setSortableNames(s.textValue(settings::kFileNames) ==
-                                  QLatin1String(settings::kIsoFileNames));
+    r.applyTo(*controller_);
+    showFlags(r);
     loadFormat();
-    setUpCommand();
+    command_ = r.makeCommand(
+        *controller_, counters_,
+        [this](RecordingCommand::Failure kind, const QString& text) { commandFailed(kind, text); });
     setUpRetention();
     ApplyChannelMode();
     return true;
@@ -328,7 +344,7 @@ void TfmMain::setUpRetention() {
         connect(hourlySweep_, &QTimer::timeout, this, [this] { requestSweep(); });
         hourlySweep_->start(std::chrono::hours(1));
     }
-    const RetentionValues v = retention();
+    const RetentionValues v = RecorderSettings::readRetention(parts_.settings);
     sweeper_->setRules(
         retention::Rules::fromSettings(v.keepDays, v.keepGB, v.minFreeMB, v.keepCommented));
     requestSweep();
@@ -338,38 +354,6 @@ void TfmMain::requestSweep() {
     if (!parts_.recordsDir.isEmpty() && parts_.library.recordsDir() == parts_.recordsDir) {
         sweeper_->request(parts_.dateTime.now());
     }
-}
-
-RetentionValues TfmMain::retention() const {
-    const SettingsStore& s = parts_.settings;
-    return {s.value(settings::kKeepDays), s.value(settings::kKeepGB), s.value(settings::kMinFreeMB),
-            s.value(settings::kKeepCommented) != 0};
-}
-
-void TfmMain::setRetention(const RetentionValues& values) {
-    SettingsStore& s = parts_.settings;
-    s.setValue(settings::kKeepDays, values.keepDays);
-    s.setValue(settings::kKeepGB, values.keepGB);
-    s.setValue(settings::kMinFreeMB, values.minFreeMB);
-    s.setValue(settings::kKeepCommented, values.keepCommented ? 1 : 0);
-    setUpRetention();
-}
-
-void TfmMain::setUpCommand() {
-    command_ = std::make_unique<RecordingCommand>(
-        parts_.settings.text(SettingsStore::kOnRecording).value_or(QString()));
-    if (!command_->enabled()) {
-        controller_->OnKept = nullptr;
-        return;
-    }
-    command_->onFailure = [this](RecordingCommand::Failure kind, const QString& text) {
-        ++counters_.commandsFailed;
-        commandFailed(kind, text);
-    };
-    controller_->OnKept = [this](const KeptRecording& kept) {
-        ++counters_.commandsRun;
-        command_->run(kept);
-    };
 }
 
 // Every failure goes to stderr; the window shows the first of each kind only,
@@ -390,9 +374,9 @@ bool TfmMain::askFirstRun() {
     return MessageBox::ask(this, tr(kFirstRun)) != MessageBox::Answer::No;
 }
 
-bool TfmMain::resolveDevice() {
-    if (auto id = parts_.settings.number(SettingsStore::kDeviceID)) {
-        DeviceID = *id;
+bool TfmMain::resolveDevice(std::optional<int32_t> stored) {
+    if (stored) {
+        DeviceID = *stored;
     }
     const int n = static_cast<int>(parts_.waves.waveInCount());
     if (DeviceID >= 0 && DeviceID > n - 1) {
@@ -402,7 +386,7 @@ bool TfmMain::resolveDevice() {
         DeviceID = 0;
     }
     if (DeviceID == -1) {
-        const int chosen = TfmDevices::choose(waveInNames(), DeviceID, nullptr);
+        const int chosen = TfmDevices::choose(WaveInDeviceNames(parts_.waves), DeviceID, nullptr);
         if (chosen >= 0) {
             DeviceID = chosen;
         }
@@ -414,30 +398,17 @@ bool TfmMain::resolveDevice() {
     return true;
 }
 
-// Checking a box runs the same handler as a user's click.
-void TfmMain::loadFlags() {
+// The boxes show the flags the controller was given.
+void TfmMain::showFlags(const RecorderSettings& r) {
     auto& u = *ui_;
-    const std::function<void()> apply[] = {
-        [&] {
-            u.rbLeftDisable->setChecked(true);
-            controller_->rbLeftDisableClick(true);
-        },
-        [&] {
-            u.rbRightDisable->setChecked(true);
-            controller_->rbRightDisableClick(true);
-        },
-        [&] {
-            u.rbLeftManual->setChecked(true);
-            controller_->rbLeftManualClick();
-        },
-        [&] {
-            u.rbRightManual->setChecked(true);
-            controller_->rbRightManualClick();
-        },
-    };
-    for (int i = 0; i < 4; ++i) {
-        if (parts_.settings.flag(kFlagNames[i])) {
-            apply[i]();
+    QAbstractButton* const disable[] = {u.rbLeftDisable, u.rbRightDisable};
+    QAbstractButton* const manual[] = {u.rbLeftManual, u.rbRightManual};
+    for (int i = 0; i < 2; ++i) {
+        if (r.disabled[i]) {
+            disable[i]->setChecked(true);
+        }
+        if (r.manual[i]) {
+            manual[i]->setChecked(true);
         }
     }
 }
@@ -445,20 +416,14 @@ void TfmMain::loadFlags() {
 void TfmMain::SaveSettings() {
     SettingsStore& s = parts_.settings;
     auto& u = *ui_;
-    s.setText(SettingsStore::kMixerMode, channels() == TChannels::Stereo ? "1" : "0");
-    const bool flags[] = {u.rbLeftDisable->isChecked(), u.rbRightDisable->isChecked(),
-                          u.rbLeftManual->isChecked(), u.rbRightManual->isChecked()};
-    for (int i = 0; i < 4; ++i) {
-        s.setFlag(kFlagNames[i], flags[i]);
-    }
-    for (int i = 0; i < 12; ++i) {
-        s.setNumber(ThresholdValues::kNames[i], controller_->thresholds.at(i));
-    }
-    // Written only once used, so a settings file without it stays as it was.
-    if (controller_->preRollMs() != 0 || s.contains(SettingsStore::kPreRollMs)) {
-        s.setNumber(SettingsStore::kPreRollMs, controller_->preRollMs());
-    }
-    s.setNumber(SettingsStore::kDeviceID, DeviceID);
+    RecorderSettings r;
+    r.stereo = channels() == TChannels::Stereo;
+    r.disabled = {u.rbLeftDisable->isChecked(), u.rbRightDisable->isChecked()};
+    r.manual = {u.rbLeftManual->isChecked(), u.rbRightManual->isChecked()};
+    r.thresholds = controller_->thresholds;
+    r.preRollMs = controller_->preRollMs();
+    r.deviceId = DeviceID;
+    r.write(s);
     if (!s.sync()) {
         const QString text = tr(kSettingsNotSaved).arg(QDir::toNativeSeparators(s.location()));
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -488,13 +453,13 @@ void TfmMain::applyMixerDevice() {
     if (id == Audio1->MixerDeviceID()) {
         return;
     }
-    if (started_ && MicSource != 0) {
-        Audio1->Mixer().SetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute);
+    if (started_) {
+        microphone_->restore();
     }
     Audio1->setMixerDeviceID(id);
     if (started_) {
         findMicrophone();
-        muteMicrophone();
+        microphone_->keepAndMute();
         Listen();
     }
 }
@@ -502,13 +467,12 @@ void TfmMain::applyMixerDevice() {
 // ---- start-up helpers -----------------------------------------------------
 
 void TfmMain::findMicrophone() {
-    MicSource = FindMicrophoneSource(
-        parts_.mixers, static_cast<unsigned>(Audio1->MixerDeviceID()), [this](const QString& code) {
-            MessageBox::plain(this, tr(kMixerFailed).arg(Audio1->MixerDeviceID()).arg(code));
-        });
+    microphone_->find([this](const QString& code) {
+        MessageBox::plain(this, tr(kMixerFailed).arg(Audio1->MixerDeviceID()).arg(code));
+    });
     const QString hint = tr(kMonitorUnavailable);
     for (QWidget* w : {(QWidget*)ui_->rbLeftListen, (QWidget*)ui_->rbRightListen}) {
-        if (MicSource == 0) {
+        if (!microphone_->present()) {
             w->setEnabled(false);
             w->setToolTip(hint);
         } else if (w->toolTip() == hint) {
@@ -528,17 +492,6 @@ void TfmMain::setUpCharts() {
     }
     ui_->LChart->setSweepPoint(-1);
     ui_->RChart->setSweepPoint(-1);
-}
-
-// Nothing is monitored at start. Without a microphone line the mixer is left
-// alone: line (0, 0) is the whole playback side.
-void TfmMain::muteMicrophone() {
-    if (MicSource == 0) {
-        return;
-    }
-    uint8_t flags = 0;
-    Audio1->Mixer().GetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute, flags);
-    Audio1->Mixer().SetControl(0, MicSource, 0, 0, true);
 }
 
 bool TfmMain::makeRecordsFolder() {
@@ -573,33 +526,6 @@ void TfmMain::reportRecovery(const journal::Recovery& r) {
         box.blocking = false;
         MessageBox::show(box);
     }
-}
-
-void TfmMain::createTrayIcon() {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
-    auto add = [this](const char* name, const QString& caption, std::function<void()> f) {
-        QAction* a = PopupMenu1->addAction(caption);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, std::move(f));
-    };
-    add("Show1", tr("显示"), [this] { Show1Click(); });
-    add("Audiolibrary1", tr("音频库"), [this] { btnJournalClick(); });
-    PopupMenu1->addSeparator()->setObjectName("N2");
-    add("Visitwebsite1", tr("访问网站"), [] { GoWebsite(QString::fromLatin1(kMakerWebSite)); });
-    PopupMenu1->addSeparator()->setObjectName("N1");
-    add("Exit1", tr("退出"), [this] { Exit1Click(); });
-
-    TrayIcon = new QSystemTrayIcon(ProgramLook::programIcon(), this);
-    TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setToolTip(MessageBox::applicationTitle());
-    TrayIcon->setContextMenu(PopupMenu1);
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](auto reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) {
-            RestoreFromTray();
-        }
-    });
-    TrayIcon->setVisible(true);
 }
 
 void TfmMain::copyRightArtwork() {
@@ -656,9 +582,7 @@ void TfmMain::FormClose() {
     if (!started_) {
         return;  // the start-up was abandoned: nothing to restore or save
     }
-    if (MicSource != 0) {
-        Audio1->Mixer().SetControl(0, MicSource, SavedMicLeft, SavedMicRight, SavedMicMute);
-    }
+    microphone_->restore();
     ui_->LeftIndicator->setActive(false);
     ui_->RightIndicator->setActive(false);
     // Closed while the library is open (logout, a stop signal): the library
@@ -743,17 +667,8 @@ void TfmMain::changeEvent(QEvent* event) {
 }
 
 void TfmMain::Listen() {
-    if (MicSource == 0) {
-        return;
-    }
-    const bool left = ui_->rbLeftListen->isChecked();
-    const bool right = ui_->rbRightListen->isChecked();
-    if (channels() == TChannels::Mono) {
-        Audio1->Mixer().SetControl(0, MicSource, 65535, 65535, !left);
-    } else {
-        Audio1->Mixer().SetControl(0, MicSource, left ? 65535 : 0, right ? 65535 : 0,
-                                   !left && !right);
-    }
+    microphone_->listen(ui_->rbLeftListen->isChecked(), ui_->rbRightListen->isChecked(),
+                        channels() == TChannels::Mono);
 }
 
 // ---- RecordingView ----------------------------------------------------------
@@ -768,15 +683,7 @@ void TfmMain::showLevels(int32_t left, int32_t right, bool rightPresent) {
 }
 
 web::LiveStatus TfmMain::liveStatus() const {
-    web::LiveStatus s;
-    s.stereo = channels() == TChannels::Stereo;
-    for (int i = 0; i < 2; ++i) {
-        const auto& slot = controller_->slot(i ? Slot::Right : Slot::Left);
-        s.level[i] = shownLevels_[i];
-        s.recording[i] = slot.recording;
-        s.elapsed[i] = slot.elapsed;
-    }
-    return s;
+    return liveStatusOf(*controller_, shownLevels_, channels() == TChannels::Stereo);
 }
 
 void TfmMain::showChartPoint(int point, int32_t left, int32_t right) {
@@ -812,7 +719,7 @@ void TfmMain::setSlotControlsEnabled(Slot slot, bool enabled) {
     (left ? u.rbLeftAuto : u.rbRightAuto)->setEnabled(enabled);
     (left ? u.rbLeftManual : u.rbRightManual)->setEnabled(enabled);
     (left ? u.bLRecord : u.bRRecord)->setEnabled(enabled);
-    if (MicSource != 0) {
+    if (microphone_->present()) {
         (left ? u.rbLeftListen : u.rbRightListen)->setEnabled(enabled);
     }
 }
@@ -890,88 +797,14 @@ void TfmMain::SaveDatabase() {
     parts_.library.SaveDatabaseInBackground();
 }
 
-// ---- SetupHost --------------------------------------------------------------
+// ---- settings dialogs -------------------------------------------------------
 
-bool TfmMain::anyRecording() const {
-    return controller_->LeftRecording() || controller_->RightRecording();
-}
-
-void TfmMain::finishRecordings() {
-    controller_->FinishAllRecordings();
+SetupHost& TfmMain::setupHost() {
+    return setup_;
 }
 
 TChannels TfmMain::channels() const {
     return Audio1->Recorder().Channels();
-}
-
-void TfmMain::setChannels(TChannels mode) {
-    Audio1->Recorder().setChannels(mode);
-}
-
-ThresholdValues& TfmMain::thresholds() {
-    return controller_->thresholds;
-}
-
-int TfmMain::preRollMs() const {
-    return controller_->preRollMs();
-}
-
-void TfmMain::setPreRollMs(int ms) {
-    controller_->setPreRollMs(ms);
-}
-
-RecordingFormat TfmMain::recordingFormat() const {
-    return controller_->format();
-}
-
-// Stored at once: the dialog's choice outlives a crash of the program.
-void TfmMain::setRecordingFormat(const RecordingFormat& format) {
-    controller_->setFormat(format);
-    SettingsStore& s = parts_.settings;
-    s.setText(settings::kRecordingFormat.qname(), format.name());
-    s.setValue(settings::kOpusBitrate, format.opusKbps);
-    s.sync();
-}
-
-bool TfmMain::autostart() const {
-    return autostart::isOn();
-}
-
-void TfmMain::setAutostart(bool on) {
-    QString error;
-    if (!autostart::apply(on, QCoreApplication::applicationFilePath(), &error)) {
-        MessageBox::error(this, tr(kAutostartFailed).arg(error));
-        return;
-    }
-    parts_.settings.setFlag(settings::kAutostart.qname(), on);
-}
-
-void TfmMain::setDefaultThresholds() {
-    controller_->thresholds.SetDefaultThresholds();
-}
-
-int TfmMain::waveInCount() const {
-    return static_cast<int>(parts_.waves.waveInCount());
-}
-
-QStringList TfmMain::waveInNames() const {
-    return WaveInDeviceNames(parts_.waves);
-}
-
-void TfmMain::stopRecorder() {
-    Audio1->Recorder().Stop();
-}
-
-bool TfmMain::startRecorder() {
-    controller_->captureStarted();
-    const bool started = Audio1->Recorder().Start();
-    showCapturing(started);
-    counters_.deviceLost = counters_.deviceLost && !started;
-    return started;
-}
-
-void TfmMain::recentreHorizontally() {
-    CentreHorizontally(this);
 }
 
 // The box keeps its first line and adds what failed and what to try; the
@@ -990,13 +823,5 @@ void TfmMain::showStartFailed() {
 void TfmMain::showCapturing(bool capturing) {
     for (QLabel* note : notCapturing_) {
         note->setVisible(!capturing);
-    }
-}
-
-void TfmMain::openSoundSettings() {
-    if (!OpenSoundSettings()) {
-        // Not awaited: the settings dialog stays usable.
-        MessageBox::show({this, MessageBox::infoTitle(), NoSoundSettingsText(),
-                          MessageBox::Icon::Information, MessageBox::Buttons::Ok, false});
     }
 }

@@ -4,16 +4,19 @@
 // sequences.
 #include <QAbstractButton>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/dialogs/SetupHost.h"
+#include "app/main/MainSetup.h"
+#include "app/main/MicrophoneLine.h"
+#include "app/settings/RecorderSettings.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/Audio.h"
 #include "recording/ChannelController.h"
@@ -50,7 +53,7 @@ struct MainParts {
     QString recordsDir;
 };
 
-class TfmMain : public QWidget, public RecordingView, public RecordingSink, public SetupHost {
+class TfmMain : public QWidget, public RecordingView, public RecordingSink {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("Morrigalstane");
@@ -69,10 +72,8 @@ public:
     RecordingCommand* recordingCommand() { return command_.get(); }
     Ui::TfmMain& ui() { return *ui_; }
     int DeviceID = -1;
-    int MicSource = 0;
-    uint16_t SavedMicLeft = 0;
-    uint16_t SavedMicRight = 0;
-    bool SavedMicMute = false;
+    // The microphone line of the mixer in use (monitoring, playback).
+    MicrophoneLine& microphone() { return *microphone_; }
     QSystemTrayIcon* trayIcon() const { return TrayIcon; }
     // True once the close sequence has run (it runs once).
     bool closed() const { return closed_; }
@@ -111,31 +112,9 @@ public:
                   const QString& length, int channel) override;
     void SaveDatabase() override;
 
-    // SetupHost
-    bool anyRecording() const override;
-    void finishRecordings() override;
-    TChannels channels() const override;
-    void setChannels(TChannels mode) override;
-    ThresholdValues& thresholds() override;
-    RetentionValues retention() const override;
-    void setRetention(const RetentionValues& values) override;
-    int preRollMs() const override;
-    void setPreRollMs(int ms) override;
-    RecordingFormat recordingFormat() const override;
-    void setRecordingFormat(const RecordingFormat& format) override;
-    void setDefaultThresholds() override;
-    int deviceId() const override { return DeviceID; }
-    void setDeviceId(int id) override { DeviceID = id; }
-    int waveInCount() const override;
-    QStringList waveInNames() const override;
-    void stopRecorder() override;
-    bool startRecorder() override;
-    void applyChannelMode() override { ApplyChannelMode(); }
-    void recentreHorizontally() override;
-    void showStartFailed() override;
-    void openSoundSettings() override;
-    bool autostart() const override;
-    void setAutostart(bool on) override;
+    // What the settings dialogs change.
+    SetupHost& setupHost();
+    TChannels channels() const;
 
     void ApplyChannelMode();
     bool LoadSettings();
@@ -146,34 +125,44 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class MainSetup;
+
     void setUpAudio();
     void connectControls();
+    void rbLeftAutoClick();
+    void rbRightAutoClick();
+    void rbLeftManualClick();
+    void rbRightManualClick();
+    void rbLeftDisableClick(bool ticked);
+    void rbRightDisableClick(bool ticked);
+    void bLRecordClick();
+    void bRRecordClick();
     void setCaptionsAndHints();
     static void keepApart(QAbstractButton* radio, QWidget* button, int limit);
     void setUpCharts();
     void findMicrophone();
     void applyMixerDevice();
-    void muteMicrophone();
     bool makeRecordsFolder();
-    void createTrayIcon();
     void copyRightArtwork();
     void loadButtonPictures();
     void setRecordButtonPictures(Slot slot, bool showStop);
     bool askFirstRun();
-    bool resolveDevice();
-    void loadFlags();
+    bool resolveDevice(std::optional<int32_t> stored);
+    void showFlags(const RecorderSettings& r);
     void FormClose();
     void deviceLost(const QString& text);
     void loadFormat();
-    void setUpCommand();
     void makeDropNotes();
     void showCapturing(bool capturing);
+    void showStartFailed();
     void commandFailed(RecordingCommand::Failure kind, const QString& text);
 
     MainParts parts_;
     std::unique_ptr<Ui::TfmMain> ui_;
     std::unique_ptr<TAudio> Audio1;
     std::unique_ptr<ChannelController> controller_;
+    std::unique_ptr<MicrophoneLine> microphone_;
+    MainSetup setup_{*this};
     RecorderCounters counters_;
     std::unique_ptr<RecordingCommand> command_;
     // Encodes FLAC and Opus recordings; ends before the controller.
@@ -185,7 +174,6 @@ private:
     void requestSweep();
     std::set<RecordingCommand::Failure> commandFailuresShown_;
     QSystemTrayIcon* TrayIcon = nullptr;
-    QMenu* PopupMenu1 = nullptr;
     QPointer<TfmSetup> fmSetup;
     QPointer<TfmRecords> fmRecords;
     bool started_ = false;

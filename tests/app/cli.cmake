@@ -2,6 +2,7 @@
 mg_add_test(app_cli_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/settings_store_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/recorder_settings_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/headless_input_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/headless_longrun_test.cpp
             ${CMAKE_SOURCE_DIR}/tests/recording/WavBuilder.h

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include "app/dialogs/TfmSetup.h"
+#include "app/settings/SettingKeys.h"
 #include "dialogs_fakehost.h"
 #include "ui/MessageBox.h"
 
@@ -486,7 +487,7 @@ TEST_P(SetupThresholdButton, EditsItsOwnSetOnOk) {
     expected.at(c.first + 2) = loaded.Break + 1;
     expected.at(c.first + 3) = loaded.Cancel - 1;
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(host.values.at(i), expected.at(i)) << ThresholdValues::kNames[i];
+        EXPECT_EQ(host.values.at(i), expected.at(i)) << settings::kThresholds[i]->name;
     }
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(dialog.isVisible());
@@ -511,7 +512,7 @@ TEST_F(SetupDialog, ThresholdDialogCancelTakesNothingBack) {
     });
     get<QPushButton>("porogLeftBtn")->click();
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(host.values.at(i), before.at(i)) << ThresholdValues::kNames[i];
+        EXPECT_EQ(host.values.at(i), before.at(i)) << settings::kThresholds[i]->name;
     }
 }
 

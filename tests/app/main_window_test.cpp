@@ -27,6 +27,7 @@
 #include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
+#include "app/settings/SettingKeys.h"
 #include "audio/platform/sim/SimMixer.h"
 #include "audio/platform/sim/SimPlayback.h"
 #include "audio/platform/sim/SimWave.h"
@@ -160,7 +161,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     // Distinct values, each within the threshold dialog's ranges.
     const int32_t values[12] = {20000, 1001, 2, 1003, 20004, 1005, 6, 1007, 20008, 1009, 10, 1011};
     for (int i = 0; i < 12; ++i) {
-        s.setNumber(ThresholdValues::kNames[i], values[i]);
+        s.setNumber(settings::kThresholds[i]->qname(), values[i]);
     }
     s.setText("LeftManual", "1");
     s.setText("RightChannelDisable", "1");
@@ -168,7 +169,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(w.thresholds().at(i), values[i]) << ThresholdValues::kNames[i];
+        EXPECT_EQ(w.controller().thresholds.at(i), values[i]) << settings::kThresholds[i]->name;
     }
     EXPECT_TRUE(w.ui().rbLeftManual->isChecked());
     EXPECT_TRUE(w.ui().bLRecord->isVisibleTo(&w));
@@ -176,7 +177,7 @@ TEST(MainWindowSettings, RoundTripKeepsEveryValue) {
     EXPECT_FALSE(w.ui().rbRightAuto->isEnabled());
     EXPECT_EQ(w.width(), 311);
 
-    w.thresholds().MStart = 7777;
+    w.controller().thresholds.MStart = 7777;
     w.close();
     SettingsStore after(rig.dir.filePath("settings.ini"));
     EXPECT_EQ(after.text("MixerMode"), QString("0"));
@@ -195,8 +196,8 @@ TEST(MainWindowSettings, UnreadableNumberCountsAsMissing) {
     rig.settings->setText("LStart", "12abc");
     rig.settings->setNumber("LStop", 500);
     ASSERT_TRUE(rig.start());
-    EXPECT_EQ(rig.window->thresholds().LStart, 18000);
-    EXPECT_EQ(rig.window->thresholds().LStop, 500);
+    EXPECT_EQ(rig.window->controller().thresholds.LStart, 18000);
+    EXPECT_EQ(rig.window->controller().thresholds.LStop, 500);
 }
 
 TEST(MainWindowControls, ModeHandlersMirrorTheSlot) {
@@ -410,9 +411,9 @@ TEST(MainWindowMixer, MicrophoneMutedAtStartAndRestoredAtClose) {
     rig.settings->setText("MixerMode", "1");
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    EXPECT_EQ(w.MicSource, 2);
-    EXPECT_EQ(w.SavedMicLeft, 30000);
-    EXPECT_EQ(w.SavedMicRight, 20000);
+    EXPECT_EQ(w.microphone().source(), 2);
+    EXPECT_EQ(w.microphone().savedLeft(), 30000);
+    EXPECT_EQ(w.microphone().savedRight(), 20000);
     ASSERT_FALSE(rig.micWrites().empty());
     EXPECT_EQ(rig.micWrites().back().values, std::vector<uint32_t>{1});  // muted
     w.ui().rbLeftListen->click();                                        // left half audible
@@ -430,7 +431,7 @@ TEST(MainWindowMixer, WithoutMicrophoneLineTheMixerIsLeftAlone) {
     rig.settings->setText("MixerMode", "1");
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    EXPECT_EQ(w.MicSource, 0);
+    EXPECT_EQ(w.microphone().source(), 0);
     EXPECT_FALSE(w.ui().rbLeftListen->isEnabled());
     EXPECT_FALSE(w.ui().rbLeftListen->toolTip().isEmpty());
     w.close();
@@ -442,7 +443,7 @@ TEST(MainWindowSetup, ModeSwitchResizesRecentresAndRestartsCaptureOnce) {
     rig.settings->setText("MixerMode", "1");
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    TfmSetup setup(w, &w);
+    TfmSetup setup(w.setupHost(), &w);
     struct Step {
         const char* radio;
         int width;
@@ -490,7 +491,7 @@ TEST(MainWindowSetup, MicrophoneSettingsWithoutAProgramSayWhatToInstall) {
                 shown.push_back(r);
                 return MessageBox::Answer::Ok;
             });
-            rig.window->openSoundSettings();
+            rig.window->setupHost().openSoundSettings();
         }
         qputenv("PATH", savedPath);
         if (installed) {
@@ -598,8 +599,8 @@ TEST(MainWindowMixer, MicrophoneLineIsOnTheChosenCard) {
     rig.settings->setNumber("DeviceID", 1);
     ASSERT_TRUE(rig.start());
     TfmMain& w = *rig.window;
-    EXPECT_EQ(w.MicSource, 2);
-    EXPECT_EQ(w.SavedMicLeft, 30000);
+    EXPECT_EQ(w.microphone().source(), 2);
+    EXPECT_EQ(w.microphone().savedLeft(), 30000);
     ASSERT_FALSE(rig.mixers.writes(card).empty());
     EXPECT_EQ(rig.mixers.writes(card).back().values, std::vector<uint32_t>{1});
     w.ui().rbLeftListen->click();
@@ -615,7 +616,7 @@ TEST(MainWindowMixer, MicrophoneLineIsOnTheChosenCard) {
     ASSERT_EQ(restored.size(), 2u);
     EXPECT_EQ(restored[0].values, (std::vector<uint32_t>{30000, 20000}));
     EXPECT_EQ(restored[1].values, std::vector<uint32_t>{0});
-    EXPECT_EQ(w.MicSource, 0);
+    EXPECT_EQ(w.microphone().source(), 0);
     EXPECT_FALSE(w.ui().rbLeftListen->isEnabled());
     w.close();
     EXPECT_TRUE(rig.mixers.writes(rig.mixerId).empty());

@@ -106,7 +106,7 @@ public:
         if (!window->FormCreate()) {
             return false;
         }
-        setup = std::make_unique<TfmSetup>(*window, window.get());
+        setup = std::make_unique<TfmSetup>(window->setupHost(), window.get());
         recordsWindow = std::make_unique<TfmRecords>(
             *library, [] {}, player, window.get());
         window->setWindows(setup.get(), recordsWindow.get());
@@ -305,13 +305,13 @@ void mainWindows(Shooter& shooter) {
         TfmPorog porog(stereo.window.get());
         porog.setCaptions(QCoreApplication::translate("TfmSetup", "自动录音 (左)"),
                           QCoreApplication::translate("TfmSetup", " 左声道 "));
-        porog.load(stereo.window->thresholds().left());
+        porog.load(stereo.window->controller().thresholds.left());
         shooter.shoot(&porog, "thresholds");
 
         TfmAbout about(stereo.window.get());
         shooter.shoot(&about, "about");
 
-        TfmDevices devices(stereo.window->waveInNames(), 0, stereo.window.get());
+        TfmDevices devices(stereo.window->setupHost().waveInNames(), 0, stereo.window.get());
         shooter.shoot(&devices, "device-chooser");
 
         stereo.recordsWindow->prepareOpening();

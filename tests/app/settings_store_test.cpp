@@ -99,7 +99,7 @@ TEST(SettingsStoreValues, ThresholdsOutsideTheDialogsRangesAreRefusedOnce) {
         {10, 4},    {11, 10},
     };
     for (const auto& u : used) {
-        EXPECT_EQ(t.at(u.index), u.used) << ThresholdValues::kNames[u.index];
+        EXPECT_EQ(t.at(u.index), u.used) << settings::kThresholds[u.index]->name;
     }
     std::vector<std::pair<QString, int32_t>> refused;
     for (const SettingsStore::Refusal& r : s.takeRefusals()) {

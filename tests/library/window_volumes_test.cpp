@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "library/EntryEdits.h"
 #include "library/TfmFilter.h"
 #include "window_fixture.h"
 
@@ -61,6 +62,15 @@ protected:
     void choose(int index) {
         choice()->setCurrentIndex(index);
         emit choice()->activated(index);
+    }
+    void commentRow(int row, const QString& text) {
+        selectRow(row);
+        auto box = ModalAnswer::on<QInputDialog>([text](QInputDialog* b) {
+            b->setTextValue(text);
+            b->accept();
+        });
+        click("bDescription");
+        ASSERT_TRUE(box->done());
     }
     // The entries of a list file as a fresh load reads them.
     QStringList fileTexts(const QString& name, int field) const {
@@ -179,6 +189,62 @@ TEST_F(VolumesWindowTest, ClosingInAVolumeSavesItAndTheNextOpeningShowsTheCurren
     EXPECT_EQ(choice()->currentIndex(), 0);
     EXPECT_EQ(rows(), 6);
     EXPECT_EQ(&window->library(), library.get());
+}
+
+// The web page keeps its own copy of a volume and saves it after each edit.
+TEST_F(VolumesWindowTest, ACommentMadeElsewhereInTheShownVolumeIsKept) {
+    openWithVolumes();
+    choose(2);
+    Library page(recordsDir(), kOlder);
+    ASSERT_TRUE(page.LoadDatabase());
+    entry_edits::setComment(page, "20250102-080000.wav", QStringLiteral("网页注释"));
+    ASSERT_TRUE(page.SaveDatabase());
+
+    commentRow(2, QStringLiteral("窗口注释"));
+    EXPECT_EQ(column(LibraryEntry::Comment), (QStringList{"网页注释", "keep", "窗口注释"}));
+    choose(0);
+    EXPECT_EQ(fileTexts(kOlder, LibraryEntry::Comment),
+              (QStringList{"网页注释", "keep", "窗口注释"}));
+}
+
+// Retention removes the file and the entry through its own copy of the volume.
+TEST_F(VolumesWindowTest, ARecordingRemovedElsewhereStaysGoneAfterTheWindowsEditsAndClose) {
+    openWithVolumes();
+    choose(2);
+    ASSERT_EQ(rows(), 3);
+    Library retention(recordsDir(), kOlder);
+    ASSERT_TRUE(retention.LoadDatabase());
+    QString reason;
+    ASSERT_TRUE(entry_edits::removeRecording(retention, "20250210-090000.wav", &reason));
+    retention.PurgeDeleted();
+    ASSERT_TRUE(retention.SaveDatabase());
+    // Shown again, the window follows the file.
+    window->hide();
+    window->show();
+    EXPECT_EQ(column(0), (QStringList{"20250102-080000.wav", "20250304-100000.wav"}));
+
+    commentRow(1, QStringLiteral("窗口注释"));
+    window->accept();
+    EXPECT_EQ(fileTexts(kOlder, LibraryEntry::FileName),
+              (QStringList{"20250102-080000.wav", "20250304-100000.wav"}));
+    EXPECT_EQ(fileTexts(kOlder, LibraryEntry::Comment), (QStringList{"", "窗口注释"}));
+}
+
+// Each edit reaches the file at once: another view reading it meanwhile
+// sees it before the window leaves the volume.
+TEST_F(VolumesWindowTest, EachEditOfAVolumeIsWrittenAtOnce) {
+    openWithVolumes();
+    choose(1);
+    commentRow(0, QStringLiteral("立即"));
+    EXPECT_EQ(fileTexts(kNewer, LibraryEntry::Comment), (QStringList{"立即", ""}));
+    selectRow(1);
+    click("bPlay");
+    click("bStop");
+    EXPECT_EQ(fileTexts(kNewer, LibraryEntry::Listened), (QStringList{"是", "部分"}));
+    selectRow(0);
+    MessageLog log;  // answers Yes
+    click("bDel");
+    EXPECT_EQ(fileTexts(kNewer, LibraryEntry::FileName), QStringList{"20251231-080000.wav"});
 }
 
 }  // namespace

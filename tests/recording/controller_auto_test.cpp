@@ -241,8 +241,8 @@ TEST(AutomaticRecording, OneChannelModeUsesTheSingleSetAndCodeTwo) {
     ASSERT_EQ(rig.sink.entries.size(), 1u);
     EXPECT_EQ(rig.sink.entries[0].channel, 2);
     // The right record button does nothing in this mode.
-    rig.c.rbRightManualClick();
-    rig.c.bRRecordClick();
+    rig.c.setMode(Slot::Right, SlotMode::Manual);
+    rig.c.toggleRecord(Slot::Right);
     EXPECT_FALSE(rig.c.RightRecording());
 }
 
@@ -327,8 +327,8 @@ TEST_P(InterleavedFrames, RecordExactlyAsSplitChannels) {
         const uint16_t n = sizes[i % std::size(sizes)];
         t += 62;
         if (i == 300) {
-            split.c.rbRightManualClick();
-            frames.c.rbRightManualClick();
+            split.c.setMode(Slot::Right, SlotMode::Manual);
+            frames.c.setMode(Slot::Right, SlotMode::Manual);
         }
         split.feed(t, peakL, peakR, n);
         frames.feed(t, peakL, peakR, n);

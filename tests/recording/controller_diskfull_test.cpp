@@ -122,8 +122,8 @@ TEST(DiskFull, AManualRecordingStoppedByHandWhileBlockedStaysStopped) {
         GTEST_SKIP() << "mounting a tmpfs needs root";
     }
     rig.c.thresholds.LCancel = 1;
-    rig.c.rbLeftManualClick();
-    rig.c.bLRecordClick();
+    rig.c.setMode(Slot::Left, SlotMode::Manual);
+    rig.c.toggleRecord(Slot::Left);
     uint32_t tick = 0;
     for (; tick < 2000; tick += kBufferMs) {
         rig.feed(tick, kQuiet);
@@ -134,7 +134,7 @@ TEST(DiskFull, AManualRecordingStoppedByHandWhileBlockedStaysStopped) {
     }
     ASSERT_FALSE(rig.c.LeftRecording());
     EXPECT_TRUE(rig.view.button[0].stop);  // the user still sees a recording to stop
-    rig.c.bLRecordClick();                 // and stops it
+    rig.c.toggleRecord(Slot::Left);        // and stops it
     ASSERT_TRUE(QFile::remove(QDir(rig.dir.path()).filePath("filler")));
     for (const uint32_t end = tick + 5000; tick < end; tick += kBufferMs) {
         rig.feed(tick, kQuiet);

@@ -7,18 +7,18 @@ namespace {
 
 TEST(ManualRecording, RunsThroughSilenceUntilTheButtonStopsIt) {
     RecordingRig rig;
-    rig.c.rbLeftManualClick();
+    rig.c.setMode(Slot::Left, SlotMode::Manual);
     EXPECT_TRUE(rig.view.button[0].visible);
     EXPECT_FALSE(rig.view.button[0].stop);
     rig.clock.now = 1000;
-    rig.c.bLRecordClick();
+    rig.c.toggleRecord(Slot::Left);
     EXPECT_TRUE(rig.c.LeftRecording());
     EXPECT_EQ(rig.c.slot(Slot::Left).buttonTag, 1);
     EXPECT_TRUE(rig.view.button[0].stop);
     rig.feedRange(1000, 1000 + 10 * 60 * 1000, 125, 128);  // ten minutes of silence
     EXPECT_TRUE(rig.c.LeftRecording());
     rig.clock.now = 1000 + 10 * 60 * 1000;
-    rig.c.bLRecordClick();
+    rig.c.toggleRecord(Slot::Left);
     EXPECT_FALSE(rig.c.LeftRecording());
     EXPECT_EQ(rig.c.slot(Slot::Left).buttonTag, 0);
     EXPECT_FALSE(rig.view.button[0].stop);
@@ -29,7 +29,7 @@ TEST(ManualRecording, RunsThroughSilenceUntilTheButtonStopsIt) {
 
 TEST(ManualRecording, LoudBuffersDoNotStartARecordingInManualMode) {
     RecordingRig rig;
-    rig.c.rbLeftManualClick();
+    rig.c.setMode(Slot::Left, SlotMode::Manual);
     rig.feed(0, 255, 255);
     EXPECT_FALSE(rig.c.LeftRecording());
     EXPECT_TRUE(rig.c.RightRecording()) << "the right slot stays automatic";
@@ -39,18 +39,18 @@ TEST(ModeChanges, ManualDuringAnAutomaticRecordingKeepsItThroughSilence) {
     RecordingRig rig;
     rig.c.thresholds.LCancel = 1;
     rig.feed(0, 255);
-    rig.c.rbLeftManualClick();
+    rig.c.setMode(Slot::Left, SlotMode::Manual);
     EXPECT_EQ(rig.c.slot(Slot::Left).buttonTag, 1);
     EXPECT_TRUE(rig.view.button[0].visible);
     EXPECT_TRUE(rig.view.button[0].stop);
     rig.feedRange(100, 120000, 100, 128);
     EXPECT_TRUE(rig.c.LeftRecording());
     // Back to automatic: the manual recording stays manual under a visible button.
-    rig.c.rbLeftAutoClick();
+    rig.c.setMode(Slot::Left, SlotMode::Automatic);
     rig.feedRange(120000, 130000, 100, 128);
     EXPECT_TRUE(rig.c.LeftRecording());
     EXPECT_TRUE(rig.view.button[0].visible);
-    rig.c.bLRecordClick();
+    rig.c.toggleRecord(Slot::Left);
     EXPECT_FALSE(rig.c.LeftRecording());
     EXPECT_EQ(rig.sink.entries.size(), 1u);
     // The button stays visible with Tag 0, so the automatic stop works again.
@@ -61,19 +61,19 @@ TEST(ModeChanges, ManualDuringAnAutomaticRecordingKeepsItThroughSilence) {
     EXPECT_FALSE(rig.c.LeftRecording());
     EXPECT_EQ(rig.sink.entries.size(), 2u);
     // Clicking automatic again while idle hides the button.
-    rig.c.rbLeftAutoClick();
+    rig.c.setMode(Slot::Left, SlotMode::Automatic);
     EXPECT_FALSE(rig.view.button[0].visible);
 }
 
 TEST(ModeChanges, ButtonClickDuringAnAutomaticRecordingFinishesItFirst) {
     RecordingRig rig;
     rig.c.thresholds.LCancel = 1;
-    rig.c.rbLeftManualClick();
-    rig.c.rbLeftAutoClick();  // idle: hidden again
-    rig.c.rbLeftManualClick();
-    rig.c.bLRecordClick();  // manual recording
-    rig.c.rbLeftAutoClick();
-    rig.c.bLRecordClick();  // stopped by the button; the button stays visible, Tag 0
+    rig.c.setMode(Slot::Left, SlotMode::Manual);
+    rig.c.setMode(Slot::Left, SlotMode::Automatic);  // idle: hidden again
+    rig.c.setMode(Slot::Left, SlotMode::Manual);
+    rig.c.toggleRecord(Slot::Left);  // manual recording
+    rig.c.setMode(Slot::Left, SlotMode::Automatic);
+    rig.c.toggleRecord(Slot::Left);  // stopped by the button; the button stays visible, Tag 0
     ASSERT_TRUE(rig.view.button[0].visible);
     ASSERT_EQ(rig.c.slot(Slot::Left).buttonTag, 0);
     rig.sink.entries.clear();
@@ -82,14 +82,14 @@ TEST(ModeChanges, ButtonClickDuringAnAutomaticRecordingFinishesItFirst) {
     ASSERT_TRUE(rig.c.LeftRecording());
     const QByteArray automatic = rig.joined(rig.sentL, 0, rig.sentL.size());
     rig.dateTime.at = rig.dateTime.at.addSecs(3);
-    rig.c.bLRecordClick();
+    rig.c.toggleRecord(Slot::Left);
     EXPECT_TRUE(rig.c.LeftRecording());
     EXPECT_EQ(rig.c.slot(Slot::Left).buttonTag, 1);
     ASSERT_EQ(rig.sink.entries.size(), 1u) << "the automatic recording was kept";
     EXPECT_EQ(rig.fileBytes(rig.sink.entries[0].fileName).mid(44), automatic)
         << "none of its samples were lost";
     rig.feedRange(4000, 6000, 100, 128);
-    rig.c.bLRecordClick();
+    rig.c.toggleRecord(Slot::Left);
     ASSERT_EQ(rig.sink.entries.size(), 2u);
     EXPECT_EQ(rig.sink.entries[1].fileName, "20240517-140330.wav");
     EXPECT_EQ(rig.fileBytes(rig.sink.entries[1].fileName).size(), 44 + 20 * 500);
@@ -100,8 +100,8 @@ TEST(Disabling, TickingDuringARecordingEndsAndKeepsIt) {
     rig.c.thresholds.RCancel = 2;
     rig.feedRange(0, 3000, 100, 128, 255);
     ASSERT_TRUE(rig.c.RightRecording());
-    rig.c.rbRightManualClick();  // make it manual first: disabling still ends it
-    rig.c.rbRightDisableClick(true);
+    rig.c.setMode(Slot::Right, SlotMode::Manual);  // make it manual first: disabling still ends it
+    rig.c.setDisabled(Slot::Right, true);
     EXPECT_FALSE(rig.c.RightRecording());
     EXPECT_FALSE(rig.view.controlsEnabled[1]);
     EXPECT_FALSE(rig.view.button[1].visible);
@@ -112,23 +112,23 @@ TEST(Disabling, TickingDuringARecordingEndsAndKeepsIt) {
 
     // Disabled: neither loud buffers nor the button start anything.
     rig.feedRange(3000, 4000, 100, 128, 255);
-    rig.c.bRRecordClick();
+    rig.c.toggleRecord(Slot::Right);
     EXPECT_FALSE(rig.c.RightRecording());
     rig.c.StartRecording(true);
     EXPECT_FALSE(rig.c.RightRecording());
 
     // Cleared again in manual mode: the button comes back.
-    rig.c.rbRightDisableClick(false);
+    rig.c.setDisabled(Slot::Right, false);
     EXPECT_TRUE(rig.view.controlsEnabled[1]);
     EXPECT_TRUE(rig.view.button[1].visible);
-    rig.c.bRRecordClick();
+    rig.c.toggleRecord(Slot::Right);
     EXPECT_TRUE(rig.c.RightRecording());
 }
 
 TEST(Disabling, ShortRecordingEndedByDisablingIsDropped) {
     RecordingRig rig;
     rig.feedRange(0, 3000, 100, 255);
-    rig.c.rbLeftDisableClick(true);
+    rig.c.setDisabled(Slot::Left, true);
     EXPECT_FALSE(rig.c.LeftRecording());
     EXPECT_TRUE(rig.sink.entries.empty());
     EXPECT_TRUE(rig.wavFiles().isEmpty());
@@ -187,7 +187,7 @@ TEST(RecordPath, AViewThatCallsBackFromItsErrorCannotRecurse) {
         rig.c.Audio1Record(reinterpret_cast<const uint8_t*>(loud.constData()),
                            reinterpret_cast<const uint8_t*>(loud.constData()), 500);
         rig.c.FinishRecording(false);
-        rig.c.bLRecordClick();
+        rig.c.toggleRecord(Slot::Left);
     };
     const int chartBefore = rig.view.levelCalls;
     rig.feedRange(2000, 7000, 100, 128);

@@ -137,11 +137,11 @@ TEST(PreRoll, ManualRecordingHasNone) {
     setUp(rig, 1000);
     rig.feed(0, 128);
     rig.feed(kStep, 128);
-    rig.c.rbLeftManualClick();
-    rig.c.bLRecordClick();
+    rig.c.setMode(Slot::Left, SlotMode::Manual);
+    rig.c.toggleRecord(Slot::Left);
     rig.feed(2 * kStep, kStartPeak);
     rig.feed(3 * kStep, 128);
-    rig.c.bLRecordClick();
+    rig.c.toggleRecord(Slot::Left);
     ASSERT_EQ(rig.sink.entries.size(), 1u);
     const QByteArray samples = rig.joined(rig.sentL, 2, 4);
     EXPECT_EQ(rig.fileBytes(rig.sink.entries[0].fileName), wavHeader(samples.size()) + samples);

@@ -1,0 +1,103 @@
+#include "app/settings/RecorderSettings.h"
+
+#include "app/settings/SettingsStore.h"
+#include "recording/ChannelController.h"
+#include "recording/RecorderCounters.h"
+
+namespace {
+
+constexpr Slot kSlots[] = {Slot::Left, Slot::Right};
+
+}  // namespace
+
+RecorderSettings RecorderSettings::read(const SettingsStore& store, const SettingOverrides& given) {
+    RecorderSettings r;
+    if (const auto mode = store.text(settings::kMixerMode.qname())) {
+        r.stereo = *mode != QStringLiteral("0");
+    }
+    r.deviceId = store.number(settings::kDeviceID.qname());
+    store.readThresholds(r.thresholds);
+    for (int i = 0; i < 2; ++i) {
+        r.disabled[i] = store.flag(*settings::kFlags[i]);
+        r.manual[i] = store.flag(*settings::kFlags[2 + i]);
+    }
+    r.preRollMs = given.preRollMs ? *given.preRollMs : store.value(settings::kPreRollMs);
+    r.onRecording = given.onRecording
+                        ? *given.onRecording
+                        : store.text(settings::kOnRecording.qname()).value_or(QString());
+    const QString names =
+        given.fileNames ? *given.fileNames : store.textValue(settings::kFileNames);
+    r.sortableNames = names == QLatin1String(settings::kIsoFileNames);
+    r.retention = readRetention(store, given);
+    return r;
+}
+
+RetentionValues RecorderSettings::readRetention(const SettingsStore& store,
+                                                const SettingOverrides& given) {
+    return {given.keepDays.value_or(store.value(settings::kKeepDays)),
+            given.keepGB.value_or(store.value(settings::kKeepGB)),
+            given.minFreeMB.value_or(store.value(settings::kMinFreeMB)),
+            given.keepCommented.value_or(store.value(settings::kKeepCommented)) != 0};
+}
+
+void RecorderSettings::applyTo(ChannelController& c) const {
+    c.thresholds = thresholds;
+    for (int i = 0; i < 2; ++i) {
+        if (disabled[i]) {
+            c.setDisabled(kSlots[i], true);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (manual[i]) {
+            c.setMode(kSlots[i], SlotMode::Manual);
+        }
+    }
+    c.setPreRollMs(preRollMs);
+    c.setSortableNames(sortableNames);
+}
+
+std::unique_ptr<RecordingCommand> RecorderSettings::makeCommand(
+    ChannelController& c, RecorderCounters& counters,
+    std::function<void(RecordingCommand::Failure, const QString&)> failed) const {
+    auto command = std::make_unique<RecordingCommand>(onRecording);
+    if (!command->enabled()) {
+        c.OnKept = nullptr;
+        return command;
+    }
+    command->onFailure = [&counters, failed = std::move(failed)](RecordingCommand::Failure kind,
+                                                                 const QString& text) {
+        ++counters.commandsFailed;
+        failed(kind, text);
+    };
+    c.OnKept = [cmd = command.get(), &counters](const KeptRecording& kept) {
+        ++counters.commandsRun;
+        cmd->run(kept);
+    };
+    return command;
+}
+
+void RecorderSettings::write(SettingsStore& store) const {
+    store.setText(settings::kMixerMode.qname(),
+                  stereo.value_or(true) ? QStringLiteral("1") : QStringLiteral("0"));
+    for (int i = 0; i < 2; ++i) {
+        store.setFlag(settings::kFlags[i]->qname(), disabled[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        store.setFlag(settings::kFlags[2 + i]->qname(), manual[i]);
+    }
+    for (size_t i = 0; i < settings::kThresholds.size(); ++i) {
+        store.setNumber(settings::kThresholds[i]->qname(), thresholds.at(static_cast<int>(i)));
+    }
+    // Written only once used, so a settings file without it stays as it was.
+    if (preRollMs != 0 || store.contains(settings::kPreRollMs.qname())) {
+        store.setValue(settings::kPreRollMs, preRollMs);
+    }
+    store.setNumber(settings::kDeviceID.qname(), deviceId.value_or(-1));
+}
+
+void RecorderSettings::writeRetention(SettingsStore& store, const RetentionValues& values) {
+    store.setValue(settings::kKeepDays, values.keepDays);
+    store.setValue(settings::kKeepGB, values.keepGB);
+    store.setValue(settings::kMinFreeMB, values.minFreeMB);
+    store.setValue(settings::kKeepCommented, values.keepCommented ? 1 : 0);
+}

@@ -1,0 +1,101 @@
+// The recorder's settings read, applied and written in one place: what the
+// desktop writes reads back the same, an option wins over its setting, and
+// the controller ends up as the flags say.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/settings/RecorderSettings.h"
+#include "app/settings/SettingsStore.h"
+#include "tests/recording/RecordingRig.h"
+
+namespace {
+
+TEST(RecorderSettings, WhatTheDesktopWritesReadsBackTheSame) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("s.ini"));
+    RecorderSettings written;
+    written.stereo = false;
+    written.deviceId = 3;
+    written.disabled = {false, true};
+    written.manual = {true, false};
+    written.thresholds.LStart = 20000;
+    written.thresholds.MCancel = 25;
+    written.preRollMs = 1500;
+    written.write(store);
+
+    const RecorderSettings read = RecorderSettings::read(store);
+    EXPECT_EQ(read.stereo, std::optional<bool>(false));
+    EXPECT_EQ(read.deviceId, std::optional<int32_t>(3));
+    EXPECT_EQ(read.disabled, written.disabled);
+    EXPECT_EQ(read.manual, written.manual);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(read.thresholds.at(i), written.thresholds.at(i)) << i;
+    }
+    EXPECT_EQ(read.preRollMs, 1500);
+    EXPECT_TRUE(store.takeRefusals().empty());
+}
+
+TEST(RecorderSettings, MissingValuesAreTheFirstRunsAndPreRollStaysUnwritten) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("s.ini"));
+    const RecorderSettings first = RecorderSettings::read(store);
+    EXPECT_FALSE(first.stereo);
+    EXPECT_FALSE(first.deviceId);
+    EXPECT_EQ(first.preRollMs, 0);
+    EXPECT_TRUE(first.onRecording.isEmpty());
+    EXPECT_FALSE(first.sortableNames);
+    EXPECT_EQ(first.retention, RetentionValues{});
+    first.write(store);
+    EXPECT_FALSE(store.contains(QStringLiteral("PreRollMs")));
+    EXPECT_EQ(store.text(QStringLiteral("MixerMode")), QStringLiteral("1"));
+}
+
+TEST(RecorderSettings, AnOptionWinsOverItsSetting) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("s.ini"));
+    store.setNumber(QStringLiteral("PreRollMs"), 2000);
+    store.setText(QStringLiteral("OnRecording"), QStringLiteral("stored-command"));
+    store.setText(QStringLiteral("FileNames"), QStringLiteral("iso"));
+    store.setNumber(QStringLiteral("KeepDays"), 30);
+    store.setNumber(QStringLiteral("KeepGB"), 5);
+
+    const RecorderSettings stored = RecorderSettings::read(store);
+    EXPECT_EQ(stored.preRollMs, 2000);
+    EXPECT_EQ(stored.onRecording, QStringLiteral("stored-command"));
+    EXPECT_TRUE(stored.sortableNames);
+    EXPECT_EQ(stored.retention, (RetentionValues{30, 5, 0, true}));
+
+    SettingOverrides given;
+    given.preRollMs = 500;
+    given.onRecording = QStringLiteral("given-command");
+    given.fileNames = QStringLiteral("locale");
+    given.keepDays = 7;
+    given.keepCommented = 0;
+    const RecorderSettings r = RecorderSettings::read(store, given);
+    EXPECT_EQ(r.preRollMs, 500);
+    EXPECT_EQ(r.onRecording, QStringLiteral("given-command"));
+    EXPECT_FALSE(r.sortableNames);
+    EXPECT_EQ(r.retention, (RetentionValues{7, 5, 0, false}));
+}
+
+// A disabled slot keeps its manual mode for when it is enabled again.
+TEST(RecorderSettings, FlagsAndValuesReachTheController) {
+    RecordingRig rig;
+    RecorderSettings s;
+    s.disabled = {false, true};
+    s.manual = {true, true};
+    s.thresholds.RStart = 12345;
+    s.preRollMs = 3000;
+    s.applyTo(rig.c);
+    EXPECT_FALSE(rig.c.slot(Slot::Left).disabled);
+    EXPECT_TRUE(rig.c.slot(Slot::Left).manual);
+    EXPECT_TRUE(rig.view.button[0].visible);
+    EXPECT_TRUE(rig.c.slot(Slot::Right).disabled);
+    EXPECT_TRUE(rig.c.slot(Slot::Right).manual);
+    EXPECT_FALSE(rig.view.controlsEnabled[1]);
+    EXPECT_EQ(rig.c.thresholds.RStart, 12345);
+    EXPECT_EQ(rig.c.preRollMs(), 3000);
+}
+
+}  // namespace
