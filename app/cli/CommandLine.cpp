@@ -61,6 +61,8 @@ const char* const kWebHelp = QT_TRANSLATE_NOOP("CommandLine", "同时以网页�
 const char* const kPreRollHelp = QT_TRANSLATE_NOOP("CommandLine", "保留每次自动开始之前最多这么多秒的声音（0 到 10）\n（默认：已保存的 PreRollMs）");
 const char* const kOnRecordingHelp = QT_TRANSLATE_NOOP("CommandLine", "每保存一个录音后运行 PROGRAM（可带它自己的参数），\n并附加：WAV 文件的路径、left/right/mono、开始时间（ISO 8601）、\n以秒计的长度（默认：已保存的 OnRecording）");
 const char* const kFileNamesHelp = QT_TRANSLATE_NOOP("CommandLine", "iso：在任何区域设置下都把录音命名为 YYYYMMDD-HHMMSS.wav；locale：\n由区域设置的日期和时间的数字组成（默认：已保存的\nFileNames，否则为 locale）");
+const char* const kSampleRateHelp = QT_TRANSLATE_NOOP("CommandLine", "录音和录音文件每秒的采样数（默认：已保存的\nSampleRate，否则为 8000）");
+const char* const kSampleBitsHelp = QT_TRANSLATE_NOOP("CommandLine", "每个采样的位数（默认：已保存的 SampleBits，否则为 8）");
 const char* const kMinimizedHelp = QT_TRANSLATE_NOOP("CommandLine", "启动时隐藏在通知区域（桌面有通知区域时）\n（会话的自动启动即如此）");
 const char* const kKeepDaysHelp = QT_TRANSLATE_NOOP("CommandLine", "删除开始于 DAYS 天以前的录音，最旧的先删\n（0：从不；默认：已保存的 KeepDays）");
 const char* const kKeepGbHelp = QT_TRANSLATE_NOOP("CommandLine", "所有录音占用超过 GB\n吉字节时删除最旧的录音（0：从不；默认：已保存的 KeepGB）");
@@ -258,14 +260,13 @@ const std::vector<Option>& options() {
          }},
         {{"sample-rate"},
          "8000|16000|48000",
-         "samples a second of capture and recordings (default: the stored\n"
-         "SampleRate, else 8000)",
+         kSampleRateHelp,
          std::nullopt,
          kInput | kHeadless,
          oneOf(&CommandLine::sampleRate, {8000, 16000, 48000}, "sample-rate")},
         {{"sample-bits"},
          "8|16",
-         "bits of each sample (default: the stored SampleBits, else 8)",
+         kSampleBitsHelp,
          std::nullopt,
          kInput | kHeadless,
          oneOf(&CommandLine::sampleBits, {8, 16}, "sample-bits")},

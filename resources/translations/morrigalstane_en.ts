@@ -117,6 +117,16 @@ adding: the WAV file&apos;s path, left/right/mono, the start (ISO 8601),
 the length in seconds (default: the stored OnRecording)</translation>
     </message>
     <message>
+        <source>录音和录音文件每秒的采样数（默认：已保存的
+SampleRate，否则为 8000）</source>
+        <translation>samples a second of capture and recordings (default: the stored
+SampleRate, else 8000)</translation>
+    </message>
+    <message>
+        <source>每个采样的位数（默认：已保存的 SampleBits，否则为 8）</source>
+        <translation>bits of each sample (default: the stored SampleBits, else 8)</translation>
+    </message>
+    <message>
         <source>iso：在任何区域设置下都把录音命名为 YYYYMMDD-HHMMSS.wav；locale：
 由区域设置的日期和时间的数字组成（默认：已保存的
 FileNames，否则为 locale）</source>
