@@ -114,6 +114,9 @@ const TextWithComment kRemovedMany =
 const char* const kRetentionProblem = QT_TRANSLATE_NOOP("Headless", "保留规则：%1");
 const char* const kBadStoredFormat =
     QT_TRANSLATE_NOOP("Headless", "已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件");
+const char* const kBadStoredSound = QT_TRANSLATE_NOOP(
+    "Headless",
+    "已保存的 %1 %2 和 %3 %4 不是 8000、16000 或 48000 和 8 或 16；以 8000 Hz 8 位录音");
 const char* const kNoSuchFile = QT_TRANSLATE_NOOP("Headless", "没有这个文件");
 const char* const kAsOtherSoundFile = QT_TRANSLATE_NOOP("Headless", "%1；作为其他声音文件：%2");
 const char* const kDeviceLost = QT_TRANSLATE_NOOP("Headless", "%1；每 5 秒尝试再次打开设备 %2");
@@ -384,9 +387,12 @@ SampleFormat chosenSound(const CommandLine& options, const SettingsStore& settin
     if (sound.supported()) {
         return sound;
     }
-    err << "the stored " << settings::kSampleRate.name << " " << sound.rate << " and "
-        << settings::kSampleBits.name << " " << sound.bits
-        << " are not 8000, 16000 or 48000 and 8 or 16; recording 8000 Hz 8-bit" << Qt::endl;
+    err << shown(kBadStoredSound)
+               .arg(QLatin1String(settings::kSampleRate.name))
+               .arg(sound.rate)
+               .arg(QLatin1String(settings::kSampleBits.name))
+               .arg(sound.bits)
+        << Qt::endl;
     return {};
 }
 

@@ -478,6 +478,10 @@ To record without a window use: morrigalstane --headless</translation>
         <source>已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件</source>
         <translation>the stored %1 &quot;%2&quot; is not wav, flac or opus; recording WAV files</translation>
     </message>
+    <message>
+        <source>已保存的 %1 %2 和 %3 %4 不是 8000、16000 或 48000 和 8 或 16；以 8000 Hz 8 位录音</source>
+        <translation>the stored %1 %2 and %3 %4 are not 8000, 16000 or 48000 and 8 or 16; recording 8000 Hz 8-bit</translation>
+    </message>
 </context>
 <context>
     <name>Library</name>
