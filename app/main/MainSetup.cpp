@@ -8,7 +8,7 @@
 #include "app/service/Autostart.h"
 #include "app/settings/RecorderSettings.h"
 #include "audio/DeviceNames.h"
-#include "library/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
