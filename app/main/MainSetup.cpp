@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 
-#include "app/dialogs/DialogLook.h"
 #include "app/dialogs/SoundSettings.h"
 #include "app/main/TfmMain.h"
 #include "app/service/Autostart.h"
 #include "app/settings/RecorderSettings.h"
 #include "audio/DeviceNames.h"
+#include "ui/DialogLook.h"
 #include "ui/MessageBox.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QSystemTrayIcon>
 
 #include "app/dialogs/GoWebsite.h"
-#include "recording/display/ProgramLook.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgramLook.h"
 
 namespace {
 
