@@ -12,8 +12,8 @@
 #   4. the desktop program: first-run question, main window (screenshots in
 #      build-windows/shots), its close, its settings in Wine's registry;
 #   5. the installer: a silent per-user install, the installed program's
-#      --version and an --input run, a silent uninstall that leaves the
-#      recordings and the library.
+#      --version and an --input run, its first start from the Start menu
+#      entry, a silent uninstall that leaves the recordings and the library.
 # Builds first (scripts/build-windows.sh, scripts/build.sh) unless --no-build.
 # --codecs-only builds the codec libraries if needed and runs step 0 alone.
 # Every run uses a fresh copy of a pristine Wine prefix.
@@ -296,9 +296,6 @@ say "4. desktop: first-run question, main window, close, registry"
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS" "$WORK/desk"
 cp -a "$PACKAGE" "$WORK/desk/program"
-"$WINE" "$WORK/desk/program/morrigalstane.exe" --language zh_CN >"$WORK/desktop.log" 2>&1 &
-desk=$!
-PIDS+=($desk)
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [[ -n $(window "$1") ]]; }
 # Presses Return in the window until it is gone (a key sent while Wine is
@@ -313,28 +310,39 @@ answer() {
   done
   ! has_window "$1"
 }
-if wait_for 90 has_window "确认"; then
-  import -window root "$SHOTS/windows-first-question.png"
-  answer "确认" || fail "the first-run question did not close"
-else
-  fail "no first-run question"
-fi
-# Wine shows two capture devices (PulseAudio and the null sink's monitor):
-# a first start asks which one; the default one is taken.
-if wait_for 30 has_window "音频设备"; then
-  import -window root "$SHOTS/windows-devices.png"
-  answer "音频设备" || fail "the device choice did not close"
-fi
-if wait_for 60 has_window Morrigalstane; then
-  sleep 2
-  import -window root "$SHOTS/windows-main.png"
-  main=$(window Morrigalstane)
-  echo "main window: $(xdotool getwindowgeometry "$main" | tr '\n' ' ')"
-  wmctrl -i -c "$main"
+# A first start in Chinese, once started (screenshots named SHOT-*.png):
+# the first-run question, the device choice, the main window and its close.
+first_start() {
+  local shot=$1 main
+  if wait_for 90 has_window "确认"; then
+    import -window root "$SHOTS/$shot-first-question.png"
+    answer "确认" || fail "$shot: the first-run question did not close"
+  else
+    fail "$shot: no first-run question"
+  fi
+  # Wine shows two capture devices (PulseAudio and the null sink's monitor):
+  # a first start asks which one; the default one is taken.
+  if wait_for 30 has_window "音频设备"; then
+    import -window root "$SHOTS/$shot-devices.png"
+    answer "音频设备" || fail "$shot: the device choice did not close"
+  fi
+  if wait_for 60 has_window Morrigalstane; then
+    sleep 2
+    import -window root "$SHOTS/$shot-main.png"
+    main=$(window Morrigalstane)
+    echo "$shot main window: $(xdotool getwindowgeometry "$main" | tr '\n' ' ')"
+    wmctrl -i -c "$main"
+  else
+    fail "$shot: no main window"
+    import -window root "$SHOTS/$shot-no-main.png"
+    return 1
+  fi
+}
+"$WINE" "$WORK/desk/program/morrigalstane.exe" --language zh_CN >"$WORK/desktop.log" 2>&1 &
+desk=$!
+PIDS+=($desk)
+if first_start windows; then
   wait_for 30 bash -c "! kill -0 $desk 2>/dev/null" || fail "the window's close did not end the program"
-else
-  fail "no main window"
-  import -window root "$SHOTS/windows-no-main.png"
 fi
 "$WINE" reg query 'HKCU\Software\Kestrowmalin\Morrigalstane' >"$WORK/reg.txt" 2>&1 || true
 tr -d '\r' <"$WORK/reg.txt" | sed 's/^/    /'
@@ -371,6 +379,14 @@ if diff -r "$WORK/linux/stereo8" "$data_records" >/dev/null; then
   echo "installed --input: $(ls "$data_records" | wc -l) files in $data_records, as the Linux build's"
 else
   fail "installed --input: $data_records differs from the Linux build's recordings"
+fi
+# The Start menu entry starts the installed desktop program (in Chinese, as
+# the user's setting says); its window's close ends it, and with it every
+# program of the Wine prefix.
+"$WINE" reg add "$key" /v Language /d zh_CN /f >/dev/null
+"$WINE" start /unix "$menu/Morrigalstane.lnk" || fail "the Start menu entry did not start"
+if first_start installed; then
+  timeout 60 wineserver -w || fail "the installed program did not end with its window"
 fi
 cp -a "$data_records" "$WORK/records-before-uninstall"
 "$WINE" "$installed/uninstall.exe" /S || fail "the silent uninstall ended with $?"
