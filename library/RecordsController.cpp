@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <utility>
 
 #include "base/SafeWrite.h"
 #include "library/AnsiText.h"
@@ -58,7 +59,7 @@ void RecordsController::loadLibrary() {
 void RecordsController::open() {
     setButtons(true, false, false);
     pauseHint_ = kPauseHint;
-    grid_.FillGrid(library_->entries());
+    grid_.FillGrid(std::as_const(*library_).entries());
     view_.stateChanged();
 }
 
@@ -82,7 +83,7 @@ void RecordsController::showLibrary(Library& library) {
     library_ = &library;
     volume_ = nullptr;
     searchStarted_ = false;
-    grid_.FillGrid(library_->entries());
+    grid_.FillGrid(std::as_const(*library_).entries());
     view_.stateChanged();
 }
 
@@ -103,7 +104,7 @@ void RecordsController::followVolumeFile() {
                 .arg(QDir::toNativeSeparators(library_->databasePath()), error));
     }
     library_->DropMissingFiles();
-    grid_.FollowEntries(library_->entries());
+    grid_.FollowEntries(std::as_const(*library_).entries());
     // Marks live in the table; the entries keep them for a rebuilt table.
     for (int r = 0; r < grid_.rowCount(); ++r) {
         if (LibraryEntry* e =

@@ -218,8 +218,8 @@ Sweeper::Sweeper(Library& library)
     : library_(library),
       worker_(
           [dir = library.recordsDir()](Job& job) {
-              job.outcome = sweep(dir, job.current, job.rules, job.now);
-              job.current.clear();
+              job.outcome = sweep(dir, *job.current, job.rules, job.now);
+              job.current.reset();  // before the outcome is applied to the list
           },
           [this](Job& job) { apply(job); }) {}
 
@@ -238,7 +238,7 @@ void Sweeper::request(const QDateTime& now) {
             again_ = now;
             return;
         }
-        waiting = Job{library_.entries(), now, rules_, {}};
+        waiting = Job{library_.snapshot(), now, rules_, {}};
     });
 }
 
