@@ -118,12 +118,20 @@ void RecordsController::followVolumeFile() {
 // Every edit of a volume is written at once, as the web page does, so a
 // later read by another view starts from it.
 void RecordsController::saveVolumeEdit() {
+    if (!volume_) {
+        return;
+    }
     QString error;
-    if (volume_ && !volume_->write(&error)) {
+    const uint64_t before = library_->changeCount();
+    if (!volume_->write(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
             tr("无法创建文件 \"%1\"。%2")
                 .arg(QDir::toNativeSeparators(library_->databasePath()), error));
+    } else if (library_->changeCount() != before) {
+        // Merged with another view's write (retention, the web page).
+        grid_.FollowEntries(std::as_const(*library_).entries());
+        view_.stateChanged();
     }
 }
 
