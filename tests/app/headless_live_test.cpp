@@ -276,9 +276,9 @@ TEST_F(LiveRunFullLibrary, TheFirstRecordingClosesAVolumeAndIsListedInAFreshLibr
     const auto found = volumes::find(recs());
     ASSERT_EQ(found.size(), 1u) << err.toStdString();
     EXPECT_EQ(found[0].fileName, "database-20240501-20240501.dat");
-    // The run speaks the source language (LC_ALL=C).
-    EXPECT_EQ(err.count(QString::fromUtf8("音频库分卷已关闭：65535 个条目保存在 ") +
-                        QDir(recs()).filePath(found[0].fileName)),
+    // LC_ALL=C: the program speaks English.
+    EXPECT_EQ(err.count("library volume closed: 65535 entries kept in " +
+                        QDir(recs()).filePath(found[0].fileName) + "; a new library starts"),
               1)
         << err.toStdString();
     Library volume(recs(), found[0].fileName);
