@@ -118,10 +118,11 @@ build_gtest() {
 
 # Static libraries from Debian's sources: libsoxr, libsndfile with the
 # codecs it reads and writes FLAC and Ogg (Opus, Vorbis) with (libogg,
-# libvorbis, libFLAC, libopus), and libopusenc, the Ogg Opus encoder.
+# libvorbis, libFLAC, libopus; the program's own Opus writer uses libopus
+# and libogg too).
 # .complete lists what the prefix holds: a cache made before a library was
 # added builds only that one (each comes after those it needs).
-DEPS="soxr ogg vorbis flac opus sndfile opusenc"
+DEPS="soxr ogg vorbis flac opus sndfile"
 
 # Downloads and unpacks a Debian source package once; prints its folder.
 deps_source() {
@@ -195,10 +196,6 @@ PC
       # Without every codec libsndfile reads and writes WAV only.
       grep -q '^Requires.private:.*flac.*opus' "$DEPS_PREFIX/lib/pkgconfig/sndfile.pc" ||
         { echo "libsndfile was built without its codecs"; return 1; }
-      ;;
-    opusenc)
-      deps_configure opusenc "$(deps_source "$src" libopusenc)" --disable-doc \
-        --disable-examples CPPFLAGS=-D_FORTIFY_SOURCE=0
       ;;
     *) echo "no recipe for $1"; return 1 ;;
   esac

@@ -2,7 +2,7 @@
 # The Windows build under Wine, on a private PulseAudio server (null sink)
 # and a private X server:
 #   0. the codec libraries alone (no Qt): FLAC and Ogg Opus written and read
-#      back through libsndfile and libopusenc, then read by the host's tools;
+#      back through libsndfile, then read by the host's tools;
 #   1. the Windows test runners (engine, recording core, library file, the
 #      winmm backends and the Windows file calls), through ctest;
 #   2. --input on the scenario files: recordings and library byte for byte
@@ -84,7 +84,7 @@ say "0. codec libraries under Wine"
 codecs=$WORK/codecs
 mkdir -p "$codecs"
 if flags=$(PKG_CONFIG_LIBDIR=$DEPS_PREFIX/lib/pkgconfig \
-  pkg-config --static --cflags --libs sndfile libopusenc) &&
+  pkg-config --static --cflags --libs sndfile) &&
   x86_64-w64-mingw32-gcc-posix -O2 -std=c11 -Wall -Wextra -static \
     -o "$codecs/codecs_check.exe" tests/windows/codecs_check.c $flags; then
   "$WINE" "$codecs/codecs_check.exe" "$(winpath "$codecs")" || fail "the codec libraries"

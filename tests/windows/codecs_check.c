@@ -1,10 +1,8 @@
 /* The Windows codec libraries on their own, without Qt: writes FLAC and Ogg
- * Opus through libsndfile and Ogg Opus through libopusenc into the folder
- * given, reads each back through libsndfile and checks its frames and
- * samples. Built by scripts/test-windows.sh against the static libraries of
+ * Opus through libsndfile into the folder given, reads each back through
+ * libsndfile and checks its frames and samples. Built by scripts/test-windows.sh against the static libraries of
  * scripts/build-windows.sh and run under Wine; exit code 0 when all pass. */
 #include <math.h>
-#include <opusenc.h>
 #include <sndfile.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,26 +54,6 @@ static int write_sndfile(const char* path, int format) {
     return n == FRAMES;
 }
 
-static int write_opusenc(const char* path) {
-    int error = 0;
-    OggOpusComments* comments = ope_comments_create();
-    OggOpusEnc* enc = ope_encoder_create_file(path, comments, RATE, 1, 0, &error);
-    if (!enc) {
-        fail(path, ope_strerror(error));
-        ope_comments_destroy(comments);
-        return 0;
-    }
-    ope_encoder_ctl(enc, OPUS_SET_BITRATE(16000));
-    error = ope_encoder_write(enc, signal_, FRAMES);
-    if (error == OPE_OK)
-        error = ope_encoder_drain(enc);
-    ope_encoder_destroy(enc);
-    ope_comments_destroy(comments);
-    if (error != OPE_OK)
-        fail(path, ope_strerror(error));
-    return error == OPE_OK;
-}
-
 /* Reads the file back; FLAC must give the samples exactly, Opus as many
  * frames and the signal's shape (at least min_snr dB). */
 static void check(const char* path, int major, double min_snr) {
@@ -106,18 +84,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
-    char flac[1024], opus[1024], opusenc[1024];
+    char flac[1024], opus[1024];
     snprintf(flac, sizeof flac, "%s/check.flac", argv[1]);
     snprintf(opus, sizeof opus, "%s/check-sndfile.opus", argv[1]);
-    snprintf(opusenc, sizeof opusenc, "%s/check-opusenc.opus", argv[1]);
-    printf("%s, %s\n", sf_version_string(), ope_get_version_string());
+    printf("%s\n", sf_version_string());
     make_signal();
     if (write_sndfile(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16))
         check(flac, SF_FORMAT_FLAC, INFINITY);
     if (write_sndfile(opus, SF_FORMAT_OGG | SF_FORMAT_OPUS))
         check(opus, SF_FORMAT_OGG, 10);
-    if (write_opusenc(opusenc))
-        check(opusenc, SF_FORMAT_OGG, 10);
     printf("%d failure(s)\n", failures);
     return failures ? 1 : 0;
 }
