@@ -107,6 +107,7 @@ bool SoundEncoder::beginOpus(const EncodeFormat& format, QString* error) {
     s.sampleRate = format.sampleRate;
     s.kbps = std::clamp(format.opusKbps, 6, 256);
     s.complexity = std::clamp(format.opusComplexity, 0, 10);
+    s.celtOnly = format.opusCeltOnly;
     QString problem;
     if (!opus_->begin(s, &problem)) {
         opus_.reset();

@@ -22,10 +22,11 @@ struct EncodeFormat {
     int sampleRate = 8000;
     int bits = 8;       // 8: unsigned samples; 16: signed little-endian
     int opusKbps = 16;  // Opus only: the target bit rate
-    // Opus only: libopus's complexity (0-10). The lowest keeps an hour of
-    // recording under 0.1 % of a core (bench/README.md); higher ones cost up
-    // to ten times as much for no clearer speech at these rates.
+    // Opus only: libopus's complexity (0-10), and whether it codes with CELT
+    // alone (its restricted low-delay application) rather than choosing
+    // SILK for speech. The choice is measured in bench/README.md.
     int opusComplexity = 0;
+    bool opusCeltOnly = true;
 };
 
 class SoundEncoder {

@@ -1,9 +1,11 @@
 // Opus at each complexity of libopus: the encoder's CPU per hour of
 // recording, and how close the decoded speech stays to what went in.
-//   bench_opus_complexity SPEECH.raw RATE BITS [kbit/s [minutes]]
+//   bench_opus_complexity SPEECH.raw RATE BITS [kbit/s [minutes [complexities]]]
 // SPEECH.raw: mono samples at RATE Hz of BITS (8: unsigned; 16: signed
 // little-endian). The CPU is that of encoding `minutes` (10 by default) of
-// the speech, repeated, scaled to an hour; the quality is that of the
+// the speech, repeated, scaled to an hour, for each coder (CELT alone;
+// libopus's choice, SILK for speech) and each complexity (0-10, or those
+// listed: "0,5,10"); the quality is that of the
 // speech once, decoded by opusdec (pre-skip and end trimmed by it) and
 // compared sample for sample: SNR, and the log-spectral distance (RMS over
 // 20 ms Hann-windowed frames of the dB difference of the power spectra,
@@ -175,7 +177,8 @@ Quality compare(const std::vector<double>& in, const std::vector<double>& out, i
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s SPEECH.raw RATE BITS [kbit/s [minutes]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SPEECH.raw RATE BITS [kbit/s [minutes [complexities]]]\n",
+                     argv[0]);
         return 2;
     }
     QFile in(QString::fromLocal8Bit(argv[1]));
@@ -187,6 +190,11 @@ int main(int argc, char** argv) {
     const SampleFormat sound{std::atoi(argv[2]), std::atoi(argv[3])};
     const int kbps = argc > 4 ? std::atoi(argv[4]) : 16;
     const int minutes = argc > 5 ? std::atoi(argv[5]) : 10;
+    std::vector<int> complexities;
+    for (const QString& c :
+         QString::fromLocal8Bit(argc > 6 ? argv[6] : "0,1,2,3,4,5,6,7,8,9,10").split(u',')) {
+        complexities.push_back(c.toInt());
+    }
     QByteArray timed;
     while (timed.size() < sound.bytesPerSecond() * 60 * minutes) {
         timed.append(speech.left(sound.bytesPerSecond() * 60 * minutes - timed.size()));
@@ -198,30 +206,33 @@ int main(int argc, char** argv) {
     std::printf(
         "complexity\tCPU s per hour\tshare of a core\tkbit/s made\tSNR dB\tLSD dB\t"
         "samples decoded - written\n");
-    for (int c = 0; c <= 10; ++c) {
-        EncodeFormat f;
-        f.codec = Codec::Opus;
-        f.sampleRate = sound.rate;
-        f.bits = sound.bits;
-        f.opusKbps = kbps;
-        f.opusComplexity = c;
-        const double before = threadCpuSeconds();
-        encoded(timed, f);
-        const double perHour = (threadCpuSeconds() - before) * 60 / minutes;
-        const QByteArray file = encoded(speech, f);
-        const QString path = dir.filePath(QStringLiteral("c%1.opus").arg(c));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+    for (const bool celt : {true, false}) {
+        for (const int c : complexities) {
+            EncodeFormat f;
+            f.opusCeltOnly = celt;
+            f.codec = Codec::Opus;
+            f.sampleRate = sound.rate;
+            f.bits = sound.bits;
+            f.opusKbps = kbps;
+            f.opusComplexity = c;
+            const double before = threadCpuSeconds();
+            encoded(timed, f);
+            const double perHour = (threadCpuSeconds() - before) * 60 / minutes;
+            const QByteArray file = encoded(speech, f);
+            const QString path = dir.filePath(QStringLiteral("%1-%2.opus").arg(celt).arg(c));
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            out.close();
+            const Quality q = compare(original, opusdec(path, sound.rate), sound.rate);
+            const double made =
+                file.size() * 8.0 / 1000 * sound.rate / static_cast<double>(original.size());
+            std::printf("%s\t%d\t%.2f\t%.4f %%\t%.1f\t%.2f\t%.2f\t%ld\n", celt ? "CELT" : "SILK", c,
+                        perHour, perHour / 36, made, q.snr, q.lsd, q.lengthDifference);
+            std::fflush(stdout);
         }
-        out.close();
-        const Quality q = compare(original, opusdec(path, sound.rate), sound.rate);
-        const double made =
-            file.size() * 8.0 / 1000 * sound.rate / static_cast<double>(original.size());
-        std::printf("%d\t%.2f\t%.4f %%\t%.1f\t%.2f\t%.2f\t%ld\n", c, perHour, perHour / 36, made,
-                    q.snr, q.lsd, q.lengthDifference);
-        std::fflush(stdout);
     }
     return 0;
 }
