@@ -82,7 +82,9 @@ bool OggOpusEncoder::begin(const Settings& settings, QString* error) {
         return false;
     }
     int code = OPUS_OK;
-    encoder_ = calls_->encoderCreate(settings.sampleRate, 1, OPUS_APPLICATION_AUDIO, &code);
+    const int application =
+        settings.celtOnly ? OPUS_APPLICATION_RESTRICTED_LOWDELAY : OPUS_APPLICATION_AUDIO;
+    encoder_ = calls_->encoderCreate(settings.sampleRate, 1, application, &code);
     if (!encoder_) {
         *error = QString::fromUtf8(calls_->strerror(code));
         return false;

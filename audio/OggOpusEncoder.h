@@ -18,7 +18,7 @@ public:
     struct Settings {
         int sampleRate = 8000;
         int kbps = 16;
-        int complexity = 0;    // 0 (least work) to 10
+        int complexity = 1;    // 0 (least work) to 10
         bool celtOnly = true;  // CELT alone, or libopus's choice (SILK for speech)
     };
 

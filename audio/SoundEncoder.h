@@ -22,10 +22,12 @@ struct EncodeFormat {
     int sampleRate = 8000;
     int bits = 8;       // 8: unsigned samples; 16: signed little-endian
     int opusKbps = 16;  // Opus only: the target bit rate
-    // Opus only: libopus's complexity (0-10), and whether it codes with CELT
-    // alone (its restricted low-delay application) rather than choosing
-    // SILK for speech. The choice is measured in bench/README.md.
-    int opusComplexity = 0;
+    // Opus only: libopus's complexity (0-10), and CELT alone (its restricted
+    // low-delay application) rather than SILK for speech. CELT at 1 costs a
+    // quarter of SILK's least work and decodes as close to the speech as
+    // any higher complexity; 0 leaves holes in the spectrum
+    // (bench/README.md).
+    int opusComplexity = 1;
     bool opusCeltOnly = true;
 };
 

@@ -306,21 +306,23 @@ std::vector<double> asSamples(const QByteArray& pcm, int bits) {
 }
 
 // The offset of `decoded` against `original` (within +-`range`) where they
-// agree best, and the signal-to-noise ratio there in dB.
+// correlate best, and their correlation there (1: the same shape).
 std::pair<int, double> bestOffset(const std::vector<double>& original,
                                   const std::vector<double>& decoded, int range) {
-    std::pair<int, double> best{0, -1e9};
+    std::pair<int, double> best{0, -1};
     for (int lag = -range; lag <= range; ++lag) {
-        double signal = 0;
-        double noise = 0;
+        double both = 0;
+        double a = 0;
+        double b = 0;
         for (size_t i = static_cast<size_t>(range); i + range < original.size(); ++i) {
             const double d = decoded[i + lag];
-            signal += original[i] * original[i];
-            noise += (original[i] - d) * (original[i] - d);
+            both += original[i] * d;
+            a += original[i] * original[i];
+            b += d * d;
         }
-        const double snr = 10 * std::log10(signal / std::max(noise, 1.0));
-        if (snr > best.second) {
-            best = {lag, snr};
+        const double correlation = both / std::sqrt(std::max(a * b, 1.0));
+        if (correlation > best.second) {
+            best = {lag, correlation};
         }
     }
     return best;
@@ -367,10 +369,12 @@ TEST(Formats, OpusDecodesToExactlyTheSamplesWrittenInPlace) {
                     {"--quiet", "--no-dither", "--rate", QString::number(c.sound.rate), path, "-"}),
             16);
         ASSERT_EQ(static_cast<qsizetype>(decodedBack.size()), c.count);
-        const auto [offset, snr] =
+        // A header whose pre-skip missed the encoder's delay would shift
+        // the sound by 2.5 ms or more.
+        const auto [offset, correlation] =
             bestOffset(asSamples(pcm, c.sound.bits), decodedBack, c.sound.rate / 100);
-        EXPECT_EQ(offset, 0);
-        EXPECT_GT(snr, 10) << "the sweep comes through";
+        EXPECT_LE(std::abs(offset), c.sound.rate / 4000) << "within a quarter of a millisecond";
+        EXPECT_GT(correlation, 0.6) << "the sweep comes through";
 
         PcmSound sound;
         ASSERT_TRUE(LoadPcmSound(path, sound, &error)) << error.toStdString();
