@@ -24,8 +24,8 @@ struct EncodeFormat {
     int opusKbps = 16;  // Opus only: the target bit rate
     // Opus only: libopus's complexity (0-10), and CELT alone (its restricted
     // low-delay application) rather than SILK for speech. CELT at 1 costs a
-    // quarter of SILK's least work and decodes as close to the speech as
-    // any higher complexity; 0 leaves holes in the spectrum
+    // third to two thirds of SILK's least work and decodes about as close to
+    // the speech as CELT at 10; at 0 it leaves holes in the spectrum
     // (bench/README.md).
     int opusComplexity = 1;
     bool opusCeltOnly = true;
