@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
 
 #include "tests/e2e/E2eChecks.h"
 #include "tests/e2e/E2eFiles.h"
@@ -379,5 +383,87 @@ TEST_F(DesktopE2e, StartedMinimizedItWaitsInTheNotificationArea) {
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 0);
 }
+
+// 16-bit little-endian samples: the highest.
+int peak16(const QByteArray& pcm) {
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) |
+                                            static_cast<uint8_t>(pcm[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int{v}));
+    }
+    return peak;
+}
+
+// What a tool prints on its standard output; empty when it failed.
+QByteArray toolOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(kSafetyMs) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+class DesktopWideband : public DesktopE2e, public ::testing::WithParamInterface<const char*> {};
+
+// Chosen in the settings (as the dialog stores it), 16 kHz 16-bit: a burst
+// of speech played to the server becomes one recording in that format.
+TEST_P(DesktopWideband, ABurstIsKeptAtSixteenKilohertzSixteenBits) {
+    const QString format = GetParam();
+    home.writeSettings(
+        "[General]\nMixerMode=0\nDeviceID=0\nMStart=18000\nMStop=3000\n"
+        "MBreak=1\nMCancel=1\nSampleRate=16000\nSampleBits=16\nRecordingFormat=" +
+        format + "\n");
+    QByteArray sound = silence(0.5);
+    const Phrase burst =
+        phrase("<speak>a burst of speech for the wideband recorder</speak>", sound);
+    sound += silence(2);
+    ASSERT_GE(peakLevel(burst.samples), kStartLevel + 2000);
+    auto program = startDesktop();
+    const auto main = waitForMainWindow(*program);
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    ASSERT_TRUE(waitForCapture());
+    ASSERT_TRUE(play(sound, "burst"));
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(program->waitForExit());
+    EXPECT_TRUE(program->exitedNormally());
+    EXPECT_EQ(program->exitCode(), 0) << program->err().toStdString();
+
+    const QStringList files = QDir(records()).entryList({"*." + format}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << QDir(records()).entryList(QDir::Files).join(' ').toStdString();
+    const QString path = QDir(records()).filePath(files[0]);
+    QByteArray samples;
+    if (format == "wav") {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray header = f.read(44);
+        ASSERT_EQ(header.size(), 44);
+        EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 22), 1) << "one channel";
+        EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 24), 16000u);
+        EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 34), 16);
+        samples = wavData(path);
+        EXPECT_EQ(samples.size(), f.size() - 44);
+    } else {
+        EXPECT_EQ(
+            toolOutput("metaflac", {"--show-sample-rate", "--show-bps", "--show-channels", path}),
+            QByteArray("16000\n16\n1\n"));
+        samples = toolOutput("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                                      "--sign=signed", path});
+    }
+    // The burst itself: at least as long as its loud part, and loud.
+    const int loudFrames = burst.lastLoud() - burst.trigger();
+    EXPECT_GE(samples.size(), 2 * 2 * loudFrames) << "16000 Hz, 2 bytes a sample";
+    EXPECT_GE(peak16(samples), kStartLevel);
+    // Chosen values stay as stored; nothing else is added.
+    QSettings after(home.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(after.value("SampleRate").toString(), "16000");
+    EXPECT_EQ(after.value("SampleBits").toString(), "16");
+    EXPECT_EQ(after.value("RecordingFormat").toString(), format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DesktopWideband, ::testing::Values("wav", "flac"));
 
 }  // namespace
