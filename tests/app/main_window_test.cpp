@@ -481,14 +481,16 @@ TEST(MainWindowSetup, SoundChosenInTheDialogIsCapturedRecordedAndStored) {
     TfmMain& w = *rig.window;
     EXPECT_EQ(rig.waves.lastFormat().samplesPerSec, 8000u);
     EXPECT_EQ(rig.waves.lastFormat().bitsPerSample, 8);
-    TfmSetup setup(w.setupHost(), &w);
     const int opens = rig.waves.calls(SimWaveSystem::Call::Open);
-    onNextModal([](QDialog* d) {
-        d->findChild<QComboBox*>("cbSampleRate")->setCurrentIndex(1);
-        d->findChild<QComboBox*>("cbSampleBits")->setCurrentIndex(1);
-        d->findChild<QPushButton*>("BitBtn1")->click();
-    });
-    setup.showSetup();
+    {
+        TfmSetup setup(w.setupHost(), &w);  // gone before its window
+        onNextModal([](QDialog* d) {
+            d->findChild<QComboBox*>("cbSampleRate")->setCurrentIndex(1);
+            d->findChild<QComboBox*>("cbSampleBits")->setCurrentIndex(1);
+            d->findChild<QPushButton*>("BitBtn1")->click();
+        });
+        setup.showSetup();
+    }
     EXPECT_EQ(rig.waves.calls(SimWaveSystem::Call::Open), opens + 1);
     EXPECT_EQ(rig.waves.lastFormat().samplesPerSec, 16000u);
     EXPECT_EQ(rig.waves.lastFormat().bitsPerSample, 16);
@@ -516,7 +518,7 @@ TEST(MainWindowSetup, SoundChosenInTheDialogIsCapturedRecordedAndStored) {
     ASSERT_TRUE(rig.start());
     EXPECT_EQ(rig.waves.lastFormat().samplesPerSec, 16000u);
     EXPECT_EQ(rig.waves.lastFormat().bitsPerSample, 16);
-    TfmSetup again(rig.window->setupHost(), rig.window.get());
+    TfmSetup again(rig.window->setupHost());
     again.prepare();
     EXPECT_EQ(again.findChild<QComboBox*>("cbSampleRate")->currentData().toInt(), 16000);
     EXPECT_EQ(again.findChild<QComboBox*>("cbSampleBits")->currentData().toInt(), 16);
