@@ -655,8 +655,10 @@ TEST_P(SetupSound, ShownBelowTheFormatAndAppliedWithOneRestartOnlyWhenChanged) {
     EXPECT_EQ(child<QLabel>(&dialog, "lbSampleRate")->text(), "采样率");
     EXPECT_EQ(child<QLabel>(&dialog, "lbSampleBits")->text(), "采样位数");
     const QRect client = child<QWidget>(&dialog, "client")->rect();
-    for (QWidget* field : {(QWidget*)rate, (QWidget*)bits}) {
+    for (QComboBox* field : {rate, bits}) {
         EXPECT_TRUE(client.contains(field->geometry())) << field->objectName().toStdString();
+        // The widest item ("16000 Hz") is whole; items read the same in every language.
+        EXPECT_LE(field->sizeHint().width(), field->width()) << field->objectName().toStdString();
         for (const char* other : {"cbFormat", "seOpusBitrate", "lbFormat", "lbOpusBitrate",
                                   "pRetention", "lbSampleRate", "lbSampleBits"}) {
             EXPECT_FALSE(field->geometry().intersects(child<QWidget>(&dialog, other)->geometry()))
