@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QtEndian>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 #include "tests/e2e/E2eChecks.h"
@@ -382,6 +384,68 @@ TEST_F(DesktopE2e, StartedMinimizedItWaitsInTheNotificationArea) {
     ASSERT_TRUE(program.waitForExit());
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The journal of a 16 kHz 16-bit recording that a kill interrupted: its
+// .info names the sound, and the next start keeps it as a file at that rate.
+TEST_F(DesktopE2e, AKilledSixteenBitRecordingIsRecoveredAtItsRate) {
+    home.writeSettings(
+        "[General]\nMixerMode=0\nDeviceID=0\nMStart=18000\nMStop=3000\nMBreak=10\n"
+        "MCancel=1\nSampleRate=16000\nSampleBits=16\n");
+    QByteArray sound = silence(0.5);
+    phrase("<speak>a phrase that is still being recorded when the program is killed</speak>",
+           sound);
+    const QString soundFile = work.filePath("killed.wav");
+    ASSERT_TRUE(writeWav(soundFile, sound));
+    QByteArray captured;
+    QByteArray info;
+    {
+        auto program = startDesktop();
+        ASSERT_TRUE(waitForMainWindow(*program).has_value()) << "no main window";
+        ASSERT_TRUE(waitForCapture());
+        QProcess* player = pulse.startPlay(soundFile);
+        QString journal;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QString& n :
+                 QDir(records()).entryList({".journal-*"}, QDir::Files | QDir::Hidden)) {
+                const QString path = QDir(records()).filePath(n);
+                if (!n.endsWith(".info") && QFileInfo(path).size() > 44 + 32000) {
+                    journal = path;
+                    return true;
+                }
+            }
+            return false;
+        })) << "no journal grew by a second of 16 kHz 16-bit sound";
+        program->signal(SIGKILL);
+        ASSERT_TRUE(program->waitForExit());
+        player->waitForFinished(kSafetyMs);
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        captured = j.readAll().mid(44);
+        QFile i(journal + ".info");
+        ASSERT_TRUE(i.open(QIODevice::ReadOnly));
+        info = i.readAll();
+    }
+    EXPECT_TRUE(info.contains("rate=16000\nbits=16\n")) << info.toStdString();
+    ASSERT_GE(captured.size(), 32000);
+
+    auto again = startDesktop();
+    const auto main = waitForMainWindow(*again);
+    ASSERT_TRUE(main.has_value()) << "no main window after the kill";
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(again->waitForExit());
+    EXPECT_EQ(again->exitCode(), 0) << again->err().toStdString();
+    const QStringList files = QDir(records()).entryList({"*.wav"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1)
+        << QDir(records()).entryList(QDir::AllEntries | QDir::Hidden).join(' ').toStdString();
+    QFile f(QDir(records()).filePath(files[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    ASSERT_GT(wav.size(), 44);
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 24), 16000u);
+    EXPECT_EQ(qFromLittleEndian<quint16>(wav.constData() + 34), 16);
+    EXPECT_TRUE(wav.mid(44).startsWith(captured)) << "the recovered file holds the journal's sound";
+    EXPECT_TRUE(QDir(records()).entryList({".journal-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // 16-bit little-endian samples: the highest.
