@@ -448,6 +448,30 @@ TEST_F(DesktopE2e, AKilledSixteenBitRecordingIsRecoveredAtItsRate) {
     EXPECT_TRUE(QDir(records()).entryList({".journal-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// Stored values the program does not record in are said on standard error,
+// as the other refused settings, and the defaults are used.
+TEST_F(DesktopE2e, StoredFormatAndSoundNotRecordedInAreSaid) {
+    home.writeSettings(
+        "[General]\nMixerMode=0\nDeviceID=0\nRecordingFormat=mp3\nSampleRate=44100\n");
+    auto program = startDesktop();
+    const auto main = waitForMainWindow(*program);
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    ASSERT_TRUE(waitForCapture());
+    QString format;
+    ASSERT_TRUE(pulse.pactl({"list", "source-outputs"}, &format));
+    EXPECT_TRUE(format.contains("u8 1ch 8000Hz")) << format.toStdString();
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(program->waitForExit());
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString err = program->err();
+    EXPECT_TRUE(err.contains("RecordingFormat") && err.contains("mp3")) << err.toStdString();
+    EXPECT_TRUE(err.contains("SampleRate 44100") && err.contains("SampleBits 8"))
+        << err.toStdString();
+    QSettings after(home.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(after.value("RecordingFormat").toString(), "mp3") << "left as stored";
+    EXPECT_EQ(after.value("SampleRate").toString(), "44100");
+}
+
 // 16-bit little-endian samples: the highest.
 int peak16(const QByteArray& pcm) {
     int peak = 0;
@@ -490,6 +514,9 @@ TEST_P(DesktopWideband, ABurstIsKeptAtSixteenKilohertzSixteenBits) {
     const auto main = waitForMainWindow(*program);
     ASSERT_TRUE(main.has_value()) << "no main window";
     ASSERT_TRUE(waitForCapture());
+    QString stream;
+    ASSERT_TRUE(pulse.pactl({"list", "source-outputs"}, &stream));
+    EXPECT_TRUE(stream.contains("s16le 1ch 16000Hz")) << stream.toStdString();
     ASSERT_TRUE(play(sound, "burst"));
     ASSERT_TRUE(x.closeWindow(main->id));
     ASSERT_TRUE(program->waitForExit());
