@@ -219,6 +219,13 @@ void TRecorder::setNoSamples(uint16_t value) {
     applyNoSamples(value);
 }
 
+void TRecorder::setSound(const SampleFormat& sound) {
+    constexpr int kFramesAt8000 = 500;
+    setBitsPerSample(sound.bits == 16 ? TBPS::_16 : TBPS::_8);
+    setSampleRate(static_cast<uint16_t>(sound.rate));
+    setNoSamples(static_cast<uint16_t>(kFramesAt8000 * sound.rate / 8000));
+}
+
 void TRecorder::setSplitChannels(bool value) {
     split_ = channels_ == TChannels::Stereo && value;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "audio/SampleFormat.h"
 #include "audio/platform/WaveApi.h"
 
 class TAudio;
@@ -99,6 +100,9 @@ public:
     ~TRecorder() override;
 
     void setNoSamples(uint16_t value);
+    // The rate and sample size of capture, in buffers of 62.5 ms at every
+    // rate (500 frames at 8000 Hz).
+    void setSound(const SampleFormat& sound);
     bool SplitChannels() const { return split_; }
     void setSplitChannels(bool value);
     uint16_t TrigLevel() const { return trigLevel_; }

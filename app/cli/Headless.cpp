@@ -42,8 +42,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitRefused = 2;
-constexpr uint16_t kFramesPerBuffer = 500;  // at 8000 Hz: 62.5 ms, as at every rate
-constexpr int kHighestDeviceNumber = 9;     // higher numbers mean "the default device"
+constexpr int kHighestDeviceNumber = 9;  // higher numbers mean "the default device"
 
 QString shown(const char* text, const char* which = nullptr) {
     return QCoreApplication::translate("Headless", text, which);
@@ -112,11 +111,6 @@ const TextWithComment kRemovedOne =
 const TextWithComment kRemovedMany =
     QT_TRANSLATE_NOOP3("Headless", "保留规则：删除了 %1 个录音，释放 %2 MB（见 %3）", "many");
 const char* const kRetentionProblem = QT_TRANSLATE_NOOP("Headless", "保留规则：%1");
-const char* const kBadStoredFormat =
-    QT_TRANSLATE_NOOP("Headless", "已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件");
-const char* const kBadStoredSound = QT_TRANSLATE_NOOP(
-    "Headless",
-    "已保存的 %1 %2 和 %3 %4 不是 8000、16000 或 48000 和 8 或 16；以 8000 Hz 8 位录音");
 const char* const kNoSuchFile = QT_TRANSLATE_NOOP("Headless", "没有这个文件");
 const char* const kAsOtherSoundFile = QT_TRANSLATE_NOOP("Headless", "%1；作为其他声音文件：%2");
 const char* const kDeviceLost = QT_TRANSLATE_NOOP("Headless", "%1；每 5 秒尝试再次打开设备 %2");
@@ -328,17 +322,23 @@ std::unique_ptr<Library> openLibrary(const QString& override, QTextStream& err) 
 void configureRecorder(TAudio& audio, bool stereo, int device, const SampleFormat& sound) {
     TRecorder& r = audio.Recorder();
     r.setChannels(stereo ? TChannels::Stereo : TChannels::Mono);
-    r.setBitsPerSample(sound.bits == 16 ? TBPS::_16 : TBPS::_8);
-    r.setSampleRate(static_cast<uint16_t>(sound.rate));
-    r.setNoSamples(static_cast<uint16_t>(kFramesPerBuffer * sound.rate / 8000));
+    r.setSound(sound);
     r.setSplitChannels(stereo);
     audio.setAudioDeviceID(device);
 }
 
 // The stored settings, each option given instead of its setting.
 RecorderSettings readSettings(const CommandLine& o, const SettingsStore& settings) {
-    return RecorderSettings::read(settings, {o.preRollMs, o.onRecording, o.fileNames, o.keepDays,
-                                             o.keepGB, o.minFreeMB, o.keepCommented});
+    return RecorderSettings::read(
+        settings, {o.preRollMs, o.onRecording, o.fileNames, o.keepDays, o.keepGB, o.minFreeMB,
+                   o.keepCommented, o.format, o.opusKbps, o.sampleRate, o.sampleBits});
+}
+
+// Stored format and sound values not taken, each with what is used instead.
+void reportRefused(const RecorderSettings& r, QTextStream& err) {
+    for (const QString& line : r.refused) {
+        err << line << Qt::endl;
+    }
 }
 
 // What the desktop program restores at start, and the command after each
@@ -362,38 +362,6 @@ void reportRefusals(const SettingsStore& settings, QTextStream& err) {
     for (const QString& line : settings.takeRefusalLines()) {
         err << line << Qt::endl;
     }
-}
-
-// The kind of file kept recordings become: the options, else the settings.
-RecordingFormat chosenFormat(const CommandLine& options, const SettingsStore& settings,
-                             QTextStream& err) {
-    RecordingFormat f;
-    const QString word = options.format.value_or(settings.textValue(settings::kRecordingFormat));
-    if (const auto kind = RecordingFormat::parse(word)) {
-        f.kind = *kind;
-    } else {
-        err << shown(kBadStoredFormat).arg(QLatin1String(settings::kRecordingFormat.name), word)
-            << Qt::endl;
-    }
-    f.opusKbps = options.opusKbps.value_or(settings.value(settings::kOpusBitrate));
-    return f;
-}
-
-// The capture's rate and sample size: the options, else the settings.
-SampleFormat chosenSound(const CommandLine& options, const SettingsStore& settings,
-                         QTextStream& err) {
-    const SampleFormat sound{options.sampleRate.value_or(settings.value(settings::kSampleRate)),
-                             options.sampleBits.value_or(settings.value(settings::kSampleBits))};
-    if (sound.supported()) {
-        return sound;
-    }
-    err << shown(kBadStoredSound)
-               .arg(QLatin1String(settings::kSampleRate.name))
-               .arg(sound.rate)
-               .arg(QLatin1String(settings::kSampleBits.name))
-               .arg(sound.bits)
-        << Qt::endl;
-    return {};
 }
 
 // The retention rules: each option, else its setting.
@@ -661,7 +629,9 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     }
 #endif
     QString error;
-    const SampleFormat sound = chosenSound(options, settings, err);
+    const RecorderSettings stored = readSettings(options, settings);
+    reportRefused(stored, err);
+    const SampleFormat sound = stored.sound;
     const std::optional<InputFile> input = openInput(options.inputFile, sound, error);
     if (!input) {
         err << journal::error << shown(kCannotRecordFrom).arg(options.inputFile, error) << Qt::endl;
@@ -692,10 +662,8 @@ int runInput(const CommandLine& options, SettingsStore& settings, QTextStream& o
     FileDateTime dateTime(start, clock);
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
-        chosenFormat(options, settings, err),
-        options.realtime ? RunKind::FilePaced : RunKind::FileFast);
+        stored.format, options.realtime ? RunKind::FilePaced : RunKind::FileFast);
     run.controller.setSound(sound);
-    const RecorderSettings stored = readSettings(options, settings);
     applySettings(stored, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);
     run.startRetention(retentionRules(stored.retention), dateTime, out, err);
@@ -809,7 +777,8 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     SignalPipe stopSignals;
     mixer::SimMixerSystem mixers;  // no monitoring without a window
     TAudio audio(waves, mixers);
-    const SampleFormat sound = chosenSound(options, settings, err);
+    reportRefused(stored, err);
+    const SampleFormat sound = stored.sound;
     configureRecorder(audio, stereo, device, sound);
     audio.OnRecord = nullptr;
     const QStringList names = WaveInDeviceNames(waves);
@@ -830,7 +799,7 @@ int runLive(const CommandLine& options, SettingsStore& settings, wave::WaveSyste
     SystemDateTime dateTime;
     Run run(
         std::move(library), clock, dateTime, [&audio] { return isStereo(audio); }, out, err,
-        chosenFormat(options, settings, err));
+        stored.format);
     run.controller.setSound(sound);
     applySettings(stored, run.controller, run.command, run.counters, err);
     reportRefusals(settings, err);

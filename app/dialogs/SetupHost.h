@@ -40,6 +40,11 @@ public:
     virtual RecordingFormat recordingFormat() const = 0;
     virtual void setRecordingFormat(const RecordingFormat& format) = 0;
 
+    // The rate and sample size of capture and recordings; set only between
+    // stopRecorder() and startRecorder(), with no recording running.
+    virtual SampleFormat sound() const = 0;
+    virtual void setSound(const SampleFormat& sound) = 0;
+
     // What retention removes; a change is stored and applied at once.
     virtual RetentionValues retention() const = 0;
     virtual void setRetention(const RetentionValues& values) = 0;

@@ -34,6 +34,12 @@ TfmSetup::TfmSetup(SetupHost& host, QWidget* parent)
          {RecordingFormat::Kind::Wav, RecordingFormat::Kind::Flac, RecordingFormat::Kind::Opus}) {
         ui_->cbFormat->addItem(RecordingFormat{kind}.name().toUpper(), static_cast<int>(kind));
     }
+    for (int rate : {8000, 16000, 48000}) {
+        ui_->cbSampleRate->addItem(QStringLiteral("%1 Hz").arg(rate), rate);
+    }
+    for (int bits : {8, 16}) {
+        ui_->cbSampleBits->addItem(QString::number(bits), bits);
+    }
     connect(ui_->cbFormat, &QComboBox::currentIndexChanged, this, [this] {
         ui_->seOpusBitrate->setEnabled(chosenFormat().kind == RecordingFormat::Kind::Opus);
     });
@@ -69,6 +75,7 @@ void TfmSetup::prepare() {
     ui_->cbAutostart->setChecked(shownAutostart_);
     ui_->sePreRoll->setToolTip(tr("自动录音时保留开始前的这段声音"));
     prepareFormat();
+    prepareSound();
     showRetention();
     // 7. Captions.
     ui_->pMono->setText(tr("1 声道。单声道"));
@@ -91,6 +98,22 @@ RecordingFormat TfmSetup::chosenFormat() const {
     f.kind = static_cast<RecordingFormat::Kind>(ui_->cbFormat->currentData().toInt());
     f.opusKbps = ui_->seOpusBitrate->value();
     return f;
+}
+
+// The sound of capture and of the recordings that start from now on; like
+// the mode, not changed while a channel records.
+void TfmSetup::prepareSound() {
+    shownSound_ = host_.sound();
+    ui_->cbSampleRate->setCurrentIndex(ui_->cbSampleRate->findData(shownSound_.rate));
+    ui_->cbSampleBits->setCurrentIndex(ui_->cbSampleBits->findData(shownSound_.bits));
+    ui_->cbSampleRate->setEnabled(!modeLocked_);
+    ui_->cbSampleBits->setEnabled(!modeLocked_);
+    ui_->cbSampleRate->setToolTip(tr("每秒采样数；设备不支持时由程序转换"));
+    ui_->cbSampleBits->setToolTip(tr("每个采样的位数：16 位声音更清楚，文件大一倍"));
+}
+
+SampleFormat TfmSetup::chosenSound() const {
+    return {ui_->cbSampleRate->currentData().toInt(), ui_->cbSampleBits->currentData().toInt()};
 }
 
 void TfmSetup::done(int result) {
@@ -118,12 +141,20 @@ void TfmSetup::FormClose() {
     if (modeLocked_) {
         return;
     }
+    std::optional<TChannels> mode;
     if (ui_->pMono->isChecked() && host_.channels() == TChannels::Stereo) {
-        switchMode(TChannels::Mono);
+        mode = TChannels::Mono;
     } else if (ui_->pStereo->isChecked() && host_.channels() == TChannels::Mono) {
-        switchMode(TChannels::Stereo);
+        mode = TChannels::Stereo;
     }
-    // Otherwise the mode stays and capture goes on untouched.
+    std::optional<SampleFormat> sound;
+    if (const SampleFormat chosen = chosenSound(); !(chosen == shownSound_)) {
+        sound = chosen;
+    }
+    // Otherwise capture goes on untouched.
+    if (mode || sound) {
+        restartCapture(mode, sound);
+    }
 }
 
 void TfmSetup::showRetention() {
@@ -137,16 +168,21 @@ void TfmSetup::showRetention() {
     ui_->seMinFreeMB->setToolTip(tr("磁盘空闲空间少于这么多 MB 时删除最旧的录音（0：不删除）"));
 }
 
-void TfmSetup::switchMode(TChannels mode) {
+void TfmSetup::restartCapture(std::optional<TChannels> mode, std::optional<SampleFormat> sound) {
     // A recording may have begun while the dialog was open: end it before
     // the buffers change shape, so it is kept whole instead of cut.
     if (host_.anyRecording()) {
         host_.finishRecordings();
     }
     host_.stopRecorder();
-    host_.setChannels(mode);
-    host_.applyChannelMode();
-    host_.recentreHorizontally();
+    if (sound) {
+        host_.setSound(*sound);
+    }
+    if (mode) {
+        host_.setChannels(*mode);
+        host_.applyChannelMode();
+        host_.recentreHorizontally();
+    }
     if (!host_.startRecorder()) {
         host_.showStartFailed();
     }

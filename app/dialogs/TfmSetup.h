@@ -4,6 +4,7 @@
 // holds no settings, only the host's.
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "app/dialogs/SetupHost.h"
 
@@ -28,7 +29,8 @@ public:
 
 private:
     void FormClose();
-    void switchMode(TChannels mode);
+    // Capture stops, takes the new mode and sound, and starts again.
+    void restartCapture(std::optional<TChannels> mode, std::optional<SampleFormat> sound);
     // Edits the four values from `first` (an index of ThresholdValues).
     void editThresholds(int first, const QString& caption, const QString& groupCaption);
     void porogLeftBtnClick();
@@ -38,6 +40,8 @@ private:
     void btnMicClick();
     void prepareFormat();
     RecordingFormat chosenFormat() const;
+    void prepareSound();
+    SampleFormat chosenSound() const;
 
     SetupHost& host_;
     std::unique_ptr<Ui::TfmSetup> ui_;
@@ -45,6 +49,7 @@ private:
     bool modeLocked_ = true;
     double shownPreRoll_ = 0;
     RecordingFormat shownFormat_;
+    SampleFormat shownSound_;
     bool shownAutostart_ = false;
     RetentionValues shownRetention_;
 };

@@ -56,10 +56,19 @@ RecordingFormat MainSetup::recordingFormat() const {
 // Stored at once: the dialog's choice outlives a crash of the program.
 void MainSetup::setRecordingFormat(const RecordingFormat& format) {
     window_.controller_->setFormat(format);
-    SettingsStore& s = window_.parts_.settings;
-    s.setText(settings::kRecordingFormat.qname(), format.name());
-    s.setValue(settings::kOpusBitrate, format.opusKbps);
-    s.sync();
+    RecorderSettings::writeFormat(window_.parts_.settings, format);
+    window_.parts_.settings.sync();
+}
+
+SampleFormat MainSetup::sound() const {
+    return window_.controller_->sound();
+}
+
+// Stored at once, as the format.
+void MainSetup::setSound(const SampleFormat& sound) {
+    window_.applySound(sound);
+    RecorderSettings::writeSound(window_.parts_.settings, sound);
+    window_.parts_.settings.sync();
 }
 
 RetentionValues MainSetup::retention() const {

@@ -20,6 +20,8 @@ public:
     void setPreRollMs(int ms) override;
     RecordingFormat recordingFormat() const override;
     void setRecordingFormat(const RecordingFormat& format) override;
+    SampleFormat sound() const override;
+    void setSound(const SampleFormat& sound) override;
     RetentionValues retention() const override;
     void setRetention(const RetentionValues& values) override;
     int deviceId() const override;

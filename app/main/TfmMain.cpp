@@ -129,8 +129,7 @@ void TfmMain::setUpAudio() {
     Audio1->Player().setChannels(TChannels::Stereo);
     Audio1->Player().setSampleRate(8000);
     Audio1->Recorder().setChannels(TChannels::Stereo);
-    Audio1->Recorder().setSampleRate(8000);
-    Audio1->Recorder().setNoSamples(500);
+    Audio1->Recorder().setSound({});
     Audio1->Recorder().setTrigLevel(0);
     Audio1->Recorder().Triggered = false;
     Audio1->OnRecord = [this](TAudio*, uint8_t* lp, uint8_t* rp, uint16_t size) {
@@ -301,7 +300,11 @@ bool TfmMain::LoadSettings() {
     }
     r.applyTo(*controller_);
     showFlags(r);
-    loadFormat();
+    controller_->setFormat(r.format);
+    applySound(r.sound);
+    for (const QString& line : r.refused) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
     command_ = r.makeCommand(
         *controller_, counters_,
         [this](RecordingCommand::Failure kind, const QString& text) { commandFailed(kind, text); });
@@ -310,14 +313,11 @@ bool TfmMain::LoadSettings() {
     return true;
 }
 
-// An unknown word keeps WAV files.
-void TfmMain::loadFormat() {
-    const SettingsStore& s = parts_.settings;
-    RecordingFormat format;
-    format.kind = RecordingFormat::parse(s.textValue(settings::kRecordingFormat))
-                      .value_or(RecordingFormat::Kind::Wav);
-    format.opusKbps = s.value(settings::kOpusBitrate);
-    controller_->setFormat(format);
+// Capture, pre-roll, journals and files from now on; the recorder is
+// stopped and no recording runs.
+void TfmMain::applySound(const SampleFormat& sound) {
+    Audio1->Recorder().setSound(sound);
+    controller_->setSound(sound);
 }
 
 // Retention's sweeps: at start, after each kept recording and hourly; the

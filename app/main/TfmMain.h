@@ -151,7 +151,7 @@ private:
     void showFlags(const RecorderSettings& r);
     void FormClose();
     void deviceLost(const QString& text);
-    void loadFormat();
+    void applySound(const SampleFormat& sound);
     void makeDropNotes();
     void showCapturing(bool capturing);
     void showStartFailed();

@@ -1,5 +1,7 @@
 #include "app/settings/RecorderSettings.h"
 
+#include <QCoreApplication>
+
 #include "app/settings/SettingsStore.h"
 #include "recording/ChannelController.h"
 #include "recording/RecorderCounters.h"
@@ -7,6 +9,48 @@
 namespace {
 
 constexpr Slot kSlots[] = {Slot::Left, Slot::Right};
+
+const char* const kBadStoredFormat =
+    QT_TRANSLATE_NOOP("RecorderSettings", "已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件");
+const char* const kBadStoredSound = QT_TRANSLATE_NOOP(
+    "RecorderSettings",
+    "已保存的 %1 %2 和 %3 %4 不是 8000、16000 或 48000 和 8 或 16；以 8000 Hz 8 位录音");
+
+QString shown(const char* text) {
+    return QCoreApplication::translate("RecorderSettings", text);
+}
+
+// The kind of file kept recordings become: the option, else the setting.
+RecordingFormat readFormat(const SettingsStore& store, const SettingOverrides& given,
+                           QStringList& refused) {
+    RecordingFormat f;
+    const QString word = given.format.value_or(store.textValue(settings::kRecordingFormat));
+    if (const auto kind = RecordingFormat::parse(word)) {
+        f.kind = *kind;
+    } else {
+        refused
+            << shown(kBadStoredFormat).arg(QLatin1String(settings::kRecordingFormat.name), word);
+    }
+    f.opusKbps = given.opusKbps.value_or(store.value(settings::kOpusBitrate));
+    return f;
+}
+
+// The capture's rate and sample size: each option, else its setting; a
+// pair the program does not record in falls back as a whole.
+SampleFormat readSound(const SettingsStore& store, const SettingOverrides& given,
+                       QStringList& refused) {
+    const SampleFormat sound{given.sampleRate.value_or(store.value(settings::kSampleRate)),
+                             given.sampleBits.value_or(store.value(settings::kSampleBits))};
+    if (sound.supported()) {
+        return sound;
+    }
+    refused << shown(kBadStoredSound)
+                   .arg(QLatin1String(settings::kSampleRate.name))
+                   .arg(sound.rate)
+                   .arg(QLatin1String(settings::kSampleBits.name))
+                   .arg(sound.bits);
+    return {};
+}
 
 }  // namespace
 
@@ -29,6 +73,8 @@ RecorderSettings RecorderSettings::read(const SettingsStore& store, const Settin
         given.fileNames ? *given.fileNames : store.textValue(settings::kFileNames);
     r.sortableNames = names == QLatin1String(settings::kIsoFileNames);
     r.retention = readRetention(store, given);
+    r.sound = readSound(store, given, r.refused);
+    r.format = readFormat(store, given, r.refused);
     return r;
 }
 
@@ -100,4 +146,14 @@ void RecorderSettings::writeRetention(SettingsStore& store, const RetentionValue
     store.setValue(settings::kKeepGB, values.keepGB);
     store.setValue(settings::kMinFreeMB, values.minFreeMB);
     store.setValue(settings::kKeepCommented, values.keepCommented ? 1 : 0);
+}
+
+void RecorderSettings::writeFormat(SettingsStore& store, const RecordingFormat& format) {
+    store.setText(settings::kRecordingFormat.qname(), format.name());
+    store.setValue(settings::kOpusBitrate, format.opusKbps);
+}
+
+void RecorderSettings::writeSound(SettingsStore& store, const SampleFormat& sound) {
+    store.setValue(settings::kSampleRate, sound.rate);
+    store.setValue(settings::kSampleBits, sound.bits);
 }

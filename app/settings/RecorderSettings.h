@@ -4,13 +4,16 @@
 // to the channel controller the same way by the desktop and the modes without
 // a window, and written back by the desktop at its end.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "audio/SampleFormat.h"
 #include "recording/RecordingCommand.h"
+#include "recording/RecordingFormat.h"
 #include "recording/Thresholds.h"
 
 class ChannelController;
@@ -35,6 +38,10 @@ struct SettingOverrides {
     std::optional<int> keepGB;
     std::optional<int> minFreeMB;
     std::optional<int> keepCommented;
+    std::optional<QString> format;  // checked by the option's parser
+    std::optional<int> opusKbps;
+    std::optional<int> sampleRate;
+    std::optional<int> sampleBits;
 };
 
 struct RecorderSettings {
@@ -47,6 +54,12 @@ struct RecorderSettings {
     QString onRecording;  // the command after each kept recording; empty: none
     bool sortableNames = false;
     RetentionValues retention;
+    RecordingFormat format;  // an unknown word: WAV
+    SampleFormat sound;      // a rate and size not recorded in: 8000 Hz 8-bit
+    // The format and sound values not taken, each with what is used
+    // instead, in the interface language (numbers out of range are the
+    // store's refusals).
+    QStringList refused;
 
     static RecorderSettings read(const SettingsStore& store, const SettingOverrides& given = {});
     static RetentionValues readRetention(const SettingsStore& store,
@@ -65,4 +78,7 @@ struct RecorderSettings {
     // pre-roll (only once used) and device.
     void write(SettingsStore& store) const;
     static void writeRetention(SettingsStore& store, const RetentionValues& values);
+    // Written only once chosen, so a settings file without them stays as it was.
+    static void writeFormat(SettingsStore& store, const RecordingFormat& format);
+    static void writeSound(SettingsStore& store, const SampleFormat& sound);
 };

@@ -474,14 +474,6 @@ To record without a window use: morrigalstane --headless</translation>
         <source>没有这个文件</source>
         <translation>no such file</translation>
     </message>
-    <message>
-        <source>已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件</source>
-        <translation>the stored %1 &quot;%2&quot; is not wav, flac or opus; recording WAV files</translation>
-    </message>
-    <message>
-        <source>已保存的 %1 %2 和 %3 %4 不是 8000、16000 或 48000 和 8 或 16；以 8000 Hz 8 位录音</source>
-        <translation>the stored %1 %2 and %3 %4 are not 8000, 16000 or 48000 and 8 or 16; recording 8000 Hz 8-bit</translation>
-    </message>
 </context>
 <context>
     <name>Library</name>
@@ -550,6 +542,17 @@ To record without a window use: morrigalstane --headless</translation>
     <message>
         <source>关于</source>
         <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>RecorderSettings</name>
+    <message>
+        <source>已保存的 %1“%2”不是 wav、flac 或 opus；录制 WAV 文件</source>
+        <translation>the stored %1 &quot;%2&quot; is not wav, flac or opus; recording WAV files</translation>
+    </message>
+    <message>
+        <source>已保存的 %1 %2 和 %3 %4 不是 8000、16000 或 48000 和 8 或 16；以 8000 Hz 8 位录音</source>
+        <translation>the stored %1 %2 and %3 %4 are not 8000, 16000 or 48000 and 8 or 16; recording 8000 Hz 8-bit</translation>
     </message>
 </context>
 <context>
@@ -1605,6 +1608,22 @@ shorter than:</translation>
     <message>
         <source>Opus 录音的码率（kbit/s）</source>
         <translation>Bit rate of Opus recordings (kbit/s)</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <source>采样位数</source>
+        <translation>Sample bits</translation>
+    </message>
+    <message>
+        <source>每秒采样数；设备不支持时由程序转换</source>
+        <translation>Samples a second of capture and new recordings; converted by the program where the device does not offer it</translation>
+    </message>
+    <message>
+        <source>每个采样的位数：16 位声音更清楚，文件大一倍</source>
+        <translation>Bits of each sample: 16 bits sound clearer and make files twice as large</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@ public:
     int device = 0;
     int preRoll = 0;
     RecordingFormat format;
+    SampleFormat capture;
     QStringList names{QStringLiteral("Built-in Audio"), QStringLiteral("USB Headset")};
     bool startSucceeds = true;
     bool startsWithSession = false;
@@ -69,6 +70,11 @@ public:
         calls.push_back("setRecordingFormat(" + f.name().toStdString() + "," +
                         std::to_string(f.opusKbps) + ")");
         format = f;
+    }
+    SampleFormat sound() const override { return capture; }
+    void setSound(const SampleFormat& s) override {
+        calls.push_back("setSound(" + std::to_string(s.rate) + "," + std::to_string(s.bits) + ")");
+        capture = s;
     }
     int deviceId() const override { return device; }
     void setDeviceId(int id) override {

@@ -52,9 +52,9 @@ TEST_F(SetupDialog, LayoutCaptionsAndPlaces) {
     open();
     EXPECT_EQ(dialog.objectName(), "fmSetup");
     EXPECT_EQ(dialog.windowTitle(), "设置");
-    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 333));
-    // The first 149 rows as they always were; the autostart box, retention
-    // and the recording format fill the rows below.
+    EXPECT_EQ(get<QWidget>("client")->size(), QSize(277, 363));
+    // The first 149 rows as they always were; the autostart box, retention,
+    // the recording format and the sound fill the rows below.
     EXPECT_EQ(get<QGroupBox>("pRetention")->geometry(), QRect(0, 180, 277, 124));
     EXPECT_EQ(get<QGroupBox>("pRecord")->geometry(), QRect(0, 0, 133, 117));
     EXPECT_EQ(get<QGroupBox>("pRecord")->title(), " 录音 ");
@@ -624,3 +624,91 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatEdit{
                           {RecordingFormat::Kind::Opus, 12}, 0, 0, {"setRecordingFormat(wav,12)"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct SoundEdit {
+    SampleFormat stored;
+    bool recording;     // a channel records when the dialog opens
+    int rateIndex;      // -1: left as shown
+    int bitsIndex;      // -1: left as shown
+    const char* radio;  // clicked, or nullptr
+    Calls calls;
+};
+
+class SetupSound : public ::testing::TestWithParam<SoundEdit> {};
+
+TEST_P(SetupSound, ShownBelowTheFormatAndAppliedWithOneRestartOnlyWhenChanged) {
+    const SoundEdit& c = GetParam();
+    FakeSetupHost host;
+    host.capture = c.stored;
+    host.recording = c.recording;
+    TfmSetup dialog{host};
+    dialog.prepare();
+    dialog.show();
+    auto* rate = child<QComboBox>(&dialog, "cbSampleRate");
+    auto* bits = child<QComboBox>(&dialog, "cbSampleBits");
+    ASSERT_NE(rate, nullptr);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(rate->currentText(), QStringLiteral("%1 Hz").arg(c.stored.rate));
+    EXPECT_EQ(bits->currentText(), QString::number(c.stored.bits));
+    EXPECT_EQ(rate->isEnabled(), !c.recording);
+    EXPECT_EQ(bits->isEnabled(), !c.recording);
+    EXPECT_EQ(child<QLabel>(&dialog, "lbSampleRate")->text(), "采样率");
+    EXPECT_EQ(child<QLabel>(&dialog, "lbSampleBits")->text(), "采样位数");
+    const QRect client = child<QWidget>(&dialog, "client")->rect();
+    for (QComboBox* field : {rate, bits}) {
+        EXPECT_TRUE(client.contains(field->geometry())) << field->objectName().toStdString();
+        // The widest item ("16000 Hz") is whole; items read the same in every language.
+        EXPECT_LE(field->sizeHint().width(), field->width()) << field->objectName().toStdString();
+        for (const char* other : {"cbFormat", "seOpusBitrate", "lbFormat", "lbOpusBitrate",
+                                  "pRetention", "lbSampleRate", "lbSampleBits"}) {
+            EXPECT_FALSE(field->geometry().intersects(child<QWidget>(&dialog, other)->geometry()))
+                << field->objectName().toStdString() << " on " << other;
+        }
+    }
+    if (c.rateIndex >= 0) {
+        rate->setCurrentIndex(c.rateIndex);
+    }
+    if (c.bitsIndex >= 0) {
+        bits->setCurrentIndex(c.bitsIndex);
+    }
+    if (c.radio != nullptr) {
+        child<QRadioButton>(&dialog, c.radio)->click();
+    }
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(host.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SetupSound,
+    ::testing::Values(
+        SoundEdit{{}, false, -1, -1, nullptr, {}},
+        SoundEdit{
+            {}, false, 1, 1, nullptr, {"stopRecorder", "setSound(16000,16)", "startRecorder"}},
+        SoundEdit{{48000, 16},
+                  false,
+                  0,
+                  -1,
+                  nullptr,
+                  {"stopRecorder", "setSound(8000,16)", "startRecorder"}},
+        SoundEdit{{16000, 8}, false, 1, 0, nullptr, {}},
+        SoundEdit{{},
+                  false,
+                  2,
+                  -1,
+                  "pMono",
+                  {"stopRecorder", "setSound(48000,8)", "setChannels(Mono)", "applyChannelMode",
+                   "recentreHorizontally", "startRecorder"}},
+        SoundEdit{{16000, 16}, true, -1, -1, nullptr, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A recording begun after the dialog opened ends before the sound changes.
+TEST(SetupSoundSwitch, ARecordingBegunAfterOpeningIsFinishedFirst) {
+    FakeSetupHost host;
+    TfmSetup dialog{host};
+    dialog.prepare();
+    host.recording = true;
+    child<QComboBox>(&dialog, "cbSampleBits")->setCurrentIndex(1);
+    child<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(host.calls,
+              (Calls{"finishRecordings", "stopRecorder", "setSound(8000,16)", "startRecorder"}));
+}

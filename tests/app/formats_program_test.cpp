@@ -446,6 +446,34 @@ TEST_F(WidebandRun, OtherRatesAndSizesAreRefused) {
     }
 }
 
+// Stored values the program does not record in are said, each with what
+// is used instead, and the run records at the defaults.
+TEST_F(FormatRun, StoredFormatAndSoundNotRecordedInAreSaidAndTheDefaultsUsed) {
+    ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, twoChannels())));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
+    ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
+                          "[General]\nRecordingFormat=mp3\nSampleRate=44100\nSampleBits=16\n"));
+    const Result r = run({"--input", dir.filePath("in.wav"), "--records", dir.filePath("r"),
+                          "--start", "2024-05-17 10:00:00"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(
+        "the stored RecordingFormat \"mp3\" is not wav, flac or opus; recording WAV files"))
+        << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("the stored SampleRate 44100 and SampleBits 16 are not 8000, "
+                       "16000 or 48000 and 8 or 16; recording 8000 Hz 8-bit"))
+        << r.err.toStdString();
+    const QStringList files = QDir(dir.filePath("r")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    const QStringList wavs = QDir(dir.filePath("r")).entryList({"*.wav"}, QDir::Files);
+    ASSERT_EQ(wavs.size(), 2) << files.join(' ').toStdString();
+    for (const QString& name : wavs) {
+        const QByteArray wav = readFile(dir.filePath("r/" + name));
+        ASSERT_GT(wav.size(), 44);
+        EXPECT_EQ(le32At(wav, 24), 8000u);
+        EXPECT_EQ(wav[34], 8);
+    }
+}
+
 TEST_F(LiveFormat, LiveCaptureAtSixteenKilohertzSixteenBitsKeepsPhrasesInThatFormat) {
     start("wav", {"--sample-rate", "16000", "--sample-bits", "16"});
     ASSERT_TRUE(pulse.play(speech("<speak>a phrase for the recorder</speak>")));

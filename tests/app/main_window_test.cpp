@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include "app/dialogs/TfmSetup.h"
 #include "app/main/QtTranslations.h"
@@ -467,6 +469,59 @@ TEST(MainWindowSetup, ModeSwitchResizesRecentresAndRestartsCaptureOnce) {
         EXPECT_EQ(w.x(), screenWidth / 2 - w.frameGeometry().width() / 2);
         EXPECT_EQ(w.y(), 40);
     }
+}
+
+// The sound chosen in the settings dialog: capture opens again at it, a
+// recording's file is in it, it is stored at once, and the next start
+// captures at it and shows it.
+TEST(MainWindowSetup, SoundChosenInTheDialogIsCapturedRecordedAndStored) {
+    MainRig rig;
+    rig.settings->setText("MixerMode", "0");
+    ASSERT_TRUE(rig.start());
+    TfmMain& w = *rig.window;
+    EXPECT_EQ(rig.waves.lastFormat().samplesPerSec, 8000u);
+    EXPECT_EQ(rig.waves.lastFormat().bitsPerSample, 8);
+    const int opens = rig.waves.calls(SimWaveSystem::Call::Open);
+    {
+        TfmSetup setup(w.setupHost(), &w);  // gone before its window
+        onNextModal([](QDialog* d) {
+            d->findChild<QComboBox*>("cbSampleRate")->setCurrentIndex(1);
+            d->findChild<QComboBox*>("cbSampleBits")->setCurrentIndex(1);
+            d->findChild<QPushButton*>("BitBtn1")->click();
+        });
+        setup.showSetup();
+    }
+    EXPECT_EQ(rig.waves.calls(SimWaveSystem::Call::Open), opens + 1);
+    EXPECT_EQ(rig.waves.lastFormat().samplesPerSec, 16000u);
+    EXPECT_EQ(rig.waves.lastFormat().bitsPerSample, 16);
+    EXPECT_EQ(w.audio().Recorder().NoSamples(), 1000) << "62.5 ms at 16000 Hz";
+    EXPECT_EQ(w.controller().sound(), (SampleFormat{16000, 16}));
+    {
+        SettingsStore written(rig.dir.filePath("settings.ini"));
+        EXPECT_EQ(written.number("SampleRate"), 16000);
+        EXPECT_EQ(written.number("SampleBits"), 16);
+    }
+
+    // Silence is 0 in 16-bit samples; 0x7070 is loud by its top byte.
+    rig.seconds(1, 0);
+    rig.seconds(11, 0x70);
+    w.close();
+    ASSERT_EQ(rig.library->entries().size(), 1u);
+    QFile wav(rig.library->recordingPath(rig.library->entries()[0].text(LibraryEntry::FileName)));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    ASSERT_EQ(bytes.size(), 44 + 11 * 16 * 1000 * 2);
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 24), 16000u);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 34), 16);
+    EXPECT_EQ(bytes.mid(44, 4), QByteArray("\x70\x70\x70\x70"));
+
+    ASSERT_TRUE(rig.start());
+    EXPECT_EQ(rig.waves.lastFormat().samplesPerSec, 16000u);
+    EXPECT_EQ(rig.waves.lastFormat().bitsPerSample, 16);
+    TfmSetup again(rig.window->setupHost());
+    again.prepare();
+    EXPECT_EQ(again.findChild<QComboBox*>("cbSampleRate")->currentData().toInt(), 16000);
+    EXPECT_EQ(again.findChild<QComboBox*>("cbSampleBits")->currentData().toInt(), 16);
 }
 
 // "麦克风设置" without any sound-settings program says what to install,

@@ -3,6 +3,7 @@
 // the controller ends up as the flags say.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/settings/RecorderSettings.h"
@@ -96,6 +97,121 @@ TEST(RecorderSettings, FlagsAndValuesReachTheController) {
     EXPECT_FALSE(rig.view.controlsEnabled[1]);
     EXPECT_EQ(rig.c.thresholds.RStart, 12345);
     EXPECT_EQ(rig.c.preRollMs(), 3000);
+}
+
+// The format and the sound: each option instead of its setting; a word or
+// a pair the program does not record in is refused with what is used instead.
+struct SoundAndFormat {
+    const char* stored;  // settings file lines
+    SettingOverrides given;
+    RecordingFormat::Kind kind;
+    int opusKbps;
+    SampleFormat sound;
+    const char* refusedNames;  // in the refusal line, "" for none
+};
+
+void PrintTo(const SoundAndFormat& c, std::ostream* os) {
+    *os << c.stored;
+}
+
+class RecorderSettingsSound : public ::testing::TestWithParam<SoundAndFormat> {};
+
+TEST_P(RecorderSettingsSound, OptionsWinAndUnknownValuesFallBack) {
+    const SoundAndFormat& c = GetParam();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("s.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("[General]\n") + c.stored);
+    file.close();
+    SettingsStore store(dir.filePath("s.ini"));
+    const RecorderSettings r = RecorderSettings::read(store, c.given);
+    EXPECT_EQ(r.format.kind, c.kind);
+    EXPECT_EQ(r.format.opusKbps, c.opusKbps);
+    EXPECT_EQ(r.sound, c.sound);
+    if (*c.refusedNames == 0) {
+        EXPECT_TRUE(r.refused.isEmpty()) << r.refused.join('\n').toStdString();
+    } else {
+        ASSERT_EQ(r.refused.size(), 1);
+        for (const QString& name : QString::fromLatin1(c.refusedNames).split(' ')) {
+            EXPECT_TRUE(r.refused[0].contains(name)) << r.refused[0].toStdString();
+        }
+    }
+    EXPECT_TRUE(store.takeRefusals().empty());
+}
+
+SettingOverrides givenSound(std::optional<QString> format, std::optional<int> kbps,
+                            std::optional<int> rate, std::optional<int> bits) {
+    SettingOverrides g;
+    g.format = std::move(format);
+    g.opusKbps = kbps;
+    g.sampleRate = rate;
+    g.sampleBits = bits;
+    return g;
+}
+
+using Kind = RecordingFormat::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Values, RecorderSettingsSound,
+    ::testing::Values(SoundAndFormat{"", {}, Kind::Wav, 16, {8000, 8}, ""},
+                      SoundAndFormat{
+                          "RecordingFormat=flac\nOpusBitrate=24\nSampleRate=16000\nSampleBits=16\n",
+                          {},
+                          Kind::Flac,
+                          24,
+                          {16000, 16},
+                          ""},
+                      SoundAndFormat{"RecordingFormat=flac\nSampleRate=16000\nSampleBits=16\n",
+                                     givenSound(QStringLiteral("opus"), 32, 48000, std::nullopt),
+                                     Kind::Opus,
+                                     32,
+                                     {48000, 16},
+                                     ""},
+                      SoundAndFormat{"RecordingFormat=mp3\nOpusBitrate=12\n",
+                                     {},
+                                     Kind::Wav,
+                                     12,
+                                     {8000, 8},
+                                     "RecordingFormat mp3"},
+                      SoundAndFormat{"SampleRate=44100\nSampleBits=16\n",
+                                     {},
+                                     Kind::Wav,
+                                     16,
+                                     {8000, 8},
+                                     "SampleRate 44100 SampleBits 16"},
+                      SoundAndFormat{"SampleBits=12\n",
+                                     givenSound(std::nullopt, std::nullopt, 16000, std::nullopt),
+                                     Kind::Wav,
+                                     16,
+                                     {8000, 8},
+                                     "SampleRate 16000 SampleBits 12"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A value outside its key's range is the store's refusal: the key's
+// fallback is used and the pair judged with it.
+TEST(RecorderSettings, ASoundOutsideTheKeysRangeIsTheStoresRefusal) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("s.ini"));
+    store.setNumber(QStringLiteral("SampleRate"), 96000);
+    store.setNumber(QStringLiteral("SampleBits"), 16);
+    const RecorderSettings r = RecorderSettings::read(store);
+    EXPECT_EQ(r.sound, (SampleFormat{8000, 16}));
+    EXPECT_TRUE(r.refused.isEmpty());
+    const auto refusals = store.takeRefusals();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_STREQ(refusals[0].key->name, "SampleRate");
+    EXPECT_EQ(refusals[0].used, 8000);
+}
+
+TEST(RecorderSettings, TheFormatAndTheSoundWrittenReadBackTheSame) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("s.ini"));
+    RecorderSettings::writeFormat(store, {Kind::Opus, 40});
+    RecorderSettings::writeSound(store, {48000, 16});
+    EXPECT_EQ(store.text(QStringLiteral("RecordingFormat")), QStringLiteral("opus"));
+    const RecorderSettings r = RecorderSettings::read(store);
+    EXPECT_EQ(r.format.kind, Kind::Opus);
+    EXPECT_EQ(r.format.opusKbps, 40);
+    EXPECT_EQ(r.sound, (SampleFormat{48000, 16}));
 }
 
 }  // namespace

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
+#include <QtEndian>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 
 #include "tests/e2e/E2eChecks.h"
 #include "tests/e2e/E2eFiles.h"
@@ -431,5 +437,176 @@ TEST_F(DesktopE2e, StartedMinimizedItWaitsInTheNotificationArea) {
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 0);
 }
+
+// The journal of a 16 kHz 16-bit recording that a kill interrupted: its
+// .info names the sound, and the next start keeps it as a file at that rate.
+TEST_F(DesktopE2e, AKilledSixteenBitRecordingIsRecoveredAtItsRate) {
+    home.writeSettings(
+        "[General]\nMixerMode=0\nDeviceID=0\nMStart=18000\nMStop=3000\nMBreak=10\n"
+        "MCancel=1\nSampleRate=16000\nSampleBits=16\n");
+    QByteArray sound = silence(0.5);
+    phrase("<speak>a phrase that is still being recorded when the program is killed</speak>",
+           sound);
+    const QString soundFile = work.filePath("killed.wav");
+    ASSERT_TRUE(writeWav(soundFile, sound));
+    QByteArray captured;
+    QByteArray info;
+    {
+        auto program = startDesktop();
+        ASSERT_TRUE(waitForMainWindow(*program).has_value()) << "no main window";
+        ASSERT_TRUE(waitForCapture());
+        QProcess* player = pulse.startPlay(soundFile);
+        QString journal;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QString& n :
+                 QDir(records()).entryList({".journal-*"}, QDir::Files | QDir::Hidden)) {
+                const QString path = QDir(records()).filePath(n);
+                if (!n.endsWith(".info") && QFileInfo(path).size() > 44 + 32000) {
+                    journal = path;
+                    return true;
+                }
+            }
+            return false;
+        })) << "no journal grew by a second of 16 kHz 16-bit sound";
+        program->signal(SIGKILL);
+        ASSERT_TRUE(program->waitForExit());
+        player->waitForFinished(kSafetyMs);
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        captured = j.readAll().mid(44);
+        QFile i(journal + ".info");
+        ASSERT_TRUE(i.open(QIODevice::ReadOnly));
+        info = i.readAll();
+    }
+    EXPECT_TRUE(info.contains("rate=16000\nbits=16\n")) << info.toStdString();
+    ASSERT_GE(captured.size(), 32000);
+
+    auto again = startDesktop();
+    const auto main = waitForMainWindow(*again);
+    ASSERT_TRUE(main.has_value()) << "no main window after the kill";
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(again->waitForExit());
+    EXPECT_EQ(again->exitCode(), 0) << again->err().toStdString();
+    const QStringList files = QDir(records()).entryList({"*.wav"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1)
+        << QDir(records()).entryList(QDir::AllEntries | QDir::Hidden).join(' ').toStdString();
+    QFile f(QDir(records()).filePath(files[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    ASSERT_GT(wav.size(), 44);
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 24), 16000u);
+    EXPECT_EQ(qFromLittleEndian<quint16>(wav.constData() + 34), 16);
+    EXPECT_TRUE(wav.mid(44).startsWith(captured)) << "the recovered file holds the journal's sound";
+    EXPECT_TRUE(QDir(records()).entryList({".journal-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Stored values the program does not record in are said on standard error,
+// as the other refused settings, and the defaults are used.
+TEST_F(DesktopE2e, StoredFormatAndSoundNotRecordedInAreSaid) {
+    home.writeSettings(
+        "[General]\nMixerMode=0\nDeviceID=0\nRecordingFormat=mp3\nSampleRate=44100\n");
+    auto program = startDesktop();
+    const auto main = waitForMainWindow(*program);
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    ASSERT_TRUE(waitForCapture());
+    QString format;
+    ASSERT_TRUE(pulse.pactl({"list", "source-outputs"}, &format));
+    EXPECT_TRUE(format.contains("u8 1ch 8000Hz")) << format.toStdString();
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(program->waitForExit());
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString err = program->err();
+    EXPECT_TRUE(err.contains("RecordingFormat") && err.contains("mp3")) << err.toStdString();
+    EXPECT_TRUE(err.contains("SampleRate 44100") && err.contains("SampleBits 8"))
+        << err.toStdString();
+    QSettings after(home.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(after.value("RecordingFormat").toString(), "mp3") << "left as stored";
+    EXPECT_EQ(after.value("SampleRate").toString(), "44100");
+}
+
+// 16-bit little-endian samples: the highest.
+int peak16(const QByteArray& pcm) {
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) |
+                                            static_cast<uint8_t>(pcm[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int{v}));
+    }
+    return peak;
+}
+
+// What a tool prints on its standard output; empty when it failed.
+QByteArray toolOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(kSafetyMs) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+class DesktopWideband : public DesktopE2e, public ::testing::WithParamInterface<const char*> {};
+
+// Chosen in the settings (as the dialog stores it), 16 kHz 16-bit: a burst
+// of speech played to the server becomes one recording in that format.
+TEST_P(DesktopWideband, ABurstIsKeptAtSixteenKilohertzSixteenBits) {
+    const QString format = GetParam();
+    home.writeSettings(
+        "[General]\nMixerMode=0\nDeviceID=0\nMStart=18000\nMStop=3000\n"
+        "MBreak=1\nMCancel=1\nSampleRate=16000\nSampleBits=16\nRecordingFormat=" +
+        format + "\n");
+    QByteArray sound = silence(0.5);
+    const Phrase burst =
+        phrase("<speak>a burst of speech for the wideband recorder</speak>", sound);
+    sound += silence(2);
+    ASSERT_GE(peakLevel(burst.samples), kStartLevel + 2000);
+    auto program = startDesktop();
+    const auto main = waitForMainWindow(*program);
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    ASSERT_TRUE(waitForCapture());
+    QString stream;
+    ASSERT_TRUE(pulse.pactl({"list", "source-outputs"}, &stream));
+    EXPECT_TRUE(stream.contains("s16le 1ch 16000Hz")) << stream.toStdString();
+    ASSERT_TRUE(play(sound, "burst"));
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(program->waitForExit());
+    EXPECT_TRUE(program->exitedNormally());
+    EXPECT_EQ(program->exitCode(), 0) << program->err().toStdString();
+
+    const QStringList files = QDir(records()).entryList({"*." + format}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << QDir(records()).entryList(QDir::Files).join(' ').toStdString();
+    const QString path = QDir(records()).filePath(files[0]);
+    QByteArray samples;
+    if (format == "wav") {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray header = f.read(44);
+        ASSERT_EQ(header.size(), 44);
+        EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 22), 1) << "one channel";
+        EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 24), 16000u);
+        EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 34), 16);
+        samples = wavData(path);
+        EXPECT_EQ(samples.size(), f.size() - 44);
+    } else {
+        EXPECT_EQ(
+            toolOutput("metaflac", {"--show-sample-rate", "--show-bps", "--show-channels", path}),
+            QByteArray("16000\n16\n1\n"));
+        samples = toolOutput("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                                      "--sign=signed", path});
+    }
+    // The burst itself: at least as long as its loud part, and loud.
+    const int loudFrames = burst.lastLoud() - burst.trigger();
+    EXPECT_GE(samples.size(), 2 * 2 * loudFrames) << "16000 Hz, 2 bytes a sample";
+    EXPECT_GE(peak16(samples), kStartLevel);
+    // Chosen values stay as stored; nothing else is added.
+    QSettings after(home.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(after.value("SampleRate").toString(), "16000");
+    EXPECT_EQ(after.value("SampleBits").toString(), "16");
+    EXPECT_EQ(after.value("RecordingFormat").toString(), format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DesktopWideband, ::testing::Values("wav", "flac"));
 
 }  // namespace
