@@ -177,7 +177,6 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return path;
     }
-    QStringList journals() const { return mgtest::journalFiles(recs()); }
 };
 
 class LiveFormats : public LiveFormat, public ::testing::WithParamInterface<const char*> {};
@@ -197,13 +196,9 @@ TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNex
                "killed</speak>"));
     ASSERT_TRUE(waitForJournal(recs(), "journal-right", 44 + 12000))
         << "the right channel's journal did not grow";
-    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(kSafetyMs));
+    ASSERT_TRUE(killHard());
     ASSERT_TRUE(pulse.waitPlayers());
-    std::vector<QByteArray> captured;
-    for (const QString& j : journals()) {
-        captured.push_back(readFile(j).mid(44));
-    }
+    const std::vector<QByteArray> captured = mgtest::journalSamples(recs());
     ASSERT_EQ(captured.size(), 2u);
 
     start("wav");  // the journals keep the format they began with
@@ -212,7 +207,7 @@ TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNex
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("recovered 2 recordings interrupted at ")) << err.toStdString();
-    EXPECT_TRUE(journals().isEmpty());
+    EXPECT_TRUE(mgtest::journalFiles(recs()).isEmpty());
 
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());

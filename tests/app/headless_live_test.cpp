@@ -208,17 +208,12 @@ TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
                "pause, so that it is still being recorded when the program is "
                "killed</speak>"));
     // Killed once a second and a half of speech is in the right journal.
-    auto journals = [this] { return mgtest::journalFiles(recs()); };
     ASSERT_TRUE(waitForJournal(recs(), "journal-right", 44 + 12000))
         << "the right channel's journal did not grow";
-    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(kSafetyMs));
+    ASSERT_TRUE(killHard());
     ASSERT_TRUE(pulse.waitPlayers());
     // What reached the files before the kill.
-    std::vector<QByteArray> captured;
-    for (const QString& j : journals()) {
-        captured.push_back(wavtest::readFile(j).mid(44));
-    }
+    const std::vector<QByteArray> captured = mgtest::journalSamples(recs());
     ASSERT_EQ(captured.size(), 2u) << "one journal per channel";
 
     lines.clear();
@@ -228,7 +223,7 @@ TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("recovered 2 recordings interrupted at ")) << err.toStdString();
-    EXPECT_TRUE(journals().isEmpty());
+    EXPECT_TRUE(mgtest::journalFiles(recs()).isEmpty());
 
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());

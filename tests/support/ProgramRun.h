@@ -2,6 +2,7 @@
 // Running the built program (or a tool) as a user runs it: to its end with
 // what it printed, or live with its output read line by line.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,7 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <functional>
+#include <vector>
 
 #include "tests/support/TestFiles.h"
 
@@ -71,6 +74,15 @@ inline QStringList journalFiles(const QString& records) {
     return out;
 }
 
+// What each journal in `records` holds past its WAV header, in name order.
+inline std::vector<QByteArray> journalSamples(const QString& records) {
+    std::vector<QByteArray> out;
+    for (const QString& j : journalFiles(records)) {
+        out.push_back(readFile(j).mid(44));
+    }
+    return out;
+}
+
 // A program that runs on, its standard output read line by line (or whole).
 class LiveProgram {
 public:
@@ -83,6 +95,13 @@ public:
             program.kill();
             program.waitForFinished(safetyMs_);
         }
+    }
+
+    // Kills the program as a crash or a power cut would; false when it
+    // does not end.
+    bool killHard() {
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        return program.waitForFinished(safetyMs_);
     }
 
     // Reads output lines until `done` holds; false if the program ended first.
