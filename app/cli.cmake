@@ -69,7 +69,7 @@ target_link_libraries(mg_cli PUBLIC Qt6::Core mg_base mg_recording mg_library_co
 if(MG_WEB_PAGE)
     add_library(morrigalstane_web MODULE ${MG_CLI_DIR}/cli/WebModule.cpp
                                          ${MG_CLI_DIR}/cli/WebModule.h)
-    target_link_libraries(morrigalstane_web PRIVATE mg_web mg_settings)
+    target_link_libraries(morrigalstane_web PRIVATE mg_web)
     set_target_properties(morrigalstane_web PROPERTIES
         PREFIX "" OUTPUT_NAME morrigalstane-web
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

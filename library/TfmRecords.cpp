@@ -159,23 +159,30 @@ void TfmRecords::setUpTable() {
 
 // The designed widths, or wider where the longest text of a column needs it
 // in the font in use (a file name with its ".wav", a date with its day).
+// A library keeps the dates and times of the locale it was recorded under,
+// so those of both interface languages fit as well as the system's.
 void TfmRecords::setInitialColumnWidths() {
     QTableView* t = ui_->samples;
-    const DateTimeTexts texts = DateTimeTexts::system();
     const QDateTime widest(QDate(2028, 12, 28), QTime(23, 58, 58));
-    QString samples[RecordsGrid::kColumns];
-    samples[LibraryEntry::FileName] = QStringLiteral("20281228-235858k.wav");
-    samples[LibraryEntry::Date] = texts.dateText(widest.date());
-    samples[LibraryEntry::Time] = texts.timeText(widest.time());
-    samples[LibraryEntry::Length] = QStringLiteral("00:00:00");
-    samples[LibraryEntry::Channel] = Library::channelName(2);
+    QStringList samples[RecordsGrid::kColumns];
+    samples[LibraryEntry::FileName] << QStringLiteral("20281228-235858k.wav");
+    for (const QLocale& locale : {QLocale::system(), QLocale(QLocale::Chinese, QLocale::China),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        const DateTimeTexts texts = DateTimeTexts::forLocale(locale);
+        samples[LibraryEntry::Date] << texts.dateText(widest.date());
+        samples[LibraryEntry::Time] << texts.timeText(widest.time());
+    }
+    samples[LibraryEntry::Length] << QStringLiteral("00:00:00");
+    samples[LibraryEntry::Channel] << Library::channelName(2);
     const QFontMetrics cells(t->font());
     const QFontMetrics titles(t->horizontalHeader()->font());
     constexpr int kPadding = 8;  // the cell's left inset and the grid line, with room
     for (int c = 0; c < RecordsGrid::kColumns; ++c) {
-        const int need = std::max(cells.horizontalAdvance(samples[c]),
-                                  titles.horizontalAdvance(RecordsModel::columnTitle(c))) +
-                         kPadding;
+        int need = titles.horizontalAdvance(RecordsModel::columnTitle(c));
+        for (const QString& text : samples[c]) {
+            need = std::max(need, cells.horizontalAdvance(text));
+        }
+        need += kPadding;
         t->setColumnWidth(c, std::max(RecordsModel::columnWidth(c), need));
         widened_ += t->columnWidth(c) - RecordsModel::columnWidth(c);
     }

@@ -11,6 +11,9 @@ struct ThresholdSet {
     int32_t Cancel;
 };
 
+// Each channel's values until the user sets others.
+inline constexpr ThresholdSet kDefaultThresholds{18000, 3000, 4, 10};
+
 struct ThresholdValues {
     int32_t LStart, LStop, LBreak, LCancel;
     int32_t RStart, RStop, RBreak, RCancel;
@@ -19,10 +22,10 @@ struct ThresholdValues {
     ThresholdValues() { SetDefaultThresholds(); }
 
     void SetDefaultThresholds() {
-        LStart = RStart = MStart = 18000;
-        LStop = RStop = MStop = 3000;
-        LBreak = RBreak = MBreak = 4;
-        LCancel = RCancel = MCancel = 10;
+        LStart = RStart = MStart = kDefaultThresholds.Start;
+        LStop = RStop = MStop = kDefaultThresholds.Stop;
+        LBreak = RBreak = MBreak = kDefaultThresholds.Break;
+        LCancel = RCancel = MCancel = kDefaultThresholds.Cancel;
     }
 
     ThresholdSet left() const { return {LStart, LStop, LBreak, LCancel}; }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/settings/SettingKeys.h"
 #include "web/LiveStatus.h"
 
 class Library;
@@ -18,10 +17,6 @@ struct WebPage;
 
 class WebAccess {
 public:
-    static inline const QString kWebToken = settings::kWebToken.qname();
-    static inline const QString kWebPort = settings::kWebPort.qname();
-    static inline const QString kWebAddress = settings::kWebAddress.qname();
-
     ~WebAccess();
     WebAccess(const WebAccess&) = delete;
     WebAccess& operator=(const WebAccess&) = delete;

@@ -4,6 +4,7 @@
 #include "app/cli/ModuleFinder.h"
 #include "app/cli/WebAccess.h"
 #include "app/cli/WebModule.h"
+#include "app/settings/RecorderSettings.h"
 
 WebAccess::WebAccess(WebPage* page, void (*stop)(WebPage*)) : page_(page), stop_(stop) {}
 
@@ -25,8 +26,19 @@ std::unique_ptr<WebAccess> WebAccess::start(const QString& listen, SettingsStore
         return nullptr;
     }
     const WebModule* module = entry();
-    const WebPageRequest request{listen,     settings, library, std::move(save), std::move(status),
-                                 language(), counters};
+    const WebValues stored = RecorderSettings::readWeb(settings);
+    const WebPageRequest request{listen,
+                                 stored.token.toLatin1(),
+                                 stored.metricsToken.toUtf8(),
+                                 [&settings](const QByteArray& made) {
+                                     RecorderSettings::writeWebToken(settings,
+                                                                     QString::fromLatin1(made));
+                                 },
+                                 library,
+                                 std::move(save),
+                                 std::move(status),
+                                 language(),
+                                 counters};
     auto outcome = WebModule::Outcome::CannotListen;
     QString url;
     QString error;

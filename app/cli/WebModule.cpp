@@ -1,11 +1,9 @@
 // The web page as a loadable module: the server, its library view and the
-// token kept in the settings.
+// token the program keeps in its settings.
 #include "app/cli/WebModule.h"
 
 #include <QtGlobal>
 
-#include "app/cli/WebAccess.h"
-#include "app/settings/SettingsStore.h"
 #include "web/Listen.h"
 #include "web/WebAuth.h"
 #include "web/WebLibrary.h"
@@ -21,15 +19,13 @@ struct WebPage {
 
 namespace {
 
-// The stored token; one is made and stored when there is none yet.
-QByteArray token(SettingsStore& settings) {
-    const std::optional<QString> stored = settings.text(WebAccess::kWebToken);
-    if (stored && stored->size() >= 32) {
-        return stored->toLatin1();
+// The stored token; one is made and kept when there is none yet.
+QByteArray token(const WebPageRequest& request) {
+    if (!request.token.isEmpty()) {
+        return request.token;
     }
     const QByteArray made = web::makeSecret();
-    settings.setText(WebAccess::kWebToken, QString::fromLatin1(made));
-    settings.sync();
+    request.keepToken(made);
     return made;
 }
 
@@ -40,13 +36,10 @@ WebPage* start(const WebPageRequest& request, WebModule::Outcome* outcome, QStri
         *outcome = WebModule::Outcome::BadListen;
         return nullptr;
     }
-    options.token = token(request.settings);
+    options.token = token(request);
     options.language = request.language;
     options.counters = request.counters;
-    const QString metricsToken = request.settings.textValue(settings::kMetricsToken);
-    if (metricsToken.size() >= 16) {
-        options.metricsToken = metricsToken.toUtf8();
-    }
+    options.metricsToken = request.metricsToken;
     auto page = std::make_unique<WebPage>(request, options);
     if (!page->server.start(error)) {
         *outcome = WebModule::Outcome::CannotListen;

@@ -2,6 +2,7 @@
 // What the program and the web page's module (morrigalstane-web.so) pass
 // each other. The module is loaded only when a page is asked for, so runs
 // without one never load Qt Network, Qt HttpServer and what they bring.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -9,12 +10,15 @@
 
 class Library;
 struct RecorderCounters;
-class SettingsStore;
 struct WebPage;  // the running server, the module's own
 
 struct WebPageRequest {
     QString listen;  // "[ADDRESS:]PORT"
-    SettingsStore& settings;
+    // The stored token (empty: none yet, so the module makes one and hands
+    // it to keepToken) and the monitoring token (empty: none).
+    QByteArray token;
+    QByteArray metricsToken;
+    std::function<void(const QByteArray&)> keepToken;
     Library& library;
     std::function<void()> save;
     std::function<web::LiveStatus()> status;

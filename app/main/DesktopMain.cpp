@@ -14,6 +14,7 @@
 #include "app/main/QtTranslations.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/TfmMain.h"
+#include "app/settings/RecorderSettings.h"
 #include "audio/platform/NativeSound.h"
 #include "library/Library.h"
 #include "library/TfmRecords.h"
@@ -49,16 +50,16 @@ void installLanguage(const QString& option, const SettingsStore& settings) {
 
 // The web page when the settings turn it on (WebPort above 0).
 std::unique_ptr<WebAccess> startWebPage(SettingsStore& settings, Library& library, TfmMain& main) {
-    const int32_t port = settings.value(settings::kWebPort);
-    if (port <= 0) {
+    const WebValues web = RecorderSettings::readWeb(settings);
+    if (web.port <= 0) {
         return nullptr;
     }
-    const QString address = settings.textValue(settings::kWebAddress);
     QTextStream out(stdout);
     QTextStream err(stderr);
     return WebAccess::start(
-        address + u':' + QString::number(port), settings, library, [&main] { main.SaveDatabase(); },
-        [&main] { return main.liveStatus(); }, out, err, &main.counters());
+        web.address + u':' + QString::number(web.port), settings, library,
+        [&main] { main.SaveDatabase(); }, [&main] { return main.liveStatus(); }, out, err,
+        &main.counters());
 }
 
 }  // namespace

@@ -86,6 +86,21 @@ RetentionValues RecorderSettings::readRetention(const SettingsStore& store,
             given.keepCommented.value_or(store.value(settings::kKeepCommented)) != 0};
 }
 
+WebValues RecorderSettings::readWeb(const SettingsStore& store) {
+    WebValues w;
+    w.port = store.value(settings::kWebPort);
+    w.address = store.textValue(settings::kWebAddress);
+    const QString token = store.text(settings::kWebToken.qname()).value_or(QString());
+    if (token.size() >= 32) {
+        w.token = token;
+    }
+    const QString metricsToken = store.textValue(settings::kMetricsToken);
+    if (metricsToken.size() >= 16) {
+        w.metricsToken = metricsToken;
+    }
+    return w;
+}
+
 void RecorderSettings::applyTo(ChannelController& c) const {
     c.thresholds = thresholds;
     for (int i = 0; i < 2; ++i) {
@@ -156,4 +171,9 @@ void RecorderSettings::writeFormat(SettingsStore& store, const RecordingFormat& 
 void RecorderSettings::writeSound(SettingsStore& store, const SampleFormat& sound) {
     store.setValue(settings::kSampleRate, sound.rate);
     store.setValue(settings::kSampleBits, sound.bits);
+}
+
+bool RecorderSettings::writeWebToken(SettingsStore& store, const QString& token) {
+    store.setText(settings::kWebToken.qname(), token);
+    return store.sync();
 }

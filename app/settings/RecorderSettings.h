@@ -29,6 +29,15 @@ struct RetentionValues {
     bool operator==(const RetentionValues&) const = default;
 };
 
+// The web page's stored values.
+struct WebValues {
+    int32_t port = 0;      // where the desktop serves the page; 0: it does not
+    QString address;       // the desktop's listening address
+    QString token;         // empty unless one of at least 32 characters is kept
+    QString metricsToken;  // reaches /metrics and /api/health; empty unless
+                           // at least 16 characters
+};
+
 // What the command line gives instead of a stored value.
 struct SettingOverrides {
     std::optional<int> preRollMs;
@@ -64,6 +73,9 @@ struct RecorderSettings {
     static RecorderSettings read(const SettingsStore& store, const SettingOverrides& given = {});
     static RetentionValues readRetention(const SettingsStore& store,
                                          const SettingOverrides& given = {});
+    // Apart from read(): a WebPort out of its range is reported only where
+    // a page may start.
+    static WebValues readWeb(const SettingsStore& store);
 
     // Thresholds, the disable and manual flags (as if clicked, left first),
     // pre-roll and file names.
@@ -81,4 +93,6 @@ struct RecorderSettings {
     // Written only once chosen, so a settings file without them stays as it was.
     static void writeFormat(SettingsStore& store, const RecordingFormat& format);
     static void writeSound(SettingsStore& store, const SampleFormat& sound);
+    // Keeps a newly made page token at once; false when it cannot be written.
+    static bool writeWebToken(SettingsStore& store, const QString& token);
 };

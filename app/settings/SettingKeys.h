@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "recording/Thresholds.h"
+
 namespace settings {
 
 enum class Kind { Number, Text, Flag };
@@ -26,19 +28,20 @@ struct Key {
 
 inline constexpr int32_t kAny = std::numeric_limits<int32_t>::max();
 
-// The twelve thresholds (the threshold dialog's ranges).
-inline constexpr Key kLStart{"LStart", Kind::Number, 0, 31000, 18000};
-inline constexpr Key kLStop{"LStop", Kind::Number, 0, 31000, 3000};
-inline constexpr Key kLBreak{"LBreak", Kind::Number, 1, 10, 4};
-inline constexpr Key kLCancel{"LCancel", Kind::Number, 1, 100000, 10};
-inline constexpr Key kRStart{"RStart", Kind::Number, 0, 31000, 18000};
-inline constexpr Key kRStop{"RStop", Kind::Number, 0, 31000, 3000};
-inline constexpr Key kRBreak{"RBreak", Kind::Number, 1, 10, 4};
-inline constexpr Key kRCancel{"RCancel", Kind::Number, 1, 100000, 10};
-inline constexpr Key kMStart{"MStart", Kind::Number, 0, 31000, 18000};
-inline constexpr Key kMStop{"MStop", Kind::Number, 0, 31000, 3000};
-inline constexpr Key kMBreak{"MBreak", Kind::Number, 1, 10, 4};
-inline constexpr Key kMCancel{"MCancel", Kind::Number, 1, 100000, 10};
+// The twelve thresholds (the threshold dialog's ranges; the fallbacks are
+// recording's defaults).
+inline constexpr Key kLStart{"LStart", Kind::Number, 0, 31000, kDefaultThresholds.Start};
+inline constexpr Key kLStop{"LStop", Kind::Number, 0, 31000, kDefaultThresholds.Stop};
+inline constexpr Key kLBreak{"LBreak", Kind::Number, 1, 10, kDefaultThresholds.Break};
+inline constexpr Key kLCancel{"LCancel", Kind::Number, 1, 100000, kDefaultThresholds.Cancel};
+inline constexpr Key kRStart{"RStart", Kind::Number, 0, 31000, kDefaultThresholds.Start};
+inline constexpr Key kRStop{"RStop", Kind::Number, 0, 31000, kDefaultThresholds.Stop};
+inline constexpr Key kRBreak{"RBreak", Kind::Number, 1, 10, kDefaultThresholds.Break};
+inline constexpr Key kRCancel{"RCancel", Kind::Number, 1, 100000, kDefaultThresholds.Cancel};
+inline constexpr Key kMStart{"MStart", Kind::Number, 0, 31000, kDefaultThresholds.Start};
+inline constexpr Key kMStop{"MStop", Kind::Number, 0, 31000, kDefaultThresholds.Stop};
+inline constexpr Key kMBreak{"MBreak", Kind::Number, 1, 10, kDefaultThresholds.Break};
+inline constexpr Key kMCancel{"MCancel", Kind::Number, 1, 100000, kDefaultThresholds.Cancel};
 // In the order L, R, M and Start, Stop, Break, Cancel.
 inline constexpr std::array<const Key*, 12> kThresholds = {&kLStart, &kLStop, &kLBreak, &kLCancel,
                                                            &kRStart, &kRStop, &kRBreak, &kRCancel,

@@ -17,30 +17,22 @@
 
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TsFile.h"
 
 namespace {
 
 using namespace wavtest;
 
-constexpr int kSafetyMs = 120000;  // only stops a broken run from hanging
+constexpr int kSafetyMs = mgtest::kProgramSafetyMs;
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
-
-uint32_t le32(const QByteArray& b, int at) {
-    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-           static_cast<uint8_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
+using Result = mgtest::ProgramResult;
 
 // The sizes in the header describe the file.
 bool headerMatchesSize(const QByteArray& wav) {
     return wav.size() >= 44 && wav.startsWith("RIFF") && wav.mid(8, 4) == "WAVE" &&
-           le32(wav, 4) == static_cast<uint32_t>(wav.size() - 8) &&
-           le32(wav, 40) == static_cast<uint32_t>(wav.size() - 44);
+           le32At(wav, 4) == static_cast<uint32_t>(wav.size() - 8) &&
+           le32At(wav, 40) == static_cast<uint32_t>(wav.size() - 44);
 }
 
 QStringList journalFiles(const QString& dir) {
@@ -53,39 +45,26 @@ protected:
 
     QString recs() const { return dir.filePath("recs"); }
 
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", "C");
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
-        return env;
-    }
+    QProcessEnvironment environment() const { return mgtest::privateEnvironment(dir); }
 
     void writeSettings(const QByteArray& text) {
-        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), text));
+        ASSERT_TRUE(mgtest::writeSettingsFile(dir.filePath("config"), text));
     }
 
     // `limitKb` > 0: no file of the run may grow past it (a nearly full
     // disk); writes past it fail with "File too large".
     Result run(const QStringList& args, int limitKb = 0) const {
-        QProcess p;
-        p.setProcessEnvironment(environment());
         if (limitKb > 0) {
-            p.start("bash",
-                    QStringList{
-                        "-c",
-                        QString("ulimit -f %1 && trap '' XFSZ && exec \"$0\" \"$@\"").arg(limitKb),
-                        MG_PROGRAM} +
-                        args);
-        } else {
-            p.start(MG_PROGRAM, args);
+            return mgtest::runProgram(
+                "bash",
+                QStringList{
+                    "-c",
+                    QString("ulimit -f %1 && trap '' XFSZ && exec \"$0\" \"$@\"").arg(limitKb),
+                    MG_PROGRAM} +
+                    args,
+                environment());
         }
-        EXPECT_TRUE(p.waitForFinished(kSafetyMs)) << args.join(' ').toStdString();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return mgtest::runProgram(MG_PROGRAM, args, environment());
     }
 
     QString silentInput() {

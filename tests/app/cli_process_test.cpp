@@ -13,17 +13,15 @@
 
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
 using namespace wavtest;
 
-constexpr int kSafetyMs = 120000;  // only stops a broken run from hanging
+constexpr int kSafetyMs = mgtest::kProgramSafetyMs;
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
+using Result = mgtest::ProgramResult;
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -32,11 +30,7 @@ protected:
     std::map<QString, QString> extraEnv;  // set last, over the defaults
 
     QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", "C");
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        QProcessEnvironment env = mgtest::privateEnvironment(dir);
         for (const auto& [name, value] : extraEnv) {
             env.insert(name, value);
         }
@@ -44,22 +38,11 @@ protected:
     }
 
     void writeSettings(const QByteArray& text) const {
-        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), text));
+        ASSERT_TRUE(mgtest::writeSettingsFile(dir.filePath("config"), text));
     }
 
     Result run(const QStringList& args, int safetyMs = kSafetyMs) const {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(MG_PROGRAM, args);
-        if (!p.waitForFinished(safetyMs)) {
-            ADD_FAILURE() << "still running: " << args.join(' ').toStdString();
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return mgtest::runProgram(MG_PROGRAM, args, environment(), safetyMs);
     }
 };
 
@@ -225,9 +208,7 @@ TEST_F(ProgramRun, ARecordsFolderInUseIsRefused) {
 }
 
 TEST_F(ProgramRun, StoredSettingsAreReadFromTheUsersSettingsFile) {
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-    ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
-                          "[General]\nRightChannelDisable=1\nLCancel=100\n"));
+    writeSettings("[General]\nRightChannelDisable=1\nLCancel=100\n");
     const QByteArray data = eightBit(160000, 2, {{0, 8000, 104000, 220}, {1, 8000, 104000, 220}});
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, data)));
     const Result r = run({"--input", dir.filePath("in.wav"), "--records", dir.filePath("recs")});
@@ -432,9 +413,7 @@ bool catchesSigint(qint64 pid) {
 }
 
 TEST_F(ProgramRun, InterruptedFileInputFinishesWhatRunsAndSaysSo) {
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-    ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
-                          "[General]\nLCancel=0\nRCancel=0\n"));
+    writeSettings("[General]\nLCancel=0\nRCancel=0\n");
     // A minute of sound, played at its own pace: far from its end when stopped.
     const QByteArray data = eightBit(480000, 2, {{0, 0, 480000, 220}, {1, 0, 480000, 220}});
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"), wavFile(2, 8, 8000, data)));

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -15,33 +14,17 @@
 
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
 
 namespace {
 
 using namespace wavtest;
 
-constexpr int kSafetyMs = 120000;  // only stops a broken run from hanging
+constexpr int kSafetyMs = mgtest::kProgramSafetyMs;
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Result runTool(const QString& program, const QStringList& args,
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(kSafetyMs)) {
-        ADD_FAILURE() << "still running: " << program.toStdString();
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromLatin1(p.readAllStandardError())};
-}
+using Result = mgtest::ProgramResult;
+using mgtest::runProgram;
 
 // 8-bit unsigned samples of a FLAC file, decoded by the flac tool.
 QByteArray flacSamples(const QString& path) {
@@ -68,15 +51,9 @@ class FormatRun : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", "C");
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
-        return env;
+    Result run(const QStringList& args) const {
+        return runProgram(MG_PROGRAM, args, mgtest::privateEnvironment(dir));
     }
-    Result run(const QStringList& args) const { return runTool(MG_PROGRAM, args, environment()); }
 
     // File name (without its suffix), length text and channel of each line.
     static QStringList recordingLines(const QString& out) {
@@ -132,9 +109,8 @@ TEST_F(FormatRun, EncodedRecordingsReadBackThroughInputAndTheStoredFormatApplies
     // Left loud 1..13 s of 20 s, one channel.
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"),
                           wavFile(1, 8, 8000, eightBit(160000, 1, {{0, 8000, 104000, 220}}))));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-    ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
-                          "[General]\nRecordingFormat=opus\nOpusBitrate=24\n"));
+    ASSERT_TRUE(mgtest::writeSettingsFile(dir.filePath("config"),
+                                          "[General]\nRecordingFormat=opus\nOpusBitrate=24\n"));
     const Result first = run({"--input", dir.filePath("in.wav"), "--records", dir.filePath("a"),
                               "--start", "2024-05-17 10:00:00"});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
@@ -166,30 +142,24 @@ TEST_F(FormatRun, UnknownFormatsAndBitRatesAreRefused) {
 
 // Live: a phrase spoken into the PulseAudio server becomes an Opus recording;
 // a run killed while recording leaves journals that the next start encodes.
-class LiveFormat : public FormatRun {
+class LiveFormat : public FormatRun, public mgtest::LiveProgram {
 protected:
     mgtest::PulseServer pulse;
-    QProcess program;
-    QStringList lines;
+
+    LiveFormat() : LiveProgram(kSafetyMs) {}
 
     QString recs() const { return dir.filePath("recs"); }
 
     void SetUp() override {
         ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
-        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
         // Right: one recording per phrase; left: starts on silence and runs
         // for the longest Break the settings allow (10 s below the top Stop).
-        ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
-                              "[General]\nMixerMode=1\n"
-                              "LStart=0\nLStop=31000\nLBreak=10\nLCancel=1\n"
-                              "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n"));
+        ASSERT_TRUE(mgtest::writeSettingsFile(dir.filePath("config"),
+                                              "[General]\nMixerMode=1\n"
+                                              "LStart=0\nLStop=31000\nLBreak=10\nLCancel=1\n"
+                                              "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n"));
     }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(kSafetyMs);
-        }
-    }
+    void TearDown() override { killProgram(); }
     void start(const QString& format, const QStringList& extra = {}) {
         lines.clear();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
@@ -199,42 +169,13 @@ protected:
         program.start(MG_PROGRAM,
                       QStringList{"--headless", "--records", recs(), "--format", format} + extra);
         ASSERT_TRUE(program.waitForStarted(kSafetyMs));
-        ASSERT_TRUE(waitFor([](const QStringList& l) {
-            return !l.isEmpty() && l[0].startsWith("recording from device 0");
-        })) << program.readAllStandardError().toStdString();
-    }
-    bool waitFor(const std::function<bool(const QStringList&)>& done) {
-        QDeadlineTimer safety(kSafetyMs);
-        while (!done(lines)) {
-            if (program.state() == QProcess::NotRunning || safety.hasExpired() ||
-                !program.waitForReadyRead(static_cast<int>(safety.remainingTime()))) {
-                readLines();
-                return done(lines);
-            }
-            readLines();
-        }
-        return true;
-    }
-    void readLines() {
-        while (program.canReadLine()) {
-            lines << QString::fromUtf8(program.readLine()).trimmed();
-        }
+        ASSERT_TRUE(waitForRecording()) << program.readAllStandardError().toStdString();
     }
     QString speech(const QString& ssml) {
         const QString path = dir.filePath("speech.wav");
-        const Result r = runTool("espeak-ng", {"-m", "-w", path, ssml});
+        const Result r = runProgram("espeak-ng", {"-m", "-w", path, ssml});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return path;
-    }
-    QStringList journals() const {
-        QStringList out;
-        for (const QString& n :
-             QDir(recs()).entryList({".journal-*"}, QDir::Files | QDir::Hidden)) {
-            if (!n.endsWith(".info")) {
-                out << QDir(recs()).filePath(n);
-            }
-        }
-        return out;
     }
 };
 
@@ -253,22 +194,11 @@ TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNex
         speech("<speak>a long phrase for the recorder, spoken on and on without "
                "a pause, so that it is still being recorded when the program is "
                "killed</speak>"));
-    QDeadlineTimer safety(kSafetyMs);
-    bool ready = false;
-    while (!ready && !safety.hasExpired() && program.state() == QProcess::Running) {
-        for (const QString& j : journals()) {
-            ready = ready || (j.contains("journal-right") && QFileInfo(j).size() > 44 + 12000);
-        }
-        QThread::msleep(20);
-    }
-    ASSERT_TRUE(ready) << "the right channel's journal did not grow";
-    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(kSafetyMs));
+    ASSERT_TRUE(waitForJournal(recs(), "journal-right", 44 + 12000))
+        << "the right channel's journal did not grow";
+    ASSERT_TRUE(killHard());
     ASSERT_TRUE(pulse.waitPlayers());
-    std::vector<QByteArray> captured;
-    for (const QString& j : journals()) {
-        captured.push_back(readFile(j).mid(44));
-    }
+    const std::vector<QByteArray> captured = mgtest::journalSamples(recs());
     ASSERT_EQ(captured.size(), 2u);
 
     start("wav");  // the journals keep the format they began with
@@ -277,7 +207,7 @@ TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNex
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("recovered 2 recordings interrupted at ")) << err.toStdString();
-    EXPECT_TRUE(journals().isEmpty());
+    EXPECT_TRUE(mgtest::journalFiles(recs()).isEmpty());
 
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());
@@ -301,14 +231,6 @@ TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNex
 INSTANTIATE_TEST_SUITE_P(Formats, LiveFormats, ::testing::Values("flac", "opus"));
 
 // ---- wideband ---------------------------------------------------------------
-
-uint32_t le32At(const QByteArray& b, int at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-    }
-    return v;
-}
 
 int16_t sampleAt(const QByteArray& pcm16, qsizetype i) {
     return static_cast<int16_t>(static_cast<uint8_t>(pcm16[2 * i]) |
@@ -365,16 +287,16 @@ protected:
         ASSERT_TRUE(writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
                               "[General]\nMStart=8000\nMStop=2000\nMBreak=1\nMCancel=1\n"));
         const QString spoken = dir.filePath("spoken.wav");
-        const Result speak =
-            runTool("espeak-ng", {"-m", "-w", spoken,
-                                  "<speak>the first phrase for the recorder<break time=\"2500ms\"/>"
-                                  "and a second one, a little longer than the first<break "
-                                  "time=\"2500ms\"/>the end</speak>"});
+        const Result speak = runProgram(
+            "espeak-ng", {"-m", "-w", spoken,
+                          "<speak>the first phrase for the recorder<break time=\"2500ms\"/>"
+                          "and a second one, a little longer than the first<break "
+                          "time=\"2500ms\"/>the end</speak>"});
         ASSERT_EQ(speak.exitCode, 0) << speak.err.toStdString();
         // Band-limited to what 8 kHz holds, so both runs hear the same sound
         // and only the capture format differs.
         const Result sox =
-            runTool("sox", {spoken, "-r", "16000", "-b", "16", input(), "lowpass", "3400"});
+            runProgram("sox", {spoken, "-r", "16000", "-b", "16", input(), "lowpass", "3400"});
         ASSERT_EQ(sox.exitCode, 0) << sox.err.toStdString();
     }
     QString input() const { return dir.filePath("speech16k.wav"); }

@@ -9,13 +9,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <csignal>
 
 #include "library/Library.h"
 #include "library/LibraryVolumes.h"
 #include "tests/recording/WavBuilder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
 
 namespace {
@@ -31,20 +31,18 @@ constexpr char kSettings[] =
     "LStart=0\nLStop=0\nLBreak=10\nLCancel=1\n"
     "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n";
 
-class LiveRun : public ::testing::Test {
+class LiveRun : public ::testing::Test, public mgtest::LiveProgram {
 protected:
     mgtest::PulseServer pulse;
     QTemporaryDir dir;
-    QProcess program;
-    QStringList lines;
+
+    LiveRun() : LiveProgram(kSafetyMs) {}
 
     QString recs() const { return dir.filePath("recs"); }
 
     void SetUp() override {
         ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
-        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        ASSERT_TRUE(wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"),
-                                       settingsText()));
+        ASSERT_TRUE(mgtest::writeSettingsFile(dir.filePath("config"), settingsText()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
         env.insert("LC_ALL", "C");
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
@@ -52,40 +50,8 @@ protected:
         program.start(MG_PROGRAM,
                       QStringList{"--headless", "--records", recs()} + extraArguments());
         ASSERT_TRUE(program.waitForStarted(kSafetyMs));
-        ASSERT_TRUE(waitFor([](const QStringList& l) {
-            return !l.isEmpty() && l[0].startsWith("recording from device 0");
-        })) << lines.join('\n').toStdString()
-            << program.readAllStandardError().toStdString();
-    }
-
-    virtual QStringList extraArguments() { return {}; }
-    virtual QByteArray settingsText() { return kSettings; }
-
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(kSafetyMs);
-        }
-    }
-
-    // Reads output lines until `done` holds; false if the program ended first.
-    bool waitFor(const std::function<bool(const QStringList&)>& done) {
-        QDeadlineTimer safety(kSafetyMs);
-        while (!done(lines)) {
-            if (program.state() == QProcess::NotRunning || safety.hasExpired() ||
-                !program.waitForReadyRead(static_cast<int>(safety.remainingTime()))) {
-                readLines();
-                return done(lines);
-            }
-            readLines();
-        }
-        return true;
-    }
-
-    void readLines() {
-        while (program.canReadLine()) {
-            lines << QString::fromUtf8(program.readLine()).trimmed();
-        }
+        ASSERT_TRUE(waitForRecording())
+            << lines.join('\n').toStdString() << program.readAllStandardError().toStdString();
     }
 
     static int count(const QStringList& l, const QString& part) {
@@ -93,12 +59,17 @@ protected:
             std::count_if(l.begin(), l.end(), [&](const QString& s) { return s.contains(part); }));
     }
 
+    virtual QStringList extraArguments() { return {}; }
+    virtual QByteArray settingsText() { return kSettings; }
+
+    void TearDown() override { killProgram(); }
+
     QString speech(const QString& ssml) {
         const QString path = dir.filePath(QString("speech%1.wav").arg(++speeches_));
-        QProcess espeak;
-        espeak.start("espeak-ng", {"-m", "-w", path, ssml});
-        EXPECT_TRUE(espeak.waitForFinished(kSafetyMs));
-        EXPECT_EQ(espeak.exitCode(), 0) << espeak.readAllStandardError().toStdString();
+        const mgtest::ProgramResult r =
+            mgtest::runProgram("espeak-ng", {"-m", "-w", path, ssml},
+                               QProcessEnvironment::systemEnvironment(), kSafetyMs);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return path;
     }
 
@@ -136,9 +107,7 @@ TEST_F(LiveRun, SpokenPhrasesBecomeRecordingsAndSigtermKeepsTheRunningOne) {
         const QByteArray wav = wavtest::readFile(library.recordingPath(e.text(0)));
         ASSERT_GE(wav.size(), 44) << e.text(0).toStdString();
         EXPECT_EQ(wav.left(4), "RIFF");
-        const uint32_t n = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
-                           static_cast<uint8_t>(wav[42]) << 16 |
-                           static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24;
+        const uint32_t n = wavtest::le32At(wav, 40);
         EXPECT_EQ(wav.size(), 44 + static_cast<qsizetype>(n));
         if (channel == QString::fromUtf8("右")) {
             // A phrase of speech and the second of quiet that ended it, at least.
@@ -217,17 +186,7 @@ TEST_P(LiveStopSignal, FinishesSavesAndExitsNormally) {
                "pause, so that it is still being recorded when the stop comes</speak>"));
     // Once a second and a half of speech is in the right journal (past the
     // one-second minimum).
-    QDeadlineTimer safety(kSafetyMs);
-    bool ready = false;
-    while (!ready && !safety.hasExpired() && program.state() == QProcess::Running) {
-        for (const QString& n :
-             QDir(recs()).entryList({".journal-right-*"}, QDir::Files | QDir::Hidden)) {
-            ready = ready || (!n.endsWith(".info") &&
-                              QFileInfo(QDir(recs()).filePath(n)).size() > 44 + 12000);
-        }
-        QThread::msleep(10);
-    }
-    ASSERT_TRUE(ready);
+    ASSERT_TRUE(waitForJournal(recs(), ".journal-right-", 44 + 12000));
     stopWith(GetParam());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
@@ -294,57 +253,28 @@ TEST_F(LiveRunFullLibrary, TheFirstRecordingClosesAVolumeAndIsListedInAFreshLibr
     EXPECT_GT(wavtest::readFile(fresh.recordingPath(name)).size(), 44 + 8000);
 }
 
-uint32_t le32(const QByteArray& b, int at) {
-    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-           static_cast<uint8_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-
 TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
     pulse.startPlay(
         speech("<speak>a long phrase for the recorder, spoken on and on without a "
                "pause, so that it is still being recorded when the program is "
                "killed</speak>"));
     // Killed once a second and a half of speech is in the right journal.
-    QDeadlineTimer safety(kSafetyMs);
-    auto journals = [this] {
-        QStringList out;
-        for (const QString& n :
-             QDir(recs()).entryList({".journal-*"}, QDir::Files | QDir::Hidden)) {
-            if (!n.endsWith(".info")) {
-                out << QDir(recs()).filePath(n);
-            }
-        }
-        return out;
-    };
-    bool ready = false;
-    while (!ready && !safety.hasExpired() && program.state() == QProcess::Running) {
-        for (const QString& j : journals()) {
-            ready = ready || (j.contains("journal-right") && QFileInfo(j).size() > 44 + 12000);
-        }
-        QThread::msleep(20);
-    }
-    ASSERT_TRUE(ready) << "the right channel's journal did not grow";
-    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(kSafetyMs));
+    ASSERT_TRUE(waitForJournal(recs(), "journal-right", 44 + 12000))
+        << "the right channel's journal did not grow";
+    ASSERT_TRUE(killHard());
     ASSERT_TRUE(pulse.waitPlayers());
     // What reached the files before the kill.
-    std::vector<QByteArray> captured;
-    for (const QString& j : journals()) {
-        captured.push_back(wavtest::readFile(j).mid(44));
-    }
+    const std::vector<QByteArray> captured = mgtest::journalSamples(recs());
     ASSERT_EQ(captured.size(), 2u) << "one journal per channel";
 
     lines.clear();
     program.start(MG_PROGRAM, {"--headless", "--records", recs()});
-    ASSERT_TRUE(waitFor([](const QStringList& l) {
-        return !l.isEmpty() && l[0].startsWith("recording from device 0");
-    }));
+    ASSERT_TRUE(waitForRecording());
     stopWith(SIGTERM);
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("recovered 2 recordings interrupted at ")) << err.toStdString();
-    EXPECT_TRUE(journals().isEmpty());
+    EXPECT_TRUE(mgtest::journalFiles(recs()).isEmpty());
 
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());
@@ -356,8 +286,8 @@ TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
                 continue;
             }
             found = true;
-            EXPECT_EQ(le32(wav, 4), static_cast<uint32_t>(wav.size() - 8));
-            EXPECT_EQ(le32(wav, 40), static_cast<uint32_t>(wav.size() - 44));
+            EXPECT_EQ(wavtest::le32At(wav, 4), static_cast<uint32_t>(wav.size() - 8));
+            EXPECT_EQ(wavtest::le32At(wav, 40), static_cast<uint32_t>(wav.size() - 44));
         }
         EXPECT_TRUE(found) << "a recording holds all " << samples.size() << " captured samples";
     }

@@ -191,6 +191,43 @@ QString withoutComment(const QString& line) {
     return line;
 }
 
+struct Literal {
+    QString where;  // file:line
+    QString text;
+};
+
+// Every string literal outside comments in the sources that go through the
+// translation; `files` counts the files read. resources/ holds build tools.
+std::vector<Literal> literalsOfTheCode(bool withResources, int* files) {
+    const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    std::vector<Literal> out;
+    *files = 0;
+    for (const QString& dir : QStringLiteral(MG_TRANSLATED_DIRS).split(u'|')) {
+        if (!withResources && dir.endsWith(QLatin1String("/resources"))) {
+            continue;
+        }
+        QDirIterator it(dir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                ADD_FAILURE() << "cannot read " << f.fileName().toStdString();
+                continue;
+            }
+            ++*files;
+            int lineNo = 0;
+            for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+                ++lineNo;
+                auto m = literal.globalMatch(withoutComment(line));
+                while (m.hasNext()) {
+                    out.push_back({f.fileName() + u':' + QString::number(lineNo),
+                                   unescape(m.next().captured(1))});
+                }
+            }
+        }
+    }
+    return out;
+}
+
 // A Chinese text in the code that lupdate did not find is shown untranslated
 // (or is a file text, listed above).
 TEST(TranslationCompleteness, EveryChineseLiteralInTheCodeIsTranslated) {
@@ -199,31 +236,15 @@ TEST(TranslationCompleteness, EveryChineseLiteralInTheCodeIsTranslated) {
         sources.insert(m.source);
     }
     ASSERT_FALSE(sources.isEmpty());
-    const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
     int files = 0;
-    for (const QString& dir : QStringLiteral(MG_TRANSLATED_DIRS).split(u'|')) {
-        QDirIterator it(dir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-            ++files;
-            int lineNo = 0;
-            for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
-                ++lineNo;
-                const QString code = withoutComment(line);
-                auto m = literal.globalMatch(code);
-                while (m.hasNext()) {
-                    const QString text = unescape(m.next().captured(1));
-                    if (!text.contains(chinese) || kUntranslated.contains(text)) {
-                        continue;
-                    }
-                    EXPECT_TRUE(sources.contains(text))
-                        << f.fileName().toStdString() << ':' << lineNo << " \""
-                        << text.toStdString() << "\" does not go through the translation";
-                }
-            }
+    for (const Literal& l : literalsOfTheCode(true, &files)) {
+        if (!l.text.contains(chinese) || kUntranslated.contains(l.text)) {
+            continue;
         }
+        EXPECT_TRUE(sources.contains(l.text))
+            << l.where.toStdString() << " \"" << l.text.toStdString()
+            << "\" does not go through the translation";
     }
     EXPECT_GT(files, 0);
 }
@@ -238,31 +259,12 @@ const QSet<QString> kNotShown = {
 // English in the Chinese interface: every sentence a user reads (a line on
 // the terminal, a box, a status) goes through it, with Chinese at the source.
 TEST(TranslationCompleteness, NoEnglishSentenceInTheCodeBypassesTheTranslation) {
-    const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     const QRegularExpression sentence(QStringLiteral("\\b[a-z]+(?: [a-z']+){2,}\\b"));
     int files = 0;
-    for (const QString& dir : QStringLiteral(MG_TRANSLATED_DIRS).split(u'|')) {
-        // resources/ holds build tools.
-        if (dir.endsWith(QLatin1String("/resources"))) {
-            continue;
-        }
-        QDirIterator it(dir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-            ++files;
-            int lineNo = 0;
-            for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
-                ++lineNo;
-                auto m = literal.globalMatch(withoutComment(line));
-                while (m.hasNext()) {
-                    const QString text = unescape(m.next().captured(1));
-                    EXPECT_TRUE(!sentence.match(text).hasMatch() || kNotShown.contains(text))
-                        << f.fileName().toStdString() << ':' << lineNo << " \""
-                        << text.toStdString() << "\" is English outside the translation";
-                }
-            }
-        }
+    for (const Literal& l : literalsOfTheCode(false, &files)) {
+        EXPECT_TRUE(!sentence.match(l.text).hasMatch() || kNotShown.contains(l.text))
+            << l.where.toStdString() << " \"" << l.text.toStdString()
+            << "\" is English outside the translation";
     }
     EXPECT_GT(files, 0);
 }

@@ -9,6 +9,7 @@
 #include "app/settings/RecorderSettings.h"
 #include "app/settings/SettingsStore.h"
 #include "tests/recording/RecordingRig.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -212,6 +213,48 @@ TEST(RecorderSettings, TheFormatAndTheSoundWrittenReadBackTheSame) {
     EXPECT_EQ(r.format.kind, Kind::Opus);
     EXPECT_EQ(r.format.opusKbps, 40);
     EXPECT_EQ(r.sound, (SampleFormat{48000, 16}));
+}
+
+// The web page's values: short tokens count as none (one is made then), a
+// port out of its range is refused, and a kept token reads back.
+TEST(RecorderSettings, WebValuesKeepOnlyUsableTokensAndTheirPortsRange) {
+    const QString token32(32, u'a');
+    const struct {
+        const char* what;
+        QByteArray stored;
+        WebValues expected;
+        bool refused;
+    } cases[] = {
+        {"nothing stored", "", {0, "127.0.0.1", "", ""}, false},
+        {"all set",
+         "WebPort=8080\nWebAddress=0.0.0.0\nWebToken=" + token32.toLatin1() +
+             "\nMetricsToken=0123456789abcdef\n",
+         {8080, "0.0.0.0", token32, "0123456789abcdef"},
+         false},
+        {"short tokens",
+         "WebToken=" + token32.chopped(1).toLatin1() + "\nMetricsToken=0123456789abcde\n",
+         {0, "127.0.0.1", "", ""},
+         false},
+        {"port out of range", "WebPort=70000\n", {0, "127.0.0.1", "", ""}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(mgtest::writeFile(dir.filePath("s.ini"), "[General]\n" + c.stored));
+        const SettingsStore store(dir.filePath("s.ini"));
+        const WebValues read = RecorderSettings::readWeb(store);
+        EXPECT_EQ(read.port, c.expected.port);
+        EXPECT_EQ(read.address, c.expected.address);
+        EXPECT_EQ(read.token, c.expected.token);
+        EXPECT_EQ(read.metricsToken, c.expected.metricsToken);
+        EXPECT_EQ(store.takeRefusals().size(), c.refused ? 1u : 0u);
+    }
+
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("s.ini"));
+    ASSERT_TRUE(RecorderSettings::writeWebToken(store, token32));
+    EXPECT_EQ(RecorderSettings::readWeb(SettingsStore(dir.filePath("s.ini"))).token, token32)
+        << "written at once, before the store's end";
 }
 
 }  // namespace

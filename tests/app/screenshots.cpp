@@ -3,9 +3,11 @@
 // pictures live in docs/screenshots). The input, the clock and the library are
 // made up here, so the pictures come out the same on every run.
 //
-//   mg_screenshots OUTPUT_DIR [LANGUAGE]
+//   mg_screenshots OUTPUT_DIR [LANGUAGE [LIBRARY_LOCALE]]
 //
-// LANGUAGE is "zh_CN" (the default) or "en". Exit code 0 when every picture
+// LANGUAGE is "zh_CN" (the default) or "en". LIBRARY_LOCALE (such as
+// "zh_CN") writes the library's dates and times as a run under that locale
+// did; by default as the system's locale writes them. Exit code 0 when every picture
 // was written, shows more than one colour, and every text of the window fits
 // its control.
 #include <QAbstractButton>
@@ -48,6 +50,9 @@
 #include "ui/ProgramLook.h"
 
 namespace {
+
+// The locale the shown library was recorded under.
+QLocale libraryLocale = QLocale::system();
 
 // Two voices: the left talks in bursts, the right mutters below its start
 // threshold. One level per buffer of 500 frames.
@@ -156,7 +161,7 @@ private:
             {"20240517074531.wav", {2024, 5, 17}, {7, 45, 31}, "00:00:15", 0, "否", ""},
             {"20240517110122.wav", {2024, 5, 17}, {11, 1, 22}, "00:00:37", 1, "否", ""},
         };
-        const DateTimeTexts texts = DateTimeTexts::system();
+        const DateTimeTexts texts = DateTimeTexts::forLocale(libraryLocale);
         Library earlier(records);
         for (const Row& r : rows) {
             writeWav(QDir(records).filePath(r.name), 200);
@@ -343,12 +348,15 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    if (argc != 2 && argc != 3) {
-        QTextStream(stderr) << "usage: mg_screenshots OUTPUT_DIR [LANGUAGE]\n";
+    if (argc < 2 || argc > 4) {
+        QTextStream(stderr) << "usage: mg_screenshots OUTPUT_DIR [LANGUAGE [LIBRARY_LOCALE]]\n";
         return 2;
     }
+    if (argc == 4) {
+        libraryLocale = QLocale(QString::fromLocal8Bit(argv[3]));
+    }
     const i18n::Language language =
-        i18n::fromCode(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString())
+        i18n::fromCode(argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString())
             .value_or(i18n::Language::Chinese);
     if (!i18n::install(language)) {
         QTextStream(stderr) << "cannot install the translation\n";

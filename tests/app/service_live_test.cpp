@@ -19,6 +19,7 @@
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
 #include "tests/support/NotifySocket.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
 
 namespace {
@@ -40,31 +41,27 @@ int count(const std::vector<QByteArray>& messages, const QByteArray& text) {
     return static_cast<int>(std::count(messages.begin(), messages.end(), text));
 }
 
-class ServiceRun : public ::testing::Test {
+class ServiceRun : public ::testing::Test, public mgtest::LiveProgram {
 protected:
     mgtest::PulseServer pulse;
     QTemporaryDir dir;
     std::unique_ptr<mgtest::NotifySocket> notify;
-    QProcess program;
+
+    ServiceRun() : LiveProgram(kSafetyMs) {}
 
     QString recs() const { return dir.filePath("recs"); }
     QString errFile() const { return dir.filePath("stderr.log"); }
 
     void SetUp() override {
         ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
-        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        ASSERT_TRUE(
-            wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), kSettings));
+        ASSERT_TRUE(mgtest::writeSettingsFile(dir.filePath("config"), kSettings));
         notify = std::make_unique<mgtest::NotifySocket>(dir.filePath("notify").toLocal8Bit());
         ASSERT_TRUE(notify->ok());
     }
 
     void TearDown() override {
         pulse.signal(SIGCONT);
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(kSafetyMs);
-        }
+        killProgram();
     }
 
     // Starts the program as systemd would: the notification socket, a
@@ -101,22 +98,10 @@ protected:
         return true;
     }
 
-    bool waitForOut(const QString& text) {
-        QDeadlineTimer safety(kSafetyMs);
-        while (!out_.contains(text)) {
-            if (safety.hasExpired() || program.state() != QProcess::Running) {
-                return false;
-            }
-            program.waitForReadyRead(100);
-            out_ += QString::fromUtf8(program.readAllStandardOutput());
-        }
-        return true;
-    }
-
     int stop() {
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         EXPECT_TRUE(program.waitForFinished(kSafetyMs));
-        out_ += QString::fromUtf8(program.readAllStandardOutput());
+        out += QString::fromUtf8(program.readAllStandardOutput());
         return program.exitCode();
     }
 
@@ -130,18 +115,16 @@ protected:
     // A phrase played into the sink becomes a kept recording on the right.
     void expectRecordingOf(const QString& text, int keptBefore) {
         ASSERT_TRUE(pulse.play(speech(text)));
-        ASSERT_TRUE(waitForOut(QString("\tright\t"))) << out_.toStdString();
+        ASSERT_TRUE(waitForOut(QString("\tright\t"))) << out.toStdString();
         QDeadlineTimer safety(kSafetyMs);
-        while (out_.count("\tright\t") <= keptBefore && !safety.hasExpired()) {
+        while (out.count("\tright\t") <= keptBefore && !safety.hasExpired()) {
             waitForOut(QString("\tright\t"));
             program.waitForReadyRead(100);
-            out_ += QString::fromUtf8(program.readAllStandardOutput());
+            out += QString::fromUtf8(program.readAllStandardOutput());
         }
-        EXPECT_EQ(out_.count("\tright\t"), keptBefore + 1)
-            << out_.toStdString() << err().toStdString();
+        EXPECT_EQ(out.count("\tright\t"), keptBefore + 1)
+            << out.toStdString() << err().toStdString();
     }
-
-    QString out_;
 
 private:
     int speeches_ = 0;
@@ -209,7 +192,7 @@ TEST_F(ServiceRun, ARestartedSoundServerPausesTheRecordingOnly) {
     expectRecordingOf("after the sound server came back", 1);
 
     EXPECT_EQ(stop(), 0) << err().toStdString();
-    EXPECT_TRUE(out_.contains("2 recordings kept in ")) << out_.toStdString();
+    EXPECT_TRUE(out.contains("2 recordings kept in ")) << out.toStdString();
     Library library(recs());
     ASSERT_TRUE(library.LoadDatabase());
     EXPECT_EQ(library.entries().size(), 2u);

@@ -17,6 +17,7 @@
 
 #include "library/Library.h"
 #include "library/LibraryVolumes.h"
+#include "tests/library/Listings.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -54,22 +55,7 @@ QByteArray libraryBytes(int count, QDate first, int perDay) {
     return bytes;
 }
 
-// How many files list each recording: database.dat and every volume.
-QHash<QString, int> listings(const QString& dir) {
-    QHash<QString, int> seen;
-    QStringList files{QStringLiteral("database.dat")};
-    for (const volumes::Volume& v : volumes::find(dir)) {
-        files << v.fileName;
-    }
-    for (const QString& file : files) {
-        Library lib(dir, file);
-        lib.LoadDatabase();
-        for (const LibraryEntry& e : lib.entries()) {
-            ++seen[e.text(LibraryEntry::FileName)];
-        }
-    }
-    return seen;
-}
+using mgtest::listings;
 
 const QDate kFirst(2025, 1, 1);
 constexpr int kPerDay = 1000;

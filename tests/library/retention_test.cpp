@@ -17,6 +17,7 @@
 #include "library/Library.h"
 #include "library/LibraryVolumes.h"
 #include "library/VolumeFile.h"
+#include "tests/library/Listings.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -32,19 +33,8 @@ QStringList readLines(const QString& path) {
 
 // Every name listed by database.dat and the volumes.
 QSet<QString> listedNames(const QString& dir) {
-    QSet<QString> names;
-    QStringList files{QStringLiteral("database.dat")};
-    for (const volumes::Volume& v : volumes::find(dir)) {
-        files << v.fileName;
-    }
-    for (const QString& file : files) {
-        Library lib(dir, file);
-        lib.LoadDatabase();
-        for (const LibraryEntry& e : lib.entries()) {
-            names.insert(e.text(LibraryEntry::FileName));
-        }
-    }
-    return names;
+    const QStringList names = mgtest::listings(dir).keys();
+    return QSet<QString>(names.begin(), names.end());
 }
 
 constexpr int kEntries = 70000;

@@ -11,3 +11,12 @@ mg_add_test(library_window_tests
             ${CMAKE_CURRENT_LIST_DIR}/window_messagebox_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/window_volumes_test.cpp
     LIBS mg_library_ui Qt6::Test)
+
+# Libraries written in one interface language, opened under the system
+# locale of the other.
+foreach(locale en_US zh_CN)
+    add_test(NAME library_window_columns_${locale}
+             COMMAND library_window_tests --gtest_filter=*LibraryOfEitherLanguage*)
+    set_tests_properties(library_window_columns_${locale} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;LC_ALL=${locale}.UTF-8;MG_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endforeach()

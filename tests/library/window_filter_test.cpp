@@ -21,15 +21,7 @@ std::vector<LibraryEntry> entriesOf(const std::vector<Recording>& recordings,
                                     const DateTimeTexts& texts) {
     std::vector<LibraryEntry> out;
     for (const Recording& r : recordings) {
-        LibraryEntry e;
-        e.setText(LibraryEntry::FileName, r.name);
-        e.setText(LibraryEntry::Date, texts.dateText(r.date));
-        e.setText(LibraryEntry::Time, texts.timeText(r.time));
-        e.setText(LibraryEntry::Channel, Library::channelName(r.channel));
-        e.setText(LibraryEntry::Length, QStringLiteral("00:00:01"));
-        e.setText(LibraryEntry::Listened, r.listened);
-        e.setText(LibraryEntry::Comment, r.comment);
-        out.push_back(e);
+        out.push_back(entryOf(r, texts));
     }
     return out;
 }

@@ -18,6 +18,18 @@ std::vector<Recording> sixRecordings() {
     };
 }
 
+LibraryEntry entryOf(const Recording& r, const DateTimeTexts& texts) {
+    LibraryEntry e;
+    e.setText(LibraryEntry::FileName, r.name);
+    e.setText(LibraryEntry::Date, texts.dateText(r.date));
+    e.setText(LibraryEntry::Time, texts.timeText(r.time));
+    e.setText(LibraryEntry::Channel, Library::channelName(r.channel));
+    e.setText(LibraryEntry::Length, QStringLiteral("00:00:01"));
+    e.setText(LibraryEntry::Listened, r.listened);
+    e.setText(LibraryEntry::Comment, r.comment);
+    return e;
+}
+
 void writeWav(const QString& path, int ms) {
     QByteArray data(8 * ms, '\0');
     for (int i = 0; i < data.size(); ++i) {

@@ -36,6 +36,9 @@ struct Recording {
 // states; comments in Latin letters of both cases and in Chinese.
 std::vector<Recording> sixRecordings();
 
+// The library entry of a recording, its date and time in `texts`' formats.
+LibraryEntry entryOf(const Recording& r, const DateTimeTexts& texts);
+
 // An 8-bit mono 8 kHz WAV file of `ms` milliseconds of a square wave.
 void writeWav(const QString& path, int ms);
 

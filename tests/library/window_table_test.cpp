@@ -378,5 +378,37 @@ TEST_F(TableTest, EditsMadeElsewhereShowWithoutARebuild) {
     EXPECT_EQ(column(6), QStringList({"", "#", "", "#", ""}));
 }
 
+// A library keeps the date and time texts of the locale it was recorded
+// under; opened under another (the program in the other language), its
+// dates and times still fit their columns. Run under each system locale
+// by the tests registered beside this one.
+class LibraryOfEitherLanguage : public WindowTest,
+                                public ::testing::WithParamInterface<QLocale::Language> {};
+
+TEST_P(LibraryOfEitherLanguage, DatesAndTimesFitTheirColumns) {
+    const QLocale written(GetParam(),
+                          GetParam() == QLocale::Chinese ? QLocale::China : QLocale::UnitedStates);
+    texts = DateTimeTexts::forLocale(written);
+    std::vector<Recording> recordings = sixRecordings();
+    recordings.push_back({"20281228-235858.wav", {2028, 12, 28}, {23, 58, 58}, 0, "否", ""});
+    openWith(recordings);
+    ASSERT_EQ(rows(), 7);
+    const QFontMetrics metrics(table()->font());
+    for (const int c : {int(LibraryEntry::Date), int(LibraryEntry::Time)}) {
+        for (int r = 0; r < rows(); ++r) {
+            EXPECT_GT(table()->columnWidth(c), metrics.horizontalAdvance(cell(r, c)) + 2)
+                << cell(r, c).toStdString() << " written under " << written.name().toStdString()
+                << ", shown under " << QLocale::system().name().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LibraryOfEitherLanguage,
+                         ::testing::Values(QLocale::Chinese, QLocale::English),
+                         [](const auto& info) {
+                             return std::string(info.param == QLocale::Chinese ? "Chinese"
+                                                                               : "English");
+                         });
+
 }  // namespace
 }  // namespace libtest

@@ -39,15 +39,7 @@ protected:
         Library volume(recordsDir(), name);
         for (const Recording& r : recordings) {
             writeWav(wavPath(r.name), 100);
-            volume.entries().emplace_back();
-            LibraryEntry& e = volume.entries().back();
-            e.setText(LibraryEntry::FileName, r.name);
-            e.setText(LibraryEntry::Date, texts.dateText(r.date));
-            e.setText(LibraryEntry::Time, texts.timeText(r.time));
-            e.setText(LibraryEntry::Channel, Library::channelName(r.channel));
-            e.setText(LibraryEntry::Length, QStringLiteral("00:00:01"));
-            e.setText(LibraryEntry::Listened, r.listened);
-            e.setText(LibraryEntry::Comment, r.comment);
+            volume.entries().push_back(entryOf(r, texts));
         }
         ASSERT_TRUE(volume.SaveDatabase());
     }

@@ -17,6 +17,15 @@ inline void le(QByteArray& out, uint32_t v, int bytes) {
     }
 }
 
+// The little-endian 32-bit number at `at` (a WAV header's fields).
+inline uint32_t le32At(const QByteArray& b, int at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    }
+    return v;
+}
+
 // A RIFF/WAVE file around `data`; `declaredData` overrides the data chunk's
 // size field (a file cut short).
 inline QByteArray wavFile(uint16_t channels, uint16_t bits, uint32_t rate, const QByteArray& data,

@@ -8,42 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "library/Library.h"
 #include "library/Retention.h"
+#include "tests/web/MetricsText.h"
 
 namespace {
 
-// promtool's verdict on a metrics text: empty when it finds nothing wrong.
-QString promtoolProblems(const QByteArray& text) {
-    QProcess promtool;
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForStarted(10000)) {
-        return "promtool did not start (Debian package prometheus)";
-    }
-    promtool.write(text);
-    promtool.closeWriteChannel();
-    promtool.waitForFinished(30000);
-    const QString said = QString::fromUtf8(promtool.readAll()).trimmed();
-    if (promtool.exitCode() != 0 || !said.isEmpty()) {
-        return said.isEmpty() ? QStringLiteral("exit %1").arg(promtool.exitCode()) : said;
-    }
-    return {};
-}
-
-// The value of the sample `series` (name and labels as written), or "".
-QString sample(const QByteArray& text, const QString& series) {
-    for (const QString& line : QString::fromUtf8(text).split('\n')) {
-        if (line.startsWith(series + ' ')) {
-            return line.mid(series.size() + 1);
-        }
-    }
-    return {};
-}
+using mgtest::promtoolProblems;
+using mgtest::sample;
 
 RecorderCounters busyRecorder() {
     RecorderCounters r;

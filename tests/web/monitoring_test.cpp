@@ -21,7 +21,9 @@
 
 #include "library/Library.h"
 #include "tests/recording/WavBuilder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
+#include "tests/web/MetricsText.h"
 #include "tests/web/RawHttp.h"
 
 namespace {
@@ -57,47 +59,25 @@ bool earlierLibrary(const QString& records) {
            volume.AddEntry("gone2.wav", "?", "?", "00:00:01", 2) && volume.SaveDatabase();
 }
 
-QString promtoolProblems(const QByteArray& text) {
-    QProcess promtool;
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForStarted(10000)) {
-        return "promtool did not start (Debian package prometheus)";
-    }
-    promtool.write(text);
-    promtool.closeWriteChannel();
-    promtool.waitForFinished(30000);
-    const QString said = QString::fromUtf8(promtool.readAll()).trimmed();
-    return promtool.exitCode() == 0 && said.isEmpty() ? QString() : said + " (exit code)";
-}
-
-QString sample(const QByteArray& text, const QString& series) {
-    for (const QString& line : QString::fromUtf8(text).split('\n')) {
-        if (line.startsWith(series + ' ')) {
-            return line.mid(series.size() + 1);
-        }
-    }
-    return {};
-}
+using mgtest::promtoolProblems;
+using mgtest::sample;
 
 QByteArray bearer(const QByteArray& token) {
     return "Authorization: Bearer " + token + "\r\n";
 }
 
-class Monitoring : public ::testing::Test {
+class Monitoring : public ::testing::Test, public mgtest::LiveProgram {
 protected:
+    Monitoring() : LiveProgram(kSafetyMs) {}
+
     mgtest::PulseServer pulse;
     QTemporaryDir dir;
-    QProcess program;
     quint16 port = 0;
     QByteArray token;
-    QString out;
 
     void SetUp() override {
         ASSERT_TRUE(pulse.ok()) << pulse.error().toStdString();
-        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Kestrowmalin")));
-        ASSERT_TRUE(
-            wavtest::writeFile(dir.filePath("config/Kestrowmalin/Morrigalstane.conf"), kSettings));
+        ASSERT_TRUE(mgtest::writeSettingsFile(dir.filePath("config"), kSettings));
         ASSERT_TRUE(earlierLibrary(dir.filePath("recs")));
         ASSERT_EQ(QFileInfo(dir.filePath("recs/old.wav")).size(), kOldBytes);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // PULSE_SERVER
@@ -114,24 +94,7 @@ protected:
         token = m.captured(2).toLatin1();
     }
 
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(kSafetyMs);
-        }
-    }
-
-    bool waitForOut(const QString& text) {
-        QDeadlineTimer safety(kSafetyMs);
-        while (!out.contains(text)) {
-            if (safety.hasExpired() || program.state() != QProcess::Running) {
-                return false;
-            }
-            program.waitForReadyRead(100);
-            out += QString::fromUtf8(program.readAllStandardOutput());
-        }
-        return true;
-    }
+    void TearDown() override { killProgram(); }
 
     RawResponse get(const QByteArray& path, const QByteArray& headers = {}) {
         return rawExchange(port, getRequest(path, headers));
