@@ -720,8 +720,8 @@ async function start() {
     state.blocks.set(0, first);
     takeRows(boot.page, 0, first);
   }
-  // The rows drawn for the screen's height usually cover the box; the next
-  // scroll or resize draws them for its own.
+  // The rows drawn for the screen's height usually cover the box; when they
+  // do not, they are drawn again for its size.
   afterPaint(() => {
     state.painted = true;
     const box = $('tableBox');
