@@ -79,8 +79,8 @@ install(FILES ${MG_DOC_DIR}/copyright ${MG_DOC_OUT}/changelog.gz
 # Debian package (cpack -G DEB). The shared-library dependencies come from
 # dpkg-shlibdeps; what the program loads at run time without linking to it
 # is listed by hand: libsndfile (loaded for sound files other than its own
-# WAV), Qt's platform plugins (without them no window opens),
-# the ALSA plugins that reach PulseAudio or PipeWire, and a Chinese font.
+# WAV), libopus and libogg (loaded for Opus recordings), Qt's platform
+# plugins (without them no window opens), the ALSA plugins that reach PulseAudio or PipeWire, and a Chinese font.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morrigalstane)
 set(CPACK_PACKAGE_VENDOR Kestrowmalin)
@@ -103,7 +103,7 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "filtered and deleted. Headless modes record on a server or split an\n"
     "existing WAV file.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1, libopus0, libogg0, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libasound2-plugins | pipewire-alsa, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
 include(CPack)

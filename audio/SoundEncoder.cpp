@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "audio/OggOpusEncoder.h"
 #include "audio/platform/SndfileCalls.h"
 
 namespace {
@@ -48,19 +49,9 @@ sf_count_t memoryTell(void* user) {
     return memoryOf(user).pos;
 }
 
-// libsndfile's Opus bit rate per channel is 6000 + (1 - level) x 250000 bits
-// a second, cut to whole bits; half a bit more keeps the cut on the wanted rate.
-double opusLevel(int kbps) {
-    const int bps = std::clamp(kbps, 6, 256) * 1000;
-    return 1.0 - (bps - 6000 + 0.5) / 250000.0;
-}
-
 }  // namespace
 
 int sndfileFormat(const EncodeFormat& format) {
-    if (format.codec == Codec::Opus) {
-        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-    }
     return SF_FORMAT_FLAC | (format.bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_S8);
 }
 
@@ -71,6 +62,7 @@ SoundEncoder::~SoundEncoder() {
 }
 
 void SoundEncoder::close() {
+    opus_.reset();
     if (file_) {
         sf_->close(file_);
         file_ = nullptr;
@@ -83,6 +75,9 @@ bool SoundEncoder::begin(const EncodeFormat& format, QString* error) {
     failed_ = false;
     pendingByte_ = -1;
     memory_ = std::make_unique<Memory>();
+    if (format.codec == Codec::Opus) {
+        return beginOpus(format, error);
+    }
     QString problem;
     sf_ = sndfile::calls(&problem);
     if (!sf_) {
@@ -103,15 +98,29 @@ bool SoundEncoder::begin(const EncodeFormat& format, QString* error) {
         }
         return false;
     }
-    if (format.codec == Codec::Opus) {
-        double level = opusLevel(format.opusKbps);
-        sf_->command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    return true;
+}
+
+bool SoundEncoder::beginOpus(const EncodeFormat& format, QString* error) {
+    opus_ = std::make_unique<OggOpusEncoder>();
+    OggOpusEncoder::Settings s;
+    s.sampleRate = format.sampleRate;
+    s.kbps = std::clamp(format.opusKbps, 6, 256);
+    s.complexity = std::clamp(format.opusComplexity, 0, 10);
+    s.celtOnly = format.opusCeltOnly;
+    QString problem;
+    if (!opus_->begin(s, &problem)) {
+        opus_.reset();
+        if (error) {
+            *error = problem;
+        }
+        return false;
     }
     return true;
 }
 
 bool SoundEncoder::write(const uint8_t* pcm, size_t bytes) {
-    if (!file_ || failed_) {
+    if ((!file_ && !opus_) || failed_) {
         return false;
     }
     frames_.clear();
@@ -135,12 +144,21 @@ bool SoundEncoder::write(const uint8_t* pcm, size_t bytes) {
             pendingByte_ = pcm[i];
         }
     }
+    if (opus_) {
+        failed_ = !opus_->write(frames_.data(), frames_.size());
+        return !failed_;
+    }
     const auto n = static_cast<sf_count_t>(frames_.size());
     failed_ = sf_->writefShort(file_, frames_.data(), n) != n;
     return !failed_;
 }
 
 QByteArray SoundEncoder::finish(QString* error) {
+    if (opus_) {
+        QByteArray file = opus_->finish(error);
+        opus_.reset();
+        return file;
+    }
     if (!file_) {
         return {};
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Compressed recordings made from the recorder's PCM: FLAC (lossless) or
-// Opus in Ogg, one channel, encoded into memory through libsndfile. The
-// finished bytes are written like any other recording file.
+// Compressed recordings made from the recorder's PCM: FLAC (lossless)
+// through libsndfile, or Opus in Ogg through libopus (OggOpusEncoder), one
+// channel, encoded into memory. The finished bytes are written like any
+// other recording file.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 struct sf_private_tag;
+class OggOpusEncoder;
 namespace sndfile {
 struct Calls;
 }
@@ -20,6 +22,13 @@ struct EncodeFormat {
     int sampleRate = 8000;
     int bits = 8;       // 8: unsigned samples; 16: signed little-endian
     int opusKbps = 16;  // Opus only: the target bit rate
+    // Opus only: libopus's complexity (0-10), and CELT alone (its restricted
+    // low-delay application) rather than SILK for speech. CELT at 1 costs a
+    // third to two thirds of SILK's least work and decodes about as close to
+    // the speech as CELT at 10; at 0 it leaves holes in the spectrum
+    // (bench/README.md).
+    int opusComplexity = 1;
+    bool opusCeltOnly = true;
 };
 
 class SoundEncoder {
@@ -29,7 +38,7 @@ public:
     SoundEncoder(const SoundEncoder&) = delete;
     SoundEncoder& operator=(const SoundEncoder&) = delete;
 
-    // False with `error` set when libsndfile is missing or refuses the format.
+    // False with `error` set when the codec's library is missing or refuses the format.
     bool begin(const EncodeFormat& format, QString* error);
     // PCM as the recorder keeps it; a 16-bit byte left over waits for its pair.
     bool write(const uint8_t* pcm, size_t bytes);
@@ -42,12 +51,14 @@ public:
     };
 
 private:
+    bool beginOpus(const EncodeFormat& format, QString* error);
     void close();
 
     const sndfile::Calls* sf_ = nullptr;
     sf_private_tag* file_ = nullptr;
     EncodeFormat format_;
     std::unique_ptr<Memory> memory_;
+    std::unique_ptr<OggOpusEncoder> opus_;
     std::vector<short> frames_;
     int pendingByte_ = -1;  // the low byte of a 16-bit sample split between writes
     bool failed_ = false;

@@ -6,6 +6,7 @@ list(APPEND MG_AUDIO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DeviceNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SampleFormat.h
     ${CMAKE_CURRENT_LIST_DIR}/SoundEncoder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OggOpusEncoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/WaveApi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/sim/SimWave.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/sim/SoundFileSource.cpp)

@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# CPU time and size of an hour of speech in each recording format
-# (bench_encode_hour): espeak-ng's speech at 8000 Hz, 8 bits, repeated.
+# CPU time and size of an hour of speech in each recording format and at
+# each rate (bench_encode_hour): espeak-ng's speech converted by SoX to
+# 8000 Hz 8-bit, 16000 Hz 16-bit and 48000 Hz 16-bit, repeated to an hour.
+#   run_encoding.sh            the formats at each rate
+#   run_encoding.sh complexity Opus at each complexity (bench_opus_complexity):
+#                              CPU per hour and quality, on two minutes of the speech
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
-bench_needs espeak-ng sox
+bench_needs espeak-ng sox opusdec
+what=${1:-formats}
+target=bench_encode_hour
+[[ $what == complexity ]] && target=bench_opus_complexity
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE="$(bench_build_type)" -DBUILD_TESTING=ON >/dev/null
-cmake --build build-bench --target bench_encode_hour -j2 >/dev/null
+cmake --build build-bench --target "$target" -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 espeak-ng -w "$work/speech.wav" -f README.md 2>/dev/null
-sox "$work/speech.wav" -r 8000 -c 1 -b 8 -e unsigned-integer -t raw "$work/speech.raw"
+for format in "8000 8 unsigned" "16000 16 signed" "48000 16 signed"; do
+    read -r rate bits sign <<<"$format"
+    raw=$work/speech-$rate.raw
+    if [[ $what == complexity ]]; then
+        sox "$work/speech.wav" -r "$rate" -c 1 -b "$bits" -e "$sign-integer" -t raw "$raw" trim 0 120
+    else
+        sox "$work/speech.wav" -r "$rate" -c 1 -b "$bits" -e "$sign-integer" -t raw "$raw"
+    fi
+    echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "speech: $(($(stat -c %s "$raw") / rate / (bits / 8))) s"
+    if [[ $what == complexity ]]; then
+        build-bench/bench/bench_opus_complexity "$raw" "$rate" "$bits" "${KBPS:-16}"
+    else
+        build-bench/bench/bench_encode_hour "$raw" "$rate" "$bits" "$work"
+        rm -f "$work"/*.wav "$work"/*.flac "$work"/*.opus
+    fi
+done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "speech: $(($(stat -c %s "$work/speech.raw") / 8000)) s, repeated to an hour"
-build-bench/bench/bench_encode_hour "$work/speech.raw" "$work"

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSysInfo>
 #include <algorithm>
+#include <atomic>
 
 #include "base/Gb18030.h"
 #include "base/SafeWrite.h"
@@ -30,6 +31,7 @@ const char* const kNotListened = "否";
 Library::Library(QString recordsDir, QString fileName)
     : recordsDir_(std::move(recordsDir)),
       fileName_(fileName.isEmpty() ? volumes::kCurrentName : std::move(fileName)),
+      entries_(std::make_shared<std::vector<LibraryEntry>>()),
       saver_(std::make_unique<LibrarySaver>(*this)) {}
 
 Library::~Library() {
@@ -37,6 +39,16 @@ Library::~Library() {
     if (pendingFd_ >= 0) {
         ::close(pendingFd_);  // the file stays until a save lists its entries
     }
+}
+
+std::vector<LibraryEntry>& Library::own() {
+    if (entries_.use_count() > 1) {
+        entries_ = std::make_shared<std::vector<LibraryEntry>>(*entries_);
+    } else {
+        // Pairs with the worker's release of its share: its reads are over.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *entries_;
 }
 
 QString Library::databasePath() const {
@@ -69,7 +81,7 @@ QString Library::savedBesidePath() const {
 }
 
 bool Library::LoadDatabase(QString* error) {
-    entries_.clear();
+    entries_ = std::make_shared<std::vector<LibraryEntry>>();
     noteChanged();
     unreadable_ = damaged_ = false;
     volumeNames_.reset();
@@ -101,39 +113,43 @@ bool Library::LoadDatabase(QString* error) {
                           : static_cast<unsigned char>(header[36]) |
                                 (static_cast<unsigned char>(header[37]) << 8);
     damaged_ = size != kHeaderSize + static_cast<qint64>(kEntrySize) * count;
-    entries_.reserve(count);
+    std::vector<LibraryEntry>& entries = *entries_;
+    entries.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QByteArray raw = file.read(kEntrySize);
         if (raw.size() < kEntrySize) {
             break;  // stop at the last whole entry
         }
-        entries_.push_back(entryFromBytes(raw.constData()));
+        entries.push_back(entryFromBytes(raw.constData()));
     }
     return true;
 }
 
 void Library::DropMissingFiles() {
-    for (LibraryEntry& e : entries_) {
+    // Indexed through entries_ each time: own() may put a copy there.
+    for (size_t i = 0; i < entries_->size(); ++i) {
+        const LibraryEntry& e = (*entries_)[i];
         if (e.fields[LibraryEntry::FileName].isEmpty()) {
             continue;
         }
         // A name that is not a plain file name inside the records folder is
         // never looked up on disk; the entry is kept as it is.
         const QString path = recordingPath(e.text(LibraryEntry::FileName));
-        if (path.isEmpty()) {
-            continue;
-        }
-        if (!QFileInfo::exists(path)) {
-            e.fields[LibraryEntry::FileName].clear();
+        if (!path.isEmpty() && !QFileInfo::exists(path)) {
+            // A list a worker holds is copied only here, for a change.
+            own()[i].fields[LibraryEntry::FileName].clear();
         }
     }
     PurgeDeleted();
 }
 
 void Library::PurgeDeleted() {
-    if (std::erase_if(entries_, [](const LibraryEntry& e) {
-            return e.fields[LibraryEntry::FileName].isEmpty();
-        }) > 0) {
+    const auto nameless = [](const LibraryEntry& e) {
+        return e.fields[LibraryEntry::FileName].isEmpty();
+    };
+    // Looked for first: a list a worker holds is copied only for a change.
+    if (std::any_of(entries_->begin(), entries_->end(), nameless)) {
+        std::erase_if(own(), nameless);
         noteChanged();
     }
 }
@@ -151,7 +167,7 @@ LibraryEntry Library::makeEntry(const QString& fileName, const QString& date, co
 }
 
 void Library::pushEntry(LibraryEntry e) {
-    entries_.push_back(std::move(e));
+    own().push_back(std::move(e));
     noteChanged();
     if (onEntryAdded) {
         onEntryAdded();
@@ -159,7 +175,7 @@ void Library::pushEntry(LibraryEntry e) {
 }
 
 bool Library::full() const {
-    return entries_.size() >= static_cast<size_t>(kMaxEntries);  // the count's 16 bits
+    return entries_->size() >= static_cast<size_t>(kMaxEntries);  // the count's 16 bits
 }
 
 bool Library::AddEntry(const QString& fileName, const QString& date, const QString& time,
@@ -198,24 +214,24 @@ bool Library::closeVolume(const LibraryEntry* incoming) {
     QString name;
     if (job.ok) {
         volumeStep(2);
-        name =
-            volumes::renameToVolume(QFile::encodeName(safewrite::followLinks(job.target)),
-                                    recordsDir_, volumes::dateRange(entries_, recordsDir_), &error);
+        name = volumes::renameToVolume(QFile::encodeName(safewrite::followLinks(job.target)),
+                                       recordsDir_, volumes::dateRange(*entries_, recordsDir_),
+                                       &error);
     }
     if (name.isEmpty()) {
         if (onVolumeClosed) {
-            onVolumeClosed(QString(), static_cast<int>(entries_.size()), error);
+            onVolumeClosed(QString(), static_cast<int>(entries_->size()), error);
         }
         return false;
     }
     volumeStep(3);
-    const int count = static_cast<int>(entries_.size());
+    const int count = static_cast<int>(entries_->size());
     if (volumeNames_) {
-        for (const LibraryEntry& e : entries_) {
+        for (const LibraryEntry& e : *entries_) {
             volumeNames_->insert(e.fields[LibraryEntry::FileName]);
         }
     }
-    entries_.clear();
+    entries_ = std::make_shared<std::vector<LibraryEntry>>();
     damaged_ = false;
     noteChanged();
     if (onVolumeClosed) {
@@ -239,7 +255,13 @@ bool Library::listedInVolume(const QByteArray& fileName) {
 }
 
 void Library::clearMarks() {
-    for (LibraryEntry& e : entries_) {
+    const auto marked = [](const LibraryEntry& e) {
+        return !e.fields[LibraryEntry::Mark].isEmpty();
+    };
+    if (std::none_of(entries_->begin(), entries_->end(), marked)) {
+        return;  // a list a worker holds is copied only for a change
+    }
+    for (LibraryEntry& e : own()) {
         e.fields[LibraryEntry::Mark].clear();
     }
 }
@@ -260,8 +282,8 @@ bool Library::AddKeptRecording(const QString& fileName, const QString& date, con
 
 Library::SaveJob Library::prepareSave() {
     SaveJob job;
-    // A copy shares the texts (Qt's implicit sharing): cheap here, and the
-    // bytes are made where the file is written, on the saver's thread.
+    // The list itself is shared, not copied: a change meanwhile copies it
+    // (see own()), and the bytes are made on the saver's thread.
     job.entries = entries_;
     job.pending = pending_;
     job.pendingFileEntries = pendingFileEntries_;
@@ -301,8 +323,8 @@ bool Library::performSave(SaveJob& job) {
     }
     // Written beside the old file and renamed over it, so a crash or a full
     // disk leaves the previous library whole.
-    const QByteArray bytes = serialize(job.entries);
-    job.entries.clear();
+    const QByteArray bytes = serialize(*job.entries);
+    job.entries.reset();  // the last share of an old list goes here, not on the owner's thread
     job.ok = safewrite::replaceFile(job.target, {bytes}, &job.error) == safewrite::Result::Written;
     return job.ok;
 }
@@ -345,7 +367,7 @@ void Library::finishSave(const SaveJob& job) {
 bool Library::SaveDatabase(QString* error) {
     saver_->cancelWaiting();
     waitForSaves();
-    if (entries_.empty()) {
+    if (entries_->empty()) {
         return dropEmptyVolume(error);  // database.dat on disk stays as it is
     }
     if (recordsDir_.isEmpty()) {
@@ -377,11 +399,11 @@ bool Library::dropEmptyVolume(QString* error) {
 }
 
 void Library::SaveDatabaseInBackground() {
-    if (entries_.empty() && isVolume()) {
+    if (entries_->empty() && isVolume()) {
         dropEmptyVolume(nullptr);
         return;
     }
-    if (entries_.empty() || recordsDir_.isEmpty()) {
+    if (entries_->empty() || recordsDir_.isEmpty()) {
         return;
     }
     saver_->request(prepareSave());

@@ -102,8 +102,14 @@ public:
     // Entries of a batch go into one file, one after the other, instead of a
     // file each (file input: thousands of recordings in a few seconds).
     void setPendingInOneFile(bool one) { pendingInOneFile_ = one; }
-    std::vector<LibraryEntry>& entries() { return entries_; }
-    const std::vector<LibraryEntry>& entries() const { return entries_; }
+    // The list is shared with the saves and sweeps that read it on worker
+    // threads (see snapshot): handing it over costs nothing on this thread.
+    // Access for a change copies it first while a worker still holds it, so
+    // read through a const Library where no change is meant.
+    std::vector<LibraryEntry>& entries() { return own(); }
+    const std::vector<LibraryEntry>& entries() const { return *entries_; }
+    // The list as it is now, never changed afterwards: for a worker.
+    std::shared_ptr<const std::vector<LibraryEntry>> snapshot() const { return entries_; }
 
     // Raised by AddEntry after the entry is appended (the window refreshes).
     std::function<void()> onEntryAdded;
@@ -193,7 +199,8 @@ private:
 
     QString recordsDir_;
     QString fileName_;
-    std::vector<LibraryEntry> entries_;
+    std::vector<LibraryEntry>& own();  // the list, copied first while a worker holds it
+    std::shared_ptr<std::vector<LibraryEntry>> entries_;
     std::optional<QSet<QByteArray>> volumeNames_;  // read at the first need
     uint64_t changeCount_ = 0;
     std::vector<QString> pending_;  // files of entries not yet saved
@@ -212,7 +219,8 @@ private:
 
 // One save: the bytes, where they go, and what to do around the write.
 struct Library::SaveJob {
-    std::vector<LibraryEntry> entries;  // encoded when written
+    // Encoded when written; let go on the saver's thread.
+    std::shared_ptr<const std::vector<LibraryEntry>> entries;
     QString target;
     QString copyFrom, copyTo;  // the damaged original, copied aside first
     std::vector<QString> pending;

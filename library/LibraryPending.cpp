@@ -64,14 +64,14 @@ bool Library::takeUnsavedEntry(const char* raw, int& added) {
     if (wav.isEmpty() || !safewrite::isRegularFile(wav)) {
         return false;
     }
-    const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
+    const bool listed = std::any_of(entries_->begin(), entries_->end(), [&](const auto& x) {
         return x.fields[LibraryEntry::FileName] == name;
     });
     if (listed || listedInVolume(name)) {
         return true;
     }
     if (!full() || closeVolume(nullptr)) {
-        entries_.push_back(std::move(e));
+        own().push_back(std::move(e));
         ++added;
     }
     return true;

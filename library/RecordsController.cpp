@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <utility>
 
 #include "base/SafeWrite.h"
 #include "library/AnsiText.h"
@@ -58,7 +59,7 @@ void RecordsController::loadLibrary() {
 void RecordsController::open() {
     setButtons(true, false, false);
     pauseHint_ = kPauseHint;
-    grid_.FillGrid(library_->entries());
+    grid_.FillGrid(std::as_const(*library_).entries());
     view_.stateChanged();
 }
 
@@ -82,7 +83,7 @@ void RecordsController::showLibrary(Library& library) {
     library_ = &library;
     volume_ = nullptr;
     searchStarted_ = false;
-    grid_.FillGrid(library_->entries());
+    grid_.FillGrid(std::as_const(*library_).entries());
     view_.stateChanged();
 }
 
@@ -103,7 +104,7 @@ void RecordsController::followVolumeFile() {
                 .arg(QDir::toNativeSeparators(library_->databasePath()), error));
     }
     library_->DropMissingFiles();
-    grid_.FollowEntries(library_->entries());
+    grid_.FollowEntries(std::as_const(*library_).entries());
     // Marks live in the table; the entries keep them for a rebuilt table.
     for (int r = 0; r < grid_.rowCount(); ++r) {
         if (LibraryEntry* e =
@@ -117,12 +118,20 @@ void RecordsController::followVolumeFile() {
 // Every edit of a volume is written at once, as the web page does, so a
 // later read by another view starts from it.
 void RecordsController::saveVolumeEdit() {
+    if (!volume_) {
+        return;
+    }
     QString error;
-    if (volume_ && !volume_->write(&error)) {
+    const uint64_t before = library_->changeCount();
+    if (!volume_->write(&error)) {
         MessageBox::applicationError(
             view_.dialogParent(),
             tr("无法创建文件 \"%1\"。%2")
                 .arg(QDir::toNativeSeparators(library_->databasePath()), error));
+    } else if (library_->changeCount() != before) {
+        // Merged with another view's write (retention, the web page).
+        grid_.FollowEntries(std::as_const(*library_).entries());
+        view_.stateChanged();
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/SafeWrite.h"
 #include "library/LibraryVolumes.h"
+#include "library/VolumeFile.h"
 
 namespace retention {
 
@@ -143,14 +144,16 @@ void dropNames(Library& library, const QSet<QByteArray>& gone) {
 // The volume `name` without the recordings `gone`; removed when left empty.
 void rewriteVolume(const QString& dir, const QString& name, const QSet<QByteArray>& gone,
                    Outcome& out) {
-    Library volume(dir, name);
+    // Through the rule every view of a volume follows: an edit the window
+    // or the web page writes meanwhile is kept, and theirs keep this.
+    VolumeFile volume(dir, name);
     QString error;
-    if (!volume.LoadDatabase(&error)) {
+    if (!volume.read(&error)) {
         out.problems << name + QStringLiteral(": ") + error;
         return;
     }
-    dropNames(volume, gone);
-    if (!volume.SaveDatabase(&error)) {
+    dropNames(volume.library(), gone);
+    if (!volume.write(&error)) {
         out.problems << name + QStringLiteral(": ") + error;
     }
 }
@@ -218,8 +221,8 @@ Sweeper::Sweeper(Library& library)
     : library_(library),
       worker_(
           [dir = library.recordsDir()](Job& job) {
-              job.outcome = sweep(dir, job.current, job.rules, job.now);
-              job.current.clear();
+              job.outcome = sweep(dir, *job.current, job.rules, job.now);
+              job.current.reset();  // before the outcome is applied to the list
           },
           [this](Job& job) { apply(job); }) {}
 
@@ -238,7 +241,7 @@ void Sweeper::request(const QDateTime& now) {
             again_ = now;
             return;
         }
-        waiting = Job{library_.entries(), now, rules_, {}};
+        waiting = Job{library_.snapshot(), now, rules_, {}};
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "library/JobWorker.h"
@@ -96,7 +97,7 @@ public:
 
 private:
     struct Job {
-        std::vector<LibraryEntry> current;
+        std::shared_ptr<const std::vector<LibraryEntry>> current;
         QDateTime now;
         Rules rules;
         Outcome outcome;

@@ -1,5 +1,7 @@
 #include "library/TfmFilter.h"
 
+#include <utility>
+
 #include "library/TfmRecords.h"
 #include "ui/MessageBox.h"
 #include "ui_TfmFilter.h"
@@ -190,8 +192,8 @@ FilterCriteria TfmFilter::criteria() const {
 // time stops the rebuild with a message, keeping the rows found so far.
 void TfmFilter::BitBtn2Click() {
     const FilterCriteria c = criteria();
-    const FilterOutcome outcome =
-        ApplyFilter(records_.library().entries(), c, records_.grid(), texts_, today_);
+    const FilterOutcome outcome = ApplyFilter(std::as_const(records_.library()).entries(), c,
+                                              records_.grid(), texts_, today_);
     if (outcome.applied) {
         const bool narrows = c.channel || c.comment || c.listen || c.date || c.time;
         records_.setFilterInForce(narrows ? std::optional(c) : std::nullopt);

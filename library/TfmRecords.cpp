@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "library/DateTimeTexts.h"
 #include "library/LibraryVolumes.h"
@@ -58,7 +59,7 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
         if (!isVisible()) {
             return;
         }
-        if (library_.entries().size() == 1) {
+        if (std::as_const(library_).entries().size() == 1) {
             fillVolumeChoice();  // the first entry after a volume was closed
         }
         if (showsCurrent()) {
@@ -74,7 +75,7 @@ TfmRecords::TfmRecords(Library& library, std::function<void()> setMicLineForPlay
     // Comments, listened states and deletions made in the web page.
     library_.onEditedElsewhere = [this] {
         if (isVisible() && showsCurrent()) {
-            grid_.FollowEntries(library_.entries());
+            grid_.FollowEntries(std::as_const(library_).entries());
         }
     };
     library_.onRemovedElsewhere = [this](const QSet<QByteArray>& fileNames) {
@@ -229,7 +230,7 @@ void TfmRecords::showFilterState() {
     }
     // A deleted entry loses its name before the library lets it go: the
     // table's row goes first, and the count must not wait for the purge.
-    const std::vector<LibraryEntry>& entries = library().entries();
+    const std::vector<LibraryEntry>& entries = std::as_const(library()).entries();
     const auto named = std::count_if(entries.begin(), entries.end(), [](const LibraryEntry& e) {
         return !e.fields[LibraryEntry::FileName].isEmpty();
     });
@@ -272,7 +273,7 @@ void TfmRecords::prepareOpening() {
 
 void TfmRecords::FillGrid() {
     filter_.reset();
-    grid_.FillGrid(library().entries());
+    grid_.FillGrid(std::as_const(library()).entries());
 }
 
 // ---- volumes ----------------------------------------------------------------

@@ -116,10 +116,12 @@ build_gtest() {
   touch "$GTEST_PREFIX/.complete"
 }
 
-# Static libraries from Debian's sources: libsoxr, and libsndfile with the
-# codecs it reads and writes FLAC and Ogg (Opus, Vorbis) with: libogg,
-# libvorbis, libFLAC, libopus. .complete lists what the prefix holds, so a
-# cache made before the codecs is built again.
+# Static libraries from Debian's sources: libsoxr, libsndfile with the
+# codecs it reads and writes FLAC and Ogg (Opus, Vorbis) with (libogg,
+# libvorbis, libFLAC, libopus; the program's own Opus writer uses libopus
+# and libogg too).
+# .complete lists what the prefix holds: a cache made before a library was
+# added builds only that one (each comes after those it needs).
 DEPS="soxr ogg vorbis flac opus sndfile"
 
 # Downloads and unpacks a Debian source package once; prints its folder.
@@ -159,40 +161,15 @@ deps_configure() {
     "${NICE[@]}" make -j"$JOBS" && make install)
 }
 
-build_deps() {
-  if [[ $(cat "$DEPS_PREFIX/.complete" 2>/dev/null) == "$DEPS" ]]; then
-    return
-  fi
-  local src=$CACHE/deps-src soxr ogg vorbis flac opus sndfile
-  mkdir -p "$src"
-  soxr=$(deps_source "$src" libsoxr)
-  ogg=$(deps_source "$src" libogg)
-  vorbis=$(deps_source "$src" libvorbis)
-  flac=$(deps_source "$src" flac)
-  opus=$(deps_source "$src" opus)
-  sndfile=$(deps_source "$src" libsndfile)
-  log "$DEPS for mingw: building into $DEPS_PREFIX"
-  # The codecs find each other through the prefix alone, never the host.
-  export PKG_CONFIG_LIBDIR=$DEPS_PREFIX/lib/pkgconfig
-  {
-    deps_cmake soxr "$soxr" -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF &&
-      deps_cmake ogg "$ogg" -DINSTALL_DOCS=OFF &&
-      deps_cmake vorbis "$vorbis" &&
-      deps_cmake flac "$flac" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-        -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF \
-        -DWITH_FORTIFY_SOURCE=OFF &&
-      deps_configure opus "$opus" --disable-doc --disable-extra-programs \
-        --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0 &&
-      deps_cmake sndfile "$sndfile" -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
-        -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
-        -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
-  } >"$CACHE/deps.log" 2>&1 || { tail -30 "$CACHE/deps.log"; exit 1; }
-  unset PKG_CONFIG_LIBDIR
-  # libsndfile must have found every codec: a build without them reads WAV only.
-  grep -q '^Requires.private:.*flac.*opus' "$DEPS_PREFIX/lib/pkgconfig/sndfile.pc" ||
-    { log "libsndfile was built without its codecs (see $CACHE/deps.log)"; exit 1; }
-  # libsoxr writes no pkg-config file on Windows.
-  cat >"$DEPS_PREFIX/lib/pkgconfig/soxr.pc" <<PC
+# Builds one library of DEPS into the prefix.
+deps_one() {
+  local src=$CACHE/deps-src dir
+  case $1 in
+    soxr)
+      dir=$(deps_source "$src" libsoxr)
+      deps_cmake soxr "$dir" -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF || return 1
+      # libsoxr writes no pkg-config file on Windows.
+      cat >"$DEPS_PREFIX/lib/pkgconfig/soxr.pc" <<PC
 prefix=$DEPS_PREFIX
 Name: soxr
 Description: SoX resampler (static, mingw)
@@ -200,6 +177,47 @@ Version: 0.1.3
 Libs: -L\${prefix}/lib -lsoxr
 Cflags: -I\${prefix}/include
 PC
+      ;;
+    ogg) deps_cmake ogg "$(deps_source "$src" libogg)" -DINSTALL_DOCS=OFF ;;
+    vorbis) deps_cmake vorbis "$(deps_source "$src" libvorbis)" ;;
+    flac)
+      deps_cmake flac "$(deps_source "$src" flac)" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+        -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
+        -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+      ;;
+    opus)
+      deps_configure opus "$(deps_source "$src" opus)" --disable-doc --disable-extra-programs \
+        --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0
+      ;;
+    sndfile)
+      deps_cmake sndfile "$(deps_source "$src" libsndfile)" -DENABLE_EXTERNAL_LIBS=ON \
+        -DENABLE_MPEG=OFF -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF \
+        -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF || return 1
+      # Without every codec libsndfile reads and writes WAV only.
+      grep -q '^Requires.private:.*flac.*opus' "$DEPS_PREFIX/lib/pkgconfig/sndfile.pc" ||
+        { echo "libsndfile was built without its codecs"; return 1; }
+      ;;
+    *) echo "no recipe for $1"; return 1 ;;
+  esac
+}
+
+build_deps() {
+  local have dep
+  have=$(cat "$DEPS_PREFIX/.complete" 2>/dev/null || true)
+  [[ $have == "$DEPS" ]] && return
+  mkdir -p "$CACHE/deps-src" "$DEPS_PREFIX/lib/pkgconfig"
+  log "$DEPS for mingw: building what is missing into $DEPS_PREFIX (log $CACHE/deps.log)"
+  # The codecs find each other through the prefix alone, never the host.
+  export PKG_CONFIG_LIBDIR=$DEPS_PREFIX/lib/pkgconfig
+  : >"$CACHE/deps.log"
+  for dep in $DEPS; do
+    [[ " $have " == *" $dep "* ]] && continue
+    deps_one "$dep" >>"$CACHE/deps.log" 2>&1 || { tail -30 "$CACHE/deps.log"; exit 1; }
+    have="${have:+$have }$dep"
+    echo "$have" >"$DEPS_PREFIX/.complete"
+  done
+  unset PKG_CONFIG_LIBDIR
+  # In the order of DEPS, so the next run finds the cache complete.
   echo "$DEPS" >"$DEPS_PREFIX/.complete"
 }
 

@@ -10,8 +10,8 @@ set -euo pipefail
 # PulseAudio plugin (the default device on a PulseAudio or PipeWire desktop),
 # Qt's own translations and a Chinese font.
 PKGS_RUN=(build-essential cmake pkg-config ninja-build qt6-base-dev qt6-base-dev-tools
-          qt6-l10n-tools libasound2-dev libsndfile1-dev libsoxr-dev qt6-httpserver-dev
-          qt6-websockets-dev libasound2-plugins qt6-translations-l10n fonts-wqy-microhei)
+          qt6-l10n-tools libasound2-dev libsndfile1-dev libopus-dev libogg-dev libsoxr-dev
+          qt6-httpserver-dev qt6-websockets-dev libasound2-plugins qt6-translations-l10n fonts-wqy-microhei)
 # The tests: a private sound server, spoken words, Xvfb and a window manager,
 # a browser for the web page, the package checks, systemd and Prometheus for
 # the service units and metrics.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, on a private PulseAudio server (null sink)
 # and a private X server:
+#   0. the codec libraries alone (no Qt): FLAC and Ogg Opus written and read
+#      back through libsndfile, then read by the host's tools;
 #   1. the Windows test runners (engine, recording core, library file, the
 #      winmm backends and the Windows file calls), through ctest;
 #   2. --input on the scenario files: recordings and library byte for byte
@@ -10,9 +12,10 @@
 #   4. the desktop program: first-run question, main window (screenshots in
 #      build-windows/shots), its close, its settings in Wine's registry;
 #   5. the installer: a silent per-user install, the installed program's
-#      --version and an --input run, a silent uninstall that leaves the
-#      recordings and the library.
+#      --version and an --input run, its first start from the Start menu
+#      entry, a silent uninstall that leaves the recordings and the library.
 # Builds first (scripts/build-windows.sh, scripts/build.sh) unless --no-build.
+# --codecs-only builds the codec libraries if needed and runs step 0 alone.
 # Every run uses a fresh copy of a pristine Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,10 +26,15 @@ SHOTS=$OUT/shots
 START="2026-03-04 05:06:07"
 T0=$SECONDS
 
-if [[ ${1:-} != --no-build ]]; then
-  bash scripts/build-windows.sh
-  bash scripts/build.sh
-fi
+MODE=${1:-}
+case $MODE in
+  --no-build) ;;
+  --codecs-only) bash scripts/build-windows.sh --deps-only ;;
+  *)
+    bash scripts/build-windows.sh
+    bash scripts/build.sh
+    ;;
+esac
 
 # Debian keeps wine64 out of PATH; the test runners' emulator is "wine64".
 export PATH=$PATH:/usr/lib/wine
@@ -34,8 +42,6 @@ WINE=$(command -v wine64 || true)
 [[ -x $WINE ]] || { echo "wine64 is not installed (scripts/setup.sh)"; exit 1; }
 source scripts/windows/paths.sh
 TEMPLATE=$WINE_TEMPLATE
-PACKAGE=$(ls -d "$OUT"/morrigalstane-*-win64 | head -1)
-LINUX_PROGRAM=$ROOT/build/app/morrigalstane
 
 WORK=$(mktemp -d /tmp/mg-wine.XXXXXX)
 PIDS=()
@@ -71,6 +77,34 @@ fi
 cp -a "$TEMPLATE" "$WORK/prefix"
 rm -f "$WORK/prefix/.complete"
 export WINEPREFIX=$WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# ---- 0. The codec libraries on their own, as the program links them.
+say "0. codec libraries under Wine"
+codecs=$WORK/codecs
+mkdir -p "$codecs"
+if flags=$(PKG_CONFIG_LIBDIR=$DEPS_PREFIX/lib/pkgconfig \
+  pkg-config --static --cflags --libs sndfile) &&
+  x86_64-w64-mingw32-gcc-posix -O2 -std=c11 -Wall -Wextra -static \
+    -o "$codecs/codecs_check.exe" tests/windows/codecs_check.c $flags; then
+  "$WINE" "$codecs/codecs_check.exe" "$(winpath "$codecs")" || fail "the codec libraries"
+  # The files are standard ones: the host's decoders read from each Opus
+  # file as many samples as from the FLAC one (checked above).
+  flac_samples=$(soxi -s "$codecs/check.flac" 2>/dev/null || echo 0)
+  for f in "$codecs"/*.opus; do
+    n=$(($(opusdec --quiet "$f" - 2>/dev/null | wc -c) / 2))
+    echo "    host reads $(basename "$f"): $n samples, check.flac $flac_samples"
+    ((n > 0 && n == flac_samples)) || fail "the host reads $n samples from $(basename "$f")"
+  done
+else
+  fail "the codec check does not build against $DEPS_PREFIX"
+fi
+if [[ $MODE == --codecs-only ]]; then
+  say "done: $failures failure(s)"
+  exit $((failures > 0))
+fi
+PACKAGE=$(ls -d "$OUT"/morrigalstane-*-win64 | head -1)
+LINUX_PROGRAM=$ROOT/build/app/morrigalstane
 
 # ---- Private X server with a window manager, private sound server.
 say "starting Xvfb, openbox and PulseAudio"
@@ -108,7 +142,6 @@ pactl set-default-sink mgsink
 pactl set-default-source mgsink.monitor
 
 # DLL search path for the test runners (the package has its own beside it).
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 MINGW_DIRS=()
 while read -r dll; do MINGW_DIRS+=("$(winpath "$(dirname "$dll")")"); done < <(
   for d in libstdc++-6.dll libwinpthread-1.dll; do x86_64-w64-mingw32-g++-posix -print-file-name=$d; done)
@@ -158,9 +191,11 @@ make_scenarios "$WORK/scenarios"
 # Wine's user gets the Linux run's (the C locale's) formats.
 "$WINE" reg add 'HKCU\Control Panel\International' /v sShortDate /d yyyy-MM-dd /f >/dev/null
 "$WINE" reg add 'HKCU\Control Panel\International' /v sTimeFormat /d HH:mm:ss /f >/dev/null
-# The samples a sound file holds, through sox (its libsndfile for Opus).
+# The samples a sound file holds as signed 16-bit (8-bit WAV is unsigned,
+# 8-bit FLAC signed), through sox, or opusdec for Opus at the file's own
+# rate: Debian's sox reads no Opus, not even through libsndfile.
 samples() {
-  if [[ $1 == *.opus ]]; then sox -t sndfile "$1" -t raw -; else sox "$1" -t raw -; fi
+  if [[ $1 == *.opus ]]; then opusdec --quiet "$1" - 2>/dev/null; else sox "$1" -e signed -b 16 -t raw -; fi
 }
 # --input on both builds (NAME, the input file, options): the same files and
 # library byte for byte. An encoded recording need only hold the same
@@ -188,7 +223,8 @@ both_builds() {
       same=$((same + 1))
     elif [[ $f == *.flac ]] && cmp -s <(samples "$l") <(samples "$w"); then
       echo "    $f: other bytes, the same samples"
-    elif [[ $f == *.opus ]] && (($(samples "$l" | wc -c) == $(samples "$w" | wc -c))); then
+    elif [[ $f == *.opus ]] && (($(samples "$l" | wc -c) > 0 &&
+      $(samples "$l" | wc -c) == $(samples "$w" | wc -c))); then
       echo "    $f: other bytes, as many samples ($(samples "$w" | wc -c))"
     else
       fail "$s: $f differs"
@@ -260,9 +296,6 @@ say "4. desktop: first-run question, main window, close, registry"
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS" "$WORK/desk"
 cp -a "$PACKAGE" "$WORK/desk/program"
-"$WINE" "$WORK/desk/program/morrigalstane.exe" --language zh_CN >"$WORK/desktop.log" 2>&1 &
-desk=$!
-PIDS+=($desk)
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [[ -n $(window "$1") ]]; }
 # Presses Return in the window until it is gone (a key sent while Wine is
@@ -277,28 +310,39 @@ answer() {
   done
   ! has_window "$1"
 }
-if wait_for 90 has_window "确认"; then
-  import -window root "$SHOTS/windows-first-question.png"
-  answer "确认" || fail "the first-run question did not close"
-else
-  fail "no first-run question"
-fi
-# Wine shows two capture devices (PulseAudio and the null sink's monitor):
-# a first start asks which one; the default one is taken.
-if wait_for 30 has_window "音频设备"; then
-  import -window root "$SHOTS/windows-devices.png"
-  answer "音频设备" || fail "the device choice did not close"
-fi
-if wait_for 60 has_window Morrigalstane; then
-  sleep 2
-  import -window root "$SHOTS/windows-main.png"
-  main=$(window Morrigalstane)
-  echo "main window: $(xdotool getwindowgeometry "$main" | tr '\n' ' ')"
-  wmctrl -i -c "$main"
+# A first start in Chinese, once started (screenshots named SHOT-*.png):
+# the first-run question, the device choice, the main window and its close.
+first_start() {
+  local shot=$1 main
+  if wait_for 90 has_window "确认"; then
+    import -window root "$SHOTS/$shot-first-question.png"
+    answer "确认" || fail "$shot: the first-run question did not close"
+  else
+    fail "$shot: no first-run question"
+  fi
+  # Wine shows two capture devices (PulseAudio and the null sink's monitor):
+  # a first start asks which one; the default one is taken.
+  if wait_for 30 has_window "音频设备"; then
+    import -window root "$SHOTS/$shot-devices.png"
+    answer "音频设备" || fail "$shot: the device choice did not close"
+  fi
+  if wait_for 60 has_window Morrigalstane; then
+    sleep 2
+    import -window root "$SHOTS/$shot-main.png"
+    main=$(window Morrigalstane)
+    echo "$shot main window: $(xdotool getwindowgeometry "$main" | tr '\n' ' ')"
+    wmctrl -i -c "$main"
+  else
+    fail "$shot: no main window"
+    import -window root "$SHOTS/$shot-no-main.png"
+    return 1
+  fi
+}
+"$WINE" "$WORK/desk/program/morrigalstane.exe" --language zh_CN >"$WORK/desktop.log" 2>&1 &
+desk=$!
+PIDS+=($desk)
+if first_start windows; then
   wait_for 30 bash -c "! kill -0 $desk 2>/dev/null" || fail "the window's close did not end the program"
-else
-  fail "no main window"
-  import -window root "$SHOTS/windows-no-main.png"
 fi
 "$WINE" reg query 'HKCU\Software\Kestrowmalin\Morrigalstane' >"$WORK/reg.txt" 2>&1 || true
 tr -d '\r' <"$WORK/reg.txt" | sed 's/^/    /'
@@ -335,6 +379,14 @@ if diff -r "$WORK/linux/stereo8" "$data_records" >/dev/null; then
   echo "installed --input: $(ls "$data_records" | wc -l) files in $data_records, as the Linux build's"
 else
   fail "installed --input: $data_records differs from the Linux build's recordings"
+fi
+# The Start menu entry starts the installed desktop program (in Chinese, as
+# the user's setting says); its window's close ends it, and with it every
+# program of the Wine prefix.
+"$WINE" reg add "$key" /v Language /d zh_CN /f >/dev/null
+"$WINE" start /unix "$menu/Morrigalstane.lnk" || fail "the Start menu entry did not start"
+if first_start installed; then
+  timeout 60 wineserver -w || fail "the installed program did not end with its window"
 fi
 cp -a "$data_records" "$WORK/records-before-uninstall"
 "$WINE" "$installed/uninstall.exe" /S || fail "the silent uninstall ended with $?"

@@ -1,8 +1,9 @@
 // CPU time and size of an hour of speech in each recording format: the
 // work the encoder thread does at the end of an hour-long recording, and
 // its share of a core over that hour.
-//   bench_encode_hour SPEECH.raw [folder]
-// SPEECH.raw: 8000 Hz unsigned 8-bit mono samples, repeated to fill the hour.
+//   bench_encode_hour SPEECH.raw [RATE BITS [folder]]
+// SPEECH.raw: mono samples at RATE Hz (8000 by default) of BITS (8:
+// unsigned, the default; 16: signed little-endian), repeated to fill the hour.
 #include <sys/resource.h>
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 
 #include "recording/RecordingEncoder.h"
 
@@ -24,8 +26,8 @@ double threadCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-QByteArray hourOf(const QByteArray& speech) {
-    constexpr qsizetype kHour = 8000 * 3600;
+QByteArray hourOf(const QByteArray& speech, const SampleFormat& sound) {
+    const qsizetype kHour = sound.bytesPerSecond() * 3600;
     QByteArray out;
     out.reserve(kHour);
     while (out.size() < kHour) {
@@ -39,7 +41,7 @@ QByteArray hourOf(const QByteArray& speech) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SPEECH.raw [folder]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SPEECH.raw [RATE BITS [folder]]\n", argv[0]);
         return 2;
     }
     QFile in(QString::fromLocal8Bit(argv[1]));
@@ -47,9 +49,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const QByteArray hour = hourOf(in.readAll());
+    SampleFormat sound;
+    if (argc > 3) {
+        sound = {std::atoi(argv[2]), std::atoi(argv[3])};
+    }
+    if (!sound.supported()) {
+        std::fprintf(stderr, "%d Hz %d-bit is not a recording format\n", sound.rate, sound.bits);
+        return 2;
+    }
+    const QByteArray hour = hourOf(in.readAll(), sound);
     QTemporaryDir temp;
-    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    const QString dir = argc > 4 ? QString::fromLocal8Bit(argv[4]) : temp.path();
+    std::printf("%d Hz %d-bit\n", sound.rate, sound.bits);
     std::printf("format\tkbit/s\tCPU s per hour\tshare of a core\tMB per hour\n");
     const struct {
         RecordingFormat::Kind kind;
@@ -67,16 +78,18 @@ int main(int argc, char** argv) {
         pcm.info.time = QStringLiteral("00:00:%1").arg(++n, 2, 10, QChar('0'));
         pcm.info.format.kind = c.kind;
         pcm.info.format.opusKbps = c.kbps;
+        pcm.info.sound = sound;
         pcm.info.fileName =
             plainRecordFileName(pcm.info.date, pcm.info.time, pcm.info.format.suffix());
         pcm.samples = hour;
         QString fileName;
         QString error;
         const double before = threadCpuSeconds();
-        const bool ok = c.kind == RecordingFormat::Kind::Wav
-                            ? writeRecordingFile(dir, fileName = pcm.info.fileName, pcm.info.date,
-                                                 pcm.info.time, hour, systemRandom(), &error)
-                            : writeEncodedRecording(pcm, fileName, systemRandom(), &error);
+        const bool ok =
+            c.kind == RecordingFormat::Kind::Wav
+                ? writeRecordingFile(dir, fileName = pcm.info.fileName, pcm.info.date,
+                                     pcm.info.time, hour, systemRandom(), &error, true, sound)
+                : writeEncodedRecording(pcm, fileName, systemRandom(), &error);
         const double cpu = threadCpuSeconds() - before;
         if (!ok) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(pcm.info.format.name()), qPrintable(error));

@@ -89,8 +89,14 @@ int main(int argc, char** argv) {
     sweeper.onSwept = [&](const retention::Outcome& o) {
         sweepNs = sweepTime.nsecsElapsed();
         removed = o.removed;
-        // Saves and the window's refresh follow through the event loop.
-        QTimer::singleShot(500, &app, &QApplication::quit);
+        // Saves and the window's refresh follow through the event loop. The
+        // ticks end first, and the loop ends without closing the window
+        // (quit() would, and the window's own save on closing is no part of
+        // the sweep).
+        QTimer::singleShot(500, &app, [&] {
+            ticker.stop();
+            QApplication::exit(0);
+        });
     };
     ticker.start(5);
     sinceTick.start();

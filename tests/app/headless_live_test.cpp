@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "library/Library.h"
+#include "library/LibraryVolumes.h"
 #include "tests/recording/WavBuilder.h"
 #include "tests/support/PulseServer.h"
 
@@ -242,6 +243,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, LiveStopSignal, ::testing::Values(SIGHUP, SIGQ
                          [](const auto& info) {
                              return std::string(info.param == SIGHUP ? "Hangup" : "Quit");
                          });
+
+// A full library (65,535 entries, each with its file): the first phrase
+// kept closes it as a volume, and the run goes on in a fresh list.
+class LiveRunFullLibrary : public LiveRun {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(recs()));
+        const QByteArray header = wavtest::wavFile(1, 8, 8000, QByteArray());
+        Library full(recs());
+        for (int i = 0; i < Library::kMaxEntries; ++i) {
+            const QString name = QStringLiteral("old%1.wav").arg(i);
+            ASSERT_TRUE(wavtest::writeFile(QDir(recs()).filePath(name), header));
+            full.AddEntry(name, "2024-05-01", "08:00:00", "00:00:01", 1);
+        }
+        ASSERT_TRUE(full.SaveDatabase());
+        LiveRun::SetUp();
+    }
+    QByteArray settingsText() override {
+        return "[General]\nMixerMode=1\nLeftChannelDisable=1\n"
+               "RStart=8000\nRStop=2000\nRBreak=1\nRCancel=1\n";
+    }
+};
+
+TEST_F(LiveRunFullLibrary, TheFirstRecordingClosesAVolumeAndIsListedInAFreshLibrary) {
+    ASSERT_TRUE(pulse.play(speech("<speak>a phrase for a full library</speak>")));
+    ASSERT_TRUE(waitFor([](const QStringList& l) { return count(l, "\tright\t") >= 1; }))
+        << lines.join('\n').toStdString();
+    stopWith(SIGTERM);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    const auto found = volumes::find(recs());
+    ASSERT_EQ(found.size(), 1u) << err.toStdString();
+    EXPECT_EQ(found[0].fileName, "database-20240501-20240501.dat");
+    // LC_ALL=C: the program speaks English.
+    EXPECT_EQ(err.count("library volume closed: 65535 entries kept in " +
+                        QDir(recs()).filePath(found[0].fileName) + "; a new library starts"),
+              1)
+        << err.toStdString();
+    Library volume(recs(), found[0].fileName);
+    ASSERT_TRUE(volume.LoadDatabase());
+    EXPECT_EQ(volume.entries().size(), size_t{Library::kMaxEntries});
+    EXPECT_EQ(volume.entries().back().text(LibraryEntry::FileName), "old65534.wav");
+    Library fresh(recs());
+    ASSERT_TRUE(fresh.LoadDatabase());
+    ASSERT_EQ(fresh.entries().size(), 1u);
+    const QString name = fresh.entries()[0].text(LibraryEntry::FileName);
+    EXPECT_EQ(fresh.entries()[0].text(LibraryEntry::Channel), QString::fromUtf8("右"));
+    EXPECT_TRUE(lines.join('\n').contains(name)) << lines.join('\n').toStdString();
+    EXPECT_GT(wavtest::readFile(fresh.recordingPath(name)).size(), 44 + 8000);
+}
 
 uint32_t le32(const QByteArray& b, int at) {
     return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |

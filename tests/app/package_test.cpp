@@ -204,7 +204,7 @@ TEST_F(Package, ControlFieldsNameTheProgramAndItsRuntimeLibraries) {
     const QString depends = field.value("Depends");
     for (const char* name :
          {"libc6", "libstdc++6", "libasound2", "libqt6core6", "libqt6gui6", "libqt6widgets6",
-          "libqt6network6", "libsndfile1", "qt6-qpa-plugins"}) {
+          "libqt6network6", "libsndfile1", "libopus0", "libogg0", "qt6-qpa-plugins"}) {
         const QRegularExpression relation(
             QStringLiteral("(^|, )%1( \\(|,|$)").arg(QRegularExpression::escape(name)));
         EXPECT_TRUE(depends.contains(relation))

@@ -10,6 +10,7 @@
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eSession.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -341,6 +342,57 @@ TEST_F(DesktopE2e, FirstStartRecordsSpeechAndEveryLaterStartKeepsIt) {
     EXPECT_LE(again->size(), kept[0].samples.size());
     EXPECT_GE(again->size(), kept[0].samples.size() - 2 * kBufferFrames);
     EXPECT_TRUE(kept[0].samples.startsWith(*again));
+}
+
+// A full library (65,535 entries, each with its file): the first recording
+// kept closes it as a volume, the program says so in a box, and the new
+// recordings are listed in a fresh database.dat.
+TEST_F(DesktopE2e, AFullLibraryClosesAVolumeAndSaysSo) {
+    ASSERT_TRUE(QDir().mkpath(records()));
+    std::vector<LibraryEntry> full;
+    for (int i = 0; i < 65535; ++i) {
+        const QString name = QStringLiteral("old%1.wav").arg(i);
+        ASSERT_TRUE(writeWav(QDir(records()).filePath(name), {}));
+        full.push_back(
+            makeEntry(name, "2024-05-01", "08:00:00", QString::fromUtf8("左"), "00:00:01"));
+    }
+    const QByteArray fullBytes = libraryBytes(full);
+    ASSERT_TRUE(mgtest::writeFile(QDir(records()).filePath("database.dat"), fullBytes));
+    // Both channels; a phrase of a second or more is kept.
+    home.writeSettings(
+        "[General]\nMixerMode=1\nDeviceID=0\nLStart=18000\nLStop=3000\nLBreak=1\nLCancel=1\n"
+        "RStart=18000\nRStop=3000\nRBreak=1\nRCancel=1\n");
+    QByteArray sound = silence(0.5);
+    phrase(kPhraseA, sound);
+    sound += silence(2);
+
+    auto program = startDesktop();
+    const auto main = waitForMainWindow(*program);
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    ASSERT_TRUE(waitForCapture());
+    ASSERT_TRUE(play(sound, "full"));
+    const auto box = x.waitForWindow([&](const Window& w) {
+        return w.pid == program->pid() && w.title == QString::fromUtf8("信息");
+    });
+    x.screenshot("desktop-volume-closed");
+    ASSERT_TRUE(box.has_value()) << "nothing said that a volume was closed";
+    ASSERT_TRUE(x.keys(box->id, {"Return"}));
+    ASSERT_TRUE(x.closeWindow(main->id));
+    ASSERT_TRUE(program->waitForExit());
+    EXPECT_EQ(program->exitCode(), 0) << program->err().toStdString();
+
+    const QStringList volumes = QDir(records()).entryList({"database-*.dat"}, QDir::Files);
+    ASSERT_EQ(volumes, QStringList{"database-20240501-20240501.dat"});
+    EXPECT_EQ(mgtest::readFile(QDir(records()).filePath(volumes[0])), fullBytes)
+        << "the full list is kept whole";
+    const auto fresh = readLibrary(QDir(records()).filePath("database.dat"));
+    ASSERT_TRUE(fresh.has_value());
+    ASSERT_EQ(fresh->size(), 2u) << "the phrase, on each channel";
+    for (const LibraryEntry& e : *fresh) {
+        const auto samples = readRecording(QDir(records()).filePath(fromGb(e[0])));
+        ASSERT_TRUE(samples.has_value()) << fromGb(e[0]).toStdString();
+        EXPECT_TRUE(locate(*samples, sound).has_value()) << "the phrase is in the recording";
+    }
 }
 
 // Started by the session's autostart entry (--minimized): the program

@@ -10,10 +10,13 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "library/DateTimeTexts.h"
+#include "library/EntryEdits.h"
 #include "library/Library.h"
 #include "library/LibraryVolumes.h"
+#include "library/VolumeFile.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -168,6 +171,98 @@ TEST(Retention, AVolumeLeftEmptyGoesWithItsLastRecording) {
     EXPECT_FALSE(QFile::exists(dir.filePath(volumeName)));
     EXPECT_TRUE(listedNames(dir.path()) == QSet<QString>{"new.wav"});
     EXPECT_EQ(readLines(dir.filePath("retention.log")).size(), 3);
+}
+
+// A closed volume of two old recordings (o1, o2) and two young ones (y1, y2).
+const QString kRaceVolume = QStringLiteral("database-20250101-20260601.dat");
+const QDateTime kRaceNow(QDate(2026, 6, 2), QTime(0, 0));
+
+void makeRaceVolume(const QString& dir) {
+    const DateTimeTexts texts = DateTimeTexts::system();
+    Library volume(dir, kRaceVolume);
+    const std::pair<const char*, QDate> recordings[] = {{"o1.wav", QDate(2025, 1, 1)},
+                                                        {"o2.wav", QDate(2025, 1, 2)},
+                                                        {"y1.wav", QDate(2026, 6, 1)},
+                                                        {"y2.wav", QDate(2026, 6, 1)}};
+    for (const auto& [name, day] : recordings) {
+        ASSERT_TRUE(writeFile(QDir(dir).filePath(name), 100));
+        ASSERT_TRUE(
+            volume.AddEntry(name, texts.dateText(day), texts.timeText(QTime(9, 0)), "00:00:01", 0));
+    }
+    ASSERT_TRUE(volume.SaveDatabase());
+}
+
+QSet<QString> namesIn(const Library& library) {
+    QSet<QString> names;
+    for (const LibraryEntry& e : library.entries()) {
+        names.insert(e.text(LibraryEntry::FileName));
+    }
+    return names;
+}
+
+QString commentOn(const Library& library, const QString& name) {
+    for (const LibraryEntry& e : library.entries()) {
+        if (e.text(LibraryEntry::FileName) == name) {
+            return e.text(LibraryEntry::Comment);
+        }
+    }
+    return QStringLiteral("(not listed)");
+}
+
+void comment(VolumeFile& view, const QString& text) {
+    entry_edits::setComment(view.library(), "y1.wav", text);
+    ASSERT_TRUE(view.write());
+}
+
+struct RaceCase {
+    const char* what;
+    // `window` has read the volume and found it unchanged; the steps end
+    // with its comment on y1 written, and retention's removal of o1 and o2.
+    std::function<void(const QString& dir, VolumeFile& window)> steps;
+};
+
+// Retention rewrites a volume on its thread while the library window (or
+// the web page) edits the same volume: each keeps the other's change.
+TEST(Retention, AVolumeEditedWhileASweepRewritesItKeepsBothChanges) {
+    const RaceCase cases[] = {
+        {"the sweep writes between the window's look and its write",
+         [](const QString& dir, VolumeFile& window) {
+             retention::sweep(dir, {}, retention::Rules::fromSettings(30, 0, 0, true), kRaceNow);
+             comment(window, QStringLiteral("新的"));
+         }},
+        {"the window writes between the sweep's read and its write",
+         [](const QString& dir, VolumeFile& window) {
+             VolumeFile sweep(dir, kRaceVolume);  // what the sweep does to a volume
+             ASSERT_TRUE(sweep.read());
+             comment(window, QStringLiteral("新的"));
+             for (const char* old : {"o1.wav", "o2.wav"}) {
+                 ASSERT_TRUE(entry_edits::removeRecording(sweep.library(), old, nullptr));
+             }
+             sweep.library().PurgeDeleted();
+             ASSERT_TRUE(sweep.write());
+         }},
+    };
+    for (const RaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        makeRaceVolume(dir.path());
+        VolumeFile window(dir.path(), kRaceVolume);
+        ASSERT_TRUE(window.read());
+        ASSERT_FALSE(window.changedOnDisk());
+        c.steps(dir.path(), window);
+        Library onDisk(dir.path(), kRaceVolume);
+        ASSERT_TRUE(onDisk.LoadDatabase());
+        const QSet<QString> young{"y1.wav", "y2.wav"};
+        EXPECT_TRUE(namesIn(onDisk) == young) << namesIn(onDisk).values().join(' ').toStdString();
+        // What the window shows once it looks again, as before each command.
+        if (window.changedOnDisk()) {
+            ASSERT_TRUE(window.read());
+        }
+        EXPECT_TRUE(namesIn(window.library()) == young);
+        EXPECT_EQ(commentOn(onDisk, "y1.wav"), QStringLiteral("新的"));
+        EXPECT_EQ(commentOn(window.library(), "y1.wav"), QStringLiteral("新的"));
+        EXPECT_FALSE(QFile::exists(dir.filePath("o1.wav")));
+    }
 }
 
 retention::Candidate candidate(const char* name, int day, qint64 bytes, bool comment = false) {

@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "audio/MediaPlayer.h"
 #include "audio/SoundEncoder.h"
@@ -271,6 +274,132 @@ TEST(Formats, AJournalOfAnEncodedRecordingIsEncodedAtTheNextStart) {
             EXPECT_NEAR(opusSampleCount(path), samples.size(), 160);
         }
     }
+}
+
+// A sweep from 200 Hz to 3 kHz: no two stretches alike, so a decoded copy
+// matches it at one offset only.
+QByteArray sweep(const SampleFormat& sound, qsizetype count) {
+    QByteArray pcm;
+    double phase = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        phase += 2 * M_PI * (200.0 + 2800.0 * static_cast<double>(i) / count) / sound.rate;
+        const double v = 0.5 * std::sin(phase);
+        if (sound.bits == 8) {
+            pcm.append(static_cast<char>(128 + std::lround(v * 127)));
+        } else {
+            const auto s = static_cast<int16_t>(std::lround(v * 32767));
+            pcm.append(static_cast<char>(s & 0xff));
+            pcm.append(static_cast<char>((s >> 8) & 0xff));
+        }
+    }
+    return pcm;
+}
+
+std::vector<double> asSamples(const QByteArray& pcm, int bits) {
+    std::vector<double> out;
+    const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
+    for (qsizetype i = 0; i < pcm.size(); i += bits / 8) {
+        out.push_back(bits == 8 ? (p[i] - 128) * 256.0
+                                : static_cast<int16_t>(p[i] | p[i + 1] << 8));
+    }
+    return out;
+}
+
+// The offset of `decoded` against `original` (within +-`range`) where they
+// correlate best, and their correlation there (1: the same shape).
+std::pair<int, double> bestOffset(const std::vector<double>& original,
+                                  const std::vector<double>& decoded, int range) {
+    std::pair<int, double> best{0, -1};
+    for (int lag = -range; lag <= range; ++lag) {
+        double both = 0;
+        double a = 0;
+        double b = 0;
+        for (size_t i = static_cast<size_t>(range); i + range < original.size(); ++i) {
+            const double d = decoded[i + lag];
+            both += original[i] * d;
+            a += original[i] * original[i];
+            b += d * d;
+        }
+        const double correlation = both / std::sqrt(std::max(a * b, 1.0));
+        if (correlation > best.second) {
+            best = {lag, correlation};
+        }
+    }
+    return best;
+}
+
+// Every rate and size the recorder writes, and lengths that end inside a
+// 20 ms packet: the reference decoder gives back exactly the samples
+// written, in place (the header's pre-skip is the encoder's delay), and the
+// player reads as many at the recording's own rate.
+TEST(Formats, OpusDecodesToExactlyTheSamplesWrittenInPlace) {
+    const struct {
+        SampleFormat sound;
+        qsizetype count;
+    } cases[] = {{{8000, 8}, 8000 * 2 + 37},
+                 {{8000, 16}, 8000 + 160},
+                 {{16000, 16}, 16000 * 2 + 1},
+                 {{48000, 16}, 48000 + 959}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 Hz %2-bit, %3 samples")
+                         .arg(c.sound.rate)
+                         .arg(c.sound.bits)
+                         .arg(c.count)
+                         .toStdString());
+        const QByteArray pcm = sweep(c.sound, c.count);
+        SoundEncoder encoder;
+        QString error;
+        ASSERT_TRUE(encoder.begin(
+            RecordingFormat{RecordingFormat::Kind::Opus}.encodeFormat(c.sound), &error))
+            << error.toStdString();
+        const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
+        const size_t half = static_cast<size_t>(pcm.size() / 2 + 1);  // split inside a packet
+        ASSERT_TRUE(encoder.write(p, half));
+        ASSERT_TRUE(encoder.write(p + half, static_cast<size_t>(pcm.size()) - half));
+        const QString path =
+            dir.filePath(QStringLiteral("%1-%2.opus").arg(c.sound.rate).arg(c.sound.bits));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_GT(out.write(encoder.finish(&error)), 0) << error.toStdString();
+        out.close();
+
+        const std::vector<double> decodedBack = asSamples(
+            decoded("opusdec",
+                    {"--quiet", "--no-dither", "--rate", QString::number(c.sound.rate), path, "-"}),
+            16);
+        ASSERT_EQ(static_cast<qsizetype>(decodedBack.size()), c.count);
+        // A header whose pre-skip missed the encoder's delay would shift
+        // the sound by 2.5 ms or more.
+        const auto [offset, correlation] =
+            bestOffset(asSamples(pcm, c.sound.bits), decodedBack, c.sound.rate / 100);
+        EXPECT_LE(std::abs(offset), c.sound.rate / 4000) << "within a quarter of a millisecond";
+        EXPECT_GT(correlation, 0.6) << "the sweep comes through";
+
+        PcmSound sound;
+        ASSERT_TRUE(LoadPcmSound(path, sound, &error)) << error.toStdString();
+        EXPECT_EQ(sound.sampleRate, static_cast<uint32_t>(c.sound.rate));
+        EXPECT_NEAR(sound.frames(), c.count, c.sound.rate / 50);
+
+        QProcess info;
+        info.start("opusinfo", {path});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        const QString said = info.readAllStandardOutput() + info.readAllStandardError();
+        EXPECT_EQ(info.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains("WARNING") || said.contains("ERROR")) << said.toStdString();
+    }
+}
+
+TEST(Formats, OpusRefusesARateItCannotCode) {
+    EncodeFormat f;
+    f.codec = Codec::Opus;
+    f.sampleRate = 44100;
+    SoundEncoder encoder;
+    QString error;
+    EXPECT_FALSE(encoder.begin(f, &error));
+    EXPECT_FALSE(error.isEmpty());
+    const uint8_t byte = 128;
+    EXPECT_FALSE(encoder.write(&byte, 1));
 }
 
 // One 62.5 ms buffer of 16-bit samples at 16 kHz: small quiet values that

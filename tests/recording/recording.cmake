@@ -13,3 +13,9 @@ mg_add_test(recording_core_tests
             ${CMAKE_CURRENT_LIST_DIR}/journal_kill_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/RecordingRig.h
     LIBS mg_recording)
+# Our Opus files decoded by Debian's chromium, headless.
+mg_add_test(recording_browser_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/formats_browser_test.cpp
+            ${CMAKE_SOURCE_DIR}/tests/web/Chromium.cpp
+            ${CMAKE_SOURCE_DIR}/tests/web/Chromium.h
+    LIBS mg_recording)

@@ -1,0 +1,238 @@
+// Opus at each complexity of libopus: the encoder's CPU per hour of
+// recording, and how close the decoded speech stays to what went in.
+//   bench_opus_complexity SPEECH.raw RATE BITS [kbit/s [minutes [complexities]]]
+// SPEECH.raw: mono samples at RATE Hz of BITS (8: unsigned; 16: signed
+// little-endian). The CPU is that of encoding `minutes` (10 by default) of
+// the speech, repeated, scaled to an hour, for each coder (CELT alone;
+// libopus's choice, SILK for speech) and each complexity (0-10, or those
+// listed: "0,5,10"); the quality is that of the
+// speech once, decoded by opusdec (pre-skip and end trimmed by it) and
+// compared sample for sample: SNR, and the log-spectral distance (RMS over
+// 20 ms Hann-windowed frames of the dB difference of the power spectra,
+// frames within 50 dB of the loudest only, so pauses do not count).
+#include <sys/resource.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/SampleFormat.h"
+#include "audio/SoundEncoder.h"
+
+namespace {
+
+double threadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::vector<double> samplesOf(const QByteArray& pcm, int bits) {
+    std::vector<double> out;
+    const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
+    if (bits == 8) {
+        for (qsizetype i = 0; i < pcm.size(); ++i) {
+            out.push_back((p[i] - 128) * 256.0);
+        }
+    } else {
+        for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
+            out.push_back(static_cast<int16_t>(p[i] | (p[i + 1] << 8)));
+        }
+    }
+    return out;
+}
+
+QByteArray encoded(const QByteArray& pcm, EncodeFormat f) {
+    SoundEncoder encoder;
+    QString error;
+    if (!encoder.begin(f, &error) ||
+        !encoder.write(reinterpret_cast<const uint8_t*>(pcm.constData()),
+                       static_cast<size_t>(pcm.size()))) {
+        std::fprintf(stderr, "cannot encode: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    const QByteArray file = encoder.finish(&error);
+    if (file.isEmpty()) {
+        std::fprintf(stderr, "cannot encode: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    return file;
+}
+
+std::vector<double> opusdec(const QString& path, int rate) {
+    QProcess p;
+    p.start("opusdec", {"--quiet", "--no-dither", "--rate", QString::number(rate), path, "-"});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "opusdec failed\n");
+        std::exit(1);
+    }
+    return samplesOf(p.readAllStandardOutput(), 16);
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) {
+            j ^= bit;
+        }
+        j ^= bit;
+        if (i < j) {
+            std::swap(a[i], a[j]);
+        }
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> wk = 1;
+            for (size_t k = 0; k < len / 2; ++k, wk *= w) {
+                const auto u = a[i + k];
+                const auto v = a[i + k + len / 2] * wk;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+// Power spectrum (dB) of `count` samples from `at`, zero-padded to `size`.
+std::vector<double> spectrum(const std::vector<double>& x, size_t at, size_t count, size_t size) {
+    std::vector<std::complex<double>> a(size);
+    for (size_t i = 0; i < count; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) /
+                                                 static_cast<double>(count - 1));
+        a[i] = x[at + i] * hann;
+    }
+    fft(a);
+    std::vector<double> db(size / 2 + 1);
+    for (size_t k = 0; k < db.size(); ++k) {
+        db[k] = 10 * std::log10(std::norm(a[k]) + 1.0);
+    }
+    return db;
+}
+
+struct Quality {
+    double snr = 0;
+    double lsd = 0;
+    long lengthDifference = 0;
+};
+
+Quality compare(const std::vector<double>& in, const std::vector<double>& out, int rate) {
+    Quality q;
+    q.lengthDifference = static_cast<long>(out.size()) - static_cast<long>(in.size());
+    const size_t n = std::min(in.size(), out.size());
+    double signal = 0;
+    double noise = 0;
+    for (size_t i = 0; i < n; ++i) {
+        signal += in[i] * in[i];
+        noise += (in[i] - out[i]) * (in[i] - out[i]);
+    }
+    q.snr = 10 * std::log10(signal / std::max(noise, 1.0));
+    const size_t frame = static_cast<size_t>(rate / 50);
+    size_t size = 1;
+    while (size < frame) {
+        size <<= 1;
+    }
+    std::vector<double> energy;
+    for (size_t at = 0; at + frame <= n; at += frame) {
+        double e = 0;
+        for (size_t i = 0; i < frame; ++i) {
+            e += in[at + i] * in[at + i];
+        }
+        energy.push_back(e);
+    }
+    double loudest = 1;
+    for (double e : energy) {
+        loudest = std::max(loudest, e);
+    }
+    double sum = 0;
+    long frames = 0;
+    for (size_t f = 0; f < energy.size(); ++f) {
+        if (energy[f] < loudest * 1e-5) {
+            continue;
+        }
+        const auto a = spectrum(in, f * frame, frame, size);
+        const auto b = spectrum(out, f * frame, frame, size);
+        double d = 0;
+        for (size_t k = 0; k < a.size(); ++k) {
+            d += (a[k] - b[k]) * (a[k] - b[k]);
+        }
+        sum += std::sqrt(d / static_cast<double>(a.size()));
+        ++frames;
+    }
+    q.lsd = frames ? sum / static_cast<double>(frames) : 0;
+    return q;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s SPEECH.raw RATE BITS [kbit/s [minutes [complexities]]]\n",
+                     argv[0]);
+        return 2;
+    }
+    QFile in(QString::fromLocal8Bit(argv[1]));
+    if (!in.open(QIODevice::ReadOnly) || in.size() == 0) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const QByteArray speech = in.readAll();
+    const SampleFormat sound{std::atoi(argv[2]), std::atoi(argv[3])};
+    const int kbps = argc > 4 ? std::atoi(argv[4]) : 16;
+    const int minutes = argc > 5 ? std::atoi(argv[5]) : 10;
+    std::vector<int> complexities;
+    for (const QString& c :
+         QString::fromLocal8Bit(argc > 6 ? argv[6] : "0,1,2,3,4,5,6,7,8,9,10").split(u',')) {
+        complexities.push_back(c.toInt());
+    }
+    QByteArray timed;
+    while (timed.size() < sound.bytesPerSecond() * 60 * minutes) {
+        timed.append(speech.left(sound.bytesPerSecond() * 60 * minutes - timed.size()));
+    }
+    const std::vector<double> original = samplesOf(speech, sound.bits);
+    QTemporaryDir dir;
+    std::printf("%d Hz %d-bit, %d kbit/s; CPU over %d minutes, quality over %.0f s\n", sound.rate,
+                sound.bits, kbps, minutes, static_cast<double>(original.size()) / sound.rate);
+    std::printf(
+        "complexity\tCPU s per hour\tshare of a core\tkbit/s made\tSNR dB\tLSD dB\t"
+        "samples decoded - written\n");
+    for (const bool celt : {true, false}) {
+        for (const int c : complexities) {
+            EncodeFormat f;
+            f.opusCeltOnly = celt;
+            f.codec = Codec::Opus;
+            f.sampleRate = sound.rate;
+            f.bits = sound.bits;
+            f.opusKbps = kbps;
+            f.opusComplexity = c;
+            const double before = threadCpuSeconds();
+            encoded(timed, f);
+            const double perHour = (threadCpuSeconds() - before) * 60 / minutes;
+            const QByteArray file = encoded(speech, f);
+            const QString path = dir.filePath(QStringLiteral("%1-%2.opus").arg(celt).arg(c));
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            out.close();
+            const Quality q = compare(original, opusdec(path, sound.rate), sound.rate);
+            const double made =
+                file.size() * 8.0 / 1000 * sound.rate / static_cast<double>(original.size());
+            std::printf("%s\t%d\t%.2f\t%.4f %%\t%.1f\t%.2f\t%.2f\t%ld\n", celt ? "CELT" : "SILK", c,
+                        perHour, perHour / 36, made, q.snr, q.lsd, q.lengthDifference);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
