@@ -5,10 +5,8 @@ list(APPEND MG_AUDIO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DeviceNames.h
     ${CMAKE_CURRENT_LIST_DIR}/DeviceNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SampleFormat.h
-    ${CMAKE_CURRENT_LIST_DIR}/SoundFileReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundEncoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OggOpusEncoder.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/Resampler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/WaveApi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/sim/SimWave.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/sim/SoundFileSource.cpp)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio/SoundFileReader.h"
 #include "audio/WavReader.h"
 
 namespace web {
@@ -26,9 +27,9 @@ int peakOf(const uint8_t* data, qint64 bytes, int bits) {
     return std::min(peak, 255);
 }
 
-}  // namespace
-
-bool computePeaks(const QString& path, int stepMs, QByteArray* peaks) {
+// A PCM WAV file (8-bit unsigned or 16-bit signed) read as it is; false when
+// the file is not such a file.
+bool wavPeaks(const QString& path, int stepMs, QByteArray* peaks) {
     WavReader wav;
     if (!wav.open(path)) {
         return false;
@@ -46,6 +47,32 @@ bool computePeaks(const QString& path, int stepMs, QByteArray* peaks) {
         peaks->append(static_cast<char>(peakOf(block.data(), got, info.bitsPerSample)));
     }
     return true;
+}
+
+// Any other file libsndfile reads (FLAC, Ogg Opus, ...), at its own rate
+// in 16 bits: an 8-bit sample s becomes s * 256, so both sizes keep the
+// WAV's scale.
+bool decodedPeaks(const QString& path, int stepMs, QByteArray* peaks) {
+    SoundFileReader file;
+    if (!file.open(path) || !file.open(path, SampleFormat{file.sampleRate(), 16})) {
+        return false;
+    }
+    const auto frames =
+        static_cast<size_t>(std::max<qint64>(1, qint64(file.sampleRate()) * stepMs / 1000));
+    const auto bytesPerFrame = size_t(2) * static_cast<size_t>(file.channels());
+    std::vector<uint8_t> block(frames * bytesPerFrame);
+    peaks->clear();
+    // A short read is the file's last block (the reader fills until it ends).
+    for (size_t got; (got = file.read(block.data(), frames)) > 0;) {
+        peaks->append(static_cast<char>(peakOf(block.data(), qint64(got * bytesPerFrame), 16)));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool computePeaks(const QString& path, int stepMs, QByteArray* peaks) {
+    return wavPeaks(path, stepMs, peaks) || decodedPeaks(path, stepMs, peaks);
 }
 
 const QByteArray* LevelStrips::peaksOf(const QString& path) {

@@ -9,8 +9,10 @@
 
 namespace web {
 
-// The peaks of a PCM WAV file (8-bit unsigned or 16-bit signed, any rate
-// and channel count); false when the file is not such a file.
+// The peaks of a sound file: a PCM WAV file (8-bit unsigned or 16-bit
+// signed) as it is, any other through libsndfile (FLAC, Ogg Opus, ...);
+// any rate, one or two channels (a WAV any count); false when the file
+// cannot be read.
 bool computePeaks(const QString& path, int stepMs, QByteArray* peaks);
 
 class LevelStrips {
@@ -19,7 +21,7 @@ public:
     static constexpr size_t kKept = 64;
 
     // The kept peaks of the file, computed at the first ask; null when the
-    // file cannot be read as PCM WAV.
+    // file cannot be read.
     const QByteArray* peaksOf(const QString& path);
 
 private:

@@ -37,6 +37,12 @@ constexpr char kBootSlot[] = "<script type=\"application/json\" id=\"boot\">null
 constexpr char kFirstView[] = "sort=start&order=desc";
 constexpr int kFirstRows = 100;
 
+// A built-in file's bytes (none when it is missing).
+QByteArray resourceText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString pathOf(const HttpRequest& request) {
     return request.url().path(QUrl::FullyEncoded);
 }
@@ -284,17 +290,27 @@ void WebServer::servePage(const HttpRequest& /*request*/, HttpSocket* socket,
         send(socket, r);
         return;
     }
-    serveResource(socket, QLatin1String(kPagePath), "text/html; charset=utf-8", client);
+    if (page_.html.isEmpty()) {
+        page_ = inlinePage(resourceText(QLatin1String(kPagePath)),
+                           resourceText(QStringLiteral(":/web/style.css")),
+                           resourceText(QStringLiteral(":/web/app.js")));
+    }
+    Reply r;
+    r.type = "text/html; charset=utf-8";
+    r.body = page_.html;
+    r.body.replace(kBootSlot, bootSlot(client));
+    r.headers.emplaceBack("Content-Security-Policy", page_.policy);
+    send(socket, r);
 }
 
 void WebServer::serveScript(const HttpRequest& /*request*/, HttpSocket* socket,
-                            const Client& client) {
-    serveResource(socket, QStringLiteral(":/web/app.js"), "text/javascript; charset=utf-8", client);
+                            const Client& /*client*/) {
+    serveResource(socket, QStringLiteral(":/web/app.js"), "text/javascript; charset=utf-8");
 }
 
 void WebServer::serveStyle(const HttpRequest& /*request*/, HttpSocket* socket,
-                           const Client& client) {
-    serveResource(socket, QStringLiteral(":/web/style.css"), "text/css; charset=utf-8", client);
+                           const Client& /*client*/) {
+    serveResource(socket, QStringLiteral(":/web/style.css"), "text/css; charset=utf-8");
 }
 
 void WebServer::serveSession(const HttpRequest& /*request*/, HttpSocket* socket,
@@ -345,8 +361,7 @@ void WebServer::serveFind(const HttpRequest& request, HttpSocket* socket,
                                        q.queryItemValue(QStringLiteral("pos")).toInt())));
 }
 
-void WebServer::serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
-                              const Client& client) {
+void WebServer::serveResource(HttpSocket* socket, const QString& path, const QByteArray& type) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         send(socket, Reply::text(404));
@@ -355,12 +370,7 @@ void WebServer::serveResource(HttpSocket* socket, const QString& path, const QBy
     Reply r;
     r.type = type;
     r.body = file.readAll();
-    if (path == QLatin1String(kPagePath)) {
-        r.body.replace(kBootSlot, bootSlot(client));
-    }
-    r.headers.emplaceBack("Content-Security-Policy",
-                          "default-src 'self'; img-src 'self' data:; media-src 'self'; "
-                          "frame-ancestors 'none'; form-action 'none'");
+    r.headers.emplaceBack("Content-Security-Policy", kPagePolicy);
     send(socket, r);
 }
 

@@ -18,6 +18,7 @@
 #include "web/HttpReply.h"
 #include "web/HttpRequest.h"
 #include "web/LiveStatus.h"
+#include "web/PageInline.h"
 #include "web/WebAuth.h"
 #include "web/WebLibrary.h"
 #include "web/WebVolumes.h"
@@ -103,8 +104,7 @@ private:
     void changeDelete(WebLibrary& library, const QJsonObject& in, HttpSocket* socket);
 
     WebLibrary* volumeOf(const HttpRequest& request);
-    void serveResource(HttpSocket* socket, const QString& path, const QByteArray& type,
-                       const Client& client);
+    void serveResource(HttpSocket* socket, const QString& path, const QByteArray& type);
     QByteArray bootSlot(const Client& client);
     void serveRows(WebLibrary& lib, const QUrlQuery& query, HttpSocket* socket);
     void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
@@ -130,6 +130,7 @@ private:
     std::vector<BuiltList> listsBuilt_;
     QThreadPool builder_;
     uint64_t lastRevision_ = 0;
+    InlinedPage page_;  // made at the first ask, the same for every client
     // The request being answered, for its access line.
     QString logMethod_;
     QString logPath_;

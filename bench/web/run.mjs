@@ -1,5 +1,6 @@
 // The web page on a full library (65,534 entries, then one more) in Debian's chromium:
-// time to the first rows after the page's HTML (one opening, then five more),
+// time to the first rows after the page's HTML (one opening, then five more;
+// when they are in the DOM, and the next paint, which shows them),
 // a scroll from top to bottom, a click on a row, DOM nodes, JS heap, and the
 // bytes that reach the page for one new recording.
 //
@@ -49,15 +50,17 @@ async function main() {
       new MutationObserver((_, obs) => {
         if (document.querySelector('#samples tbody tr[data-file]')) {
           window.firstRowsAt = performance.now();
+          // The next paint: the frame that shows them.
+          requestAnimationFrame(() => setTimeout(() => { window.firstPaintAt = performance.now(); }, 0));
           obs.disconnect();
         }
       }).observe(document, { childList: true, subtree: true });
     });
     await page.goto(url, { waitUntil: 'domcontentloaded' });
-    await page.waitForFunction(() => window.firstRowsAt !== undefined, { timeout: 60000 });
-    results.firstRows = await page.evaluate(() => {
+    await page.waitForFunction(() => window.firstPaintAt !== undefined, { timeout: 60000 });
+    [results.firstRows, results.firstPaint] = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
-      return window.firstRowsAt - nav.responseEnd;
+      return [window.firstRowsAt - nav.responseEnd, window.firstPaintAt - nav.responseEnd];
     });
     // Five more openings in fresh tabs (the session kept): on a loaded
     // machine one opening says little.
@@ -69,18 +72,21 @@ async function main() {
         new MutationObserver((_, obs) => {
           if (document.querySelector('#samples tbody tr[data-file]')) {
             window.firstRowsAt = performance.now();
+            requestAnimationFrame(() => setTimeout(() => { window.firstPaintAt = performance.now(); }, 0));
             obs.disconnect();
           }
         }).observe(document, { childList: true, subtree: true });
       });
       await tab.goto(url.replace(/\?token=.*/, ''), { waitUntil: 'domcontentloaded' });
-      await tab.waitForFunction(() => window.firstRowsAt !== undefined, { timeout: 60000 });
-      again.push(await tab.evaluate(() =>
-        window.firstRowsAt - performance.getEntriesByType('navigation')[0].responseEnd));
+      await tab.waitForFunction(() => window.firstPaintAt !== undefined, { timeout: 60000 });
+      again.push(await tab.evaluate(() => {
+        const end = performance.getEntriesByType('navigation')[0].responseEnd;
+        return [window.firstRowsAt - end, window.firstPaintAt - end];
+      }));
       await tab.close();
     }
-    again.sort((a, b) => a - b);
-    results.firstRowsAgain = again;
+    results.firstRowsAgain = again.map((x) => x[0]).sort((a, b) => a - b);
+    results.firstPaintAgain = again.map((x) => x[1]).sort((a, b) => a - b);
     // Where the first opening's time went, from the end of the HTML.
     results.firstSteps = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
@@ -169,6 +175,8 @@ async function main() {
   console.log(`| first rows after the page's HTML | ${results.firstRows.toFixed(0)} ms (${results.firstSteps}) | 300 ms |`);
   const again = results.firstRowsAgain;
   console.log(`| first rows, five more openings | median ${again[2].toFixed(0)} ms (${again.map((x) => x.toFixed(0)).join(', ')}) | 300 ms |`);
+  const painted = results.firstPaintAgain;
+  console.log(`| the paint that shows them: first opening; five more | ${results.firstPaint.toFixed(0)} ms; median ${painted[2].toFixed(0)} ms (${painted.map((x) => x.toFixed(0)).join(', ')}) | - |`);
   console.log(`| scroll top to bottom, 40 steps, rows filled | ${results.scroll.total.toFixed(0)} ms (slowest step ${results.scroll.worstStep.toFixed(0)} ms; last row ${results.scroll.last}) | - |`);
   console.log(`| click on a row, to the next frame | median ${results.click.median.toFixed(1)} ms, slowest ${results.click.worst.toFixed(1)} ms | 16 ms |`);
   console.log(`| DOM nodes | ${results.domNodes} | 3,000 |`);

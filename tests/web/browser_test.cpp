@@ -147,7 +147,7 @@ TEST_F(WebBrowserTest, PageListsPlaysCommentsAndShowsNewRecordings) {
 }
 
 // FLAC and Opus recordings (made here by the reference encoders) play to
-// their end in the browser as WAV ones do.
+// their end in the browser as WAV ones do, with their level strips.
 TEST_F(WebBrowserTest, FlacAndOpusRecordingsPlayToTheEnd) {
     const struct {
         QString name;
@@ -189,6 +189,11 @@ TEST_F(WebBrowserTest, FlacAndOpusRecordingsPlayToTheEnd) {
             << browser.eval(cellText(name, 5))->toString().toStdString();
         EXPECT_EQ(onDisk().at(row).text(LibraryEntry::Listened), QStringLiteral("是"));
         EXPECT_TRUE(browser.waitTrue("document.getElementById('bStop').disabled"));
+        // Its level strip: two seconds of a loud tone, one peak a tenth.
+        EXPECT_TRUE(
+            browser.waitTrue("state.peaks && Math.abs(state.peaks.length - 20) <= 1 && "
+                             "state.peaks.every(p => p > 80)"))
+            << browser.eval("state.peaks && state.peaks.join()")->toString().toStdString();
     }
 }
 

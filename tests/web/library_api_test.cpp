@@ -2,8 +2,10 @@
 // pages of any order and filter, find across the whole view, changes that a
 // page applies to reach exactly the rows it would fetch, and level strips.
 #include <QJsonArray>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <cmath>
 
 #include "tests/web/WebFixture.h"
 #include "web/LevelStrip.h"
@@ -324,6 +326,62 @@ TEST(LevelStrips, KeptUntilTheFileChanges) {
     ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("not a wav file") > 0);
     text.close();
     EXPECT_EQ(strips.peaksOf(dir.filePath("n.wav")), nullptr);
+}
+
+// Runs a reference tool; its error output when it fails.
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        return program + ": " + QString::fromLocal8Bit(tool.readAllStandardError());
+    }
+    return {};
+}
+
+// FLAC and Ogg Opus files made by the reference encoders from one WAV, at 8
+// and 16 bits, get the WAV's strip: FLAC's exactly (lossless), Opus's
+// within a tolerance away from where the sound changes.
+TEST(LevelStrips, FlacAndOpusGetTheStripOfTheirWav) {
+    // 2 s: silence, a loud tone, silence, a quiet tone (half a second each).
+    QByteArray samples(16000, char(128));
+    for (int i = 0; i < samples.size(); ++i) {
+        const int amplitude = i / 4000 == 1 ? 100 : i / 4000 == 3 ? 30 : 0;
+        samples[i] = char(128 + std::lround(amplitude * std::sin(i * 2 * M_PI * 400 / 8000)));
+    }
+    QTemporaryDir dir;
+    const QString wav8 = dir.filePath("t8.wav");
+    ASSERT_TRUE(writeTestWav(wav8, samples));
+    const QString wav16 = dir.filePath("t16.wav");
+    ASSERT_EQ(runTool("sox", {wav8, "-b", "16", wav16}), QString());
+    for (const QString& wav : {wav8, wav16}) {
+        SCOPED_TRACE(wav.toStdString());
+        QByteArray expected;
+        ASSERT_TRUE(web::computePeaks(wav, 100, &expected));
+        ASSERT_EQ(expected.size(), 20);
+        EXPECT_EQ(uint8_t(expected[2]), 0);
+        EXPECT_NEAR(uint8_t(expected[7]), 200, 2);
+        EXPECT_NEAR(uint8_t(expected[17]), 60, 2);
+
+        const QString flac = QString(wav).replace(".wav", ".flac");
+        ASSERT_EQ(runTool("flac", {"--silent", "--force", "-o", flac, wav}), QString());
+        QByteArray peaks;
+        ASSERT_TRUE(web::computePeaks(flac, 100, &peaks));
+        EXPECT_EQ(peaks, expected);
+
+        const QString opus = QString(wav).replace(".wav", ".opus");
+        ASSERT_EQ(runTool("opusenc", {"--quiet", wav, opus}), QString());
+        ASSERT_TRUE(web::computePeaks(opus, 100, &peaks));
+        ASSERT_NEAR(peaks.size(), expected.size(), 1);
+        for (int i = 0; i < expected.size(); ++i) {
+            // The codec smears a change into the tenths beside it.
+            const bool nearChange = i % 5 == 0 || i % 5 == 4;
+            EXPECT_NEAR(uint8_t(peaks[i]), uint8_t(expected[i]), nearChange ? 32 : 8)
+                << "tenth " << i;
+        }
+    }
+    QByteArray none;
+    EXPECT_FALSE(web::computePeaks(dir.filePath("missing.flac"), 100, &none));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // live events and concurrent use while recordings are being added.
 #include <sys/inotify.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QStringEncoder>
@@ -12,6 +13,7 @@
 #include "tests/web/WebFixture.h"
 #include "web/Listen.h"
 #include "web/ListenText.h"
+#include "web/PageInline.h"
 
 namespace {
 
@@ -538,6 +540,64 @@ TEST_F(WebServerTest, FilterNarrowsTheListAsTheFilterDialogDoes) {
         SCOPED_TRACE(c.query.toStdString());
         EXPECT_EQ(names(c.query), c.expected);
     }
+}
+
+// The page comes with its style sheet and script inside it, and its policy
+// admits exactly those two texts (chromium runs the page only so: the
+// browser tests); the files stay reachable by themselves.
+TEST_F(WebServerTest, PageCarriesItsStyleAndScriptAdmittedByTheirHashes) {
+    startServer();
+    const Login l = login();
+    const RawResponse page = fetch(getRequest("/", l.cookie));
+    ASSERT_EQ(page.status, 200);
+    const auto hash = [](const QByteArray& text) {
+        return "'sha256-" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toBase64() +
+               '\'';
+    };
+    for (const char* file : {"app.js", "style.css"}) {
+        SCOPED_TRACE(file);
+        const RawResponse alone = fetch(getRequest(QByteArray("/") + file, l.cookie));
+        ASSERT_EQ(alone.status, 200);
+        ASSERT_GT(alone.body.size(), 1000);
+        EXPECT_TRUE(page.body.contains('>' + alone.body + "</"));
+        EXPECT_FALSE(page.body.contains(QByteArray("=\"") + file + '"'));
+        EXPECT_TRUE(page.header("content-security-policy").contains(hash(alone.body)));
+    }
+    EXPECT_EQ(fetch(getRequest("/app.js", l.cookie)).header("content-security-policy"),
+              QByteArray(web::kPagePolicy));
+}
+
+// A text that could end its element early, or a missing link, stays as it
+// was, and the policy admits no inline text for it.
+TEST(PageInline, OnlyTextsThatCannotEndTheirElementAreWrittenIn) {
+    const QByteArray html =
+        "<head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+        "<body><script id=\"app\" src=\"app.js\"></script></body>";
+    struct Case {
+        const char* name;
+        QByteArray style, script;
+        bool styleIn, scriptIn;
+    };
+    const Case cases[] = {
+        {"both", "p{}", "go();", true, true},
+        {"a script that closes its element", "p{}", "s = '</script>';", true, false},
+        {"a script that opens a comment", "p{}", "s = '<!--';", true, false},
+        {"a style that closes its element", "p{}</style>", "go();", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const web::InlinedPage page = web::inlinePage(html, c.style, c.script);
+        EXPECT_EQ(page.html.contains("<style>" + c.style + "</style>"), c.styleIn);
+        EXPECT_EQ(page.html.contains("href=\"style.css\""), !c.styleIn);
+        EXPECT_EQ(page.html.contains("<script id=\"app\">" + c.script + "</script>"), c.scriptIn);
+        EXPECT_EQ(page.html.contains("src=\"app.js\""), !c.scriptIn);
+        EXPECT_EQ(page.policy.contains("script-src"), c.scriptIn);
+        EXPECT_EQ(page.policy.contains("style-src"), c.styleIn);
+        EXPECT_TRUE(page.policy.startsWith(QByteArray(web::kPagePolicy)));
+    }
+    const web::InlinedPage bare = web::inlinePage("<body></body>", "p{}", "go();");
+    EXPECT_EQ(bare.html, "<body></body>");
+    EXPECT_EQ(bare.policy, QByteArray(web::kPagePolicy));
 }
 
 }  // namespace

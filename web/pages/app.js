@@ -53,15 +53,20 @@ const state = {
   csrf: '', lang: 'zh', revision: '', matched: 0, total: 0, rows: [], blocks: new Map(),
   current: -1, currentFile: null, marks: new Map(), sort: 'start', order: 'desc', filter: null,
   search: { started: false, col: 0 }, playing: null, drawn: '', events: null, peaks: null,
-  streamAt: 0, volume: '',
+  streamAt: 0, volume: '', painted: false, drawnTo: 0,
 };
 const $ = (id) => document.getElementById(id);
 const t = (key) => TEXTS[state.lang][key];
 
+// The texts and names of the elements under `root` in the page's language.
+function translate(root) {
+  for (const el of root.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
+  for (const el of root.querySelectorAll('[data-tl]')) el.setAttribute('aria-label', t(el.dataset.tl));
+}
+
 function applyLanguage() {
   document.documentElement.lang = state.lang === 'zh' ? 'zh-CN' : 'en';
-  for (const el of document.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
-  for (const el of document.querySelectorAll('[data-tl]')) el.setAttribute('aria-label', t(el.dataset.tl));
+  translate(document);
   document.title = 'Morrigalstane – ' + t('title');
   showCounts();
 }
@@ -241,8 +246,13 @@ function rowElement(e, pos) {
 function render() {
   const box = $('tableBox');
   const h = rowHeight();
-  const first = Math.max(0, Math.floor(box.scrollTop / h) - MARGIN);
-  const last = Math.min(state.matched, Math.ceil((box.scrollTop + box.clientHeight) / h) + MARGIN);
+  // Before the page's first paint the box is at its top and no taller than
+  // the screen: asking its size (or the window's) would lay the page out
+  // once more.
+  const top = state.painted ? box.scrollTop : 0;
+  const height = state.painted ? box.clientHeight : screen.height;
+  const first = Math.max(0, Math.floor(top / h) - MARGIN);
+  const last = Math.min(state.matched, Math.ceil((top + height) / h) + MARGIN);
   // The selection is not part of it: select() marks its row itself.
   const key = [first, last, state.matched, state.lang, h].join();
   showCounts();
@@ -251,6 +261,7 @@ function render() {
   for (let b = Math.floor(first / BLOCK); b * BLOCK < last; ++b) {
     if (!state.rows[b * BLOCK] || !state.rows[Math.min(last, (b + 1) * BLOCK) - 1]) fetchBlock(b);
   }
+  state.drawnTo = last;
   const rows = [spacer(first * h)];
   for (let p = first; p < last; ++p) rows.push(rowElement(state.rows[p], p));
   rows.push(spacer((state.matched - last) * h));
@@ -584,7 +595,7 @@ async function loadVolumes() {
     if (v.current) o.dataset.t = 'currentLibrary'; else o.textContent = v.first + ' – ' + v.last;
     return o;
   }));
-  applyLanguage();
+  translate(choice);
   if (!list.some((v) => v.volume === state.volume)) chooseVolume('');
   choice.value = state.volume;
   $('volumeBox').hidden = list.length < 2 && !state.volume;
@@ -689,6 +700,13 @@ function bootData() {
   try { return JSON.parse($('boot').textContent); } catch (e) { return null; }
 }
 
+// Runs `fn` once the frame being built has been painted.
+function afterPaint(fn) {
+  requestAnimationFrame(() => setTimeout(fn, 0));
+}
+
+// The first rows go to the screen before anything else: the event stream,
+// the volumes and the exact sizes follow the first paint.
 async function start() {
   const boot = bootData() || await (await fetch('/api/session', { credentials: 'same-origin' })).json();
   state.csrf = boot.csrf;
@@ -696,16 +714,21 @@ async function start() {
   if (!TEXTS[state.lang]) state.lang = 'zh';
   applyLanguage();
   wire();
-  if (boot.page && boot.view === viewQuery()) {
+  const booted = boot.page && boot.view === viewQuery();
+  if (booted) {
     const first = Promise.resolve();
     state.blocks.set(0, first);
     takeRows(boot.page, 0, first);
-    listen();
-  } else {
-    await reload();
   }
-  drawStrip();
-  loadVolumes();
+  // The rows drawn for the screen's height usually cover the box; when they
+  // do not, they are drawn again for its size.
+  afterPaint(() => {
+    state.painted = true;
+    const box = $('tableBox');
+    if (Math.ceil((box.scrollTop + box.clientHeight) / rowHeight()) > state.drawnTo) render();
+    if (booted) listen(); else reload();
+    loadVolumes();
+  });
 }
 
 start();
