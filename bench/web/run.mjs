@@ -58,9 +58,10 @@ async function main() {
     });
     await page.goto(url, { waitUntil: 'domcontentloaded' });
     await page.waitForFunction(() => window.firstPaintAt !== undefined, { timeout: 60000 });
-    [results.firstRows, results.firstPaint] = await page.evaluate(() => {
+    [results.firstRows, results.firstPaint, results.fcp] = await page.evaluate(() => {
+      const fcp = () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN;
       const nav = performance.getEntriesByType('navigation')[0];
-      return [window.firstRowsAt - nav.responseEnd, window.firstPaintAt - nav.responseEnd];
+      return [window.firstRowsAt - nav.responseEnd, window.firstPaintAt - nav.responseEnd, fcp() - nav.responseEnd];
     });
     // Five more openings in fresh tabs (the session kept): on a loaded
     // machine one opening says little.
@@ -81,12 +82,18 @@ async function main() {
       await tab.waitForFunction(() => window.firstPaintAt !== undefined, { timeout: 60000 });
       again.push(await tab.evaluate(() => {
         const end = performance.getEntriesByType('navigation')[0].responseEnd;
-        return [window.firstRowsAt - end, window.firstPaintAt - end];
+        const fcp = performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN;
+        return [window.firstRowsAt - end, window.firstPaintAt - end, fcp - end];
       }));
       await tab.close();
     }
     results.firstRowsAgain = again.map((x) => x[0]).sort((a, b) => a - b);
     results.firstPaintAgain = again.map((x) => x[1]).sort((a, b) => a - b);
+    // The browser's first contentful paint; it shows the rows only when it
+    // comes after they are in the DOM (the page holds its first frame back
+    // until then).
+    results.fcpAgain = again.map((x) => x[2] >= x[0] ? x[2] : NaN).sort((a, b) => a - b);
+    if (!(results.fcp >= results.firstRows)) results.fcp = NaN;
     // Where the first opening's time went, from the end of the HTML.
     results.firstSteps = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
@@ -177,6 +184,8 @@ async function main() {
   console.log(`| first rows, five more openings | median ${again[2].toFixed(0)} ms (${again.map((x) => x.toFixed(0)).join(', ')}) | 300 ms |`);
   const painted = results.firstPaintAgain;
   console.log(`| the paint that shows them: first opening; five more | ${results.firstPaint.toFixed(0)} ms; median ${painted[2].toFixed(0)} ms (${painted.map((x) => x.toFixed(0)).join(', ')}) | - |`);
+  const fcp = results.fcpAgain;
+  console.log(`| first contentful paint (rows shown): first opening; five more | ${results.fcp.toFixed(0)} ms; median ${fcp[2].toFixed(0)} ms (${fcp.map((x) => x.toFixed(0)).join(', ')}) | 300 ms |`);
   console.log(`| scroll top to bottom, 40 steps, rows filled | ${results.scroll.total.toFixed(0)} ms (slowest step ${results.scroll.worstStep.toFixed(0)} ms; last row ${results.scroll.last}) | - |`);
   console.log(`| click on a row, to the next frame | median ${results.click.median.toFixed(1)} ms, slowest ${results.click.worst.toFixed(1)} ms | 16 ms |`);
   console.log(`| DOM nodes | ${results.domNodes} | 3,000 |`);
