@@ -1,5 +1,6 @@
 #include "audio/OggOpusEncoder.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
@@ -135,7 +136,7 @@ bool OggOpusEncoder::packet(const unsigned char* data, long bytes, int64_t granu
     p.granulepos = granule;
     p.packetno = packetNo_++;
     if (calls_->packetIn(&stream_->state, &p) != 0) {
-        fail(QStringLiteral("cannot add an Ogg packet"));
+        fail(QCoreApplication::translate("OggOpusEncoder", "无法加入 Ogg 数据包"));
         return false;
     }
     return true;

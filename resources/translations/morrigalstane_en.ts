@@ -522,6 +522,13 @@ To record without a window use: morrigalstane --headless</translation>
     </message>
 </context>
 <context>
+    <name>OggOpusEncoder</name>
+    <message>
+        <source>无法加入 Ogg 数据包</source>
+        <translation>cannot add an Ogg packet</translation>
+    </message>
+</context>
+<context>
     <name>Pictures</name>
     <message>
         <source>开始</source>
