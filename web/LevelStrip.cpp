@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/SoundFileReader.h"
-#include "audio/WavReader.h"
+#include "audio/platform/SoundFileReader.h"
+#include "audio/platform/WavReader.h"
 
 namespace web {
 namespace {

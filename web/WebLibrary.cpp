@@ -14,7 +14,7 @@
 
 namespace web {
 QJsonObject WebLibrary::list(const FilterCriteria* criteria) const {
-    return listOf(library_.entries(), library_.changeCount(), criteria);
+    return listOf(entries(), library_.changeCount(), criteria);
 }
 
 QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_t revision,
@@ -55,7 +55,7 @@ QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_
 QJsonObject WebLibrary::page(const View& view, int offset, int count) {
     QString error;
     const std::vector<int>& rows = index_.order(view, &error);
-    const std::vector<LibraryEntry>& entries = library_.entries();
+    const std::vector<LibraryEntry>& entries = this->entries();
     const int first = std::clamp(offset, 0, static_cast<int>(rows.size()));
     const int last =
         static_cast<int>(std::min<qint64>(rows.size(), qint64(first) + std::max(count, 0)));
@@ -93,7 +93,7 @@ QJsonObject WebLibrary::levels(int row, const QString& name) {
 }
 
 const LibraryEntry* WebLibrary::entryAt(int row, const QString& name) const {
-    const std::vector<LibraryEntry>& entries = library_.entries();
+    const std::vector<LibraryEntry>& entries = this->entries();
     if (row < 0 || static_cast<size_t>(row) >= entries.size() || !Library::isPlainFileName(name)) {
         return nullptr;
     }

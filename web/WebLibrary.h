@@ -24,7 +24,9 @@ public:
     WebLibrary(Library& library, std::function<void()> save)
         : library_(library), save_(std::move(save)), index_(library), tracker_(library) {}
 
-    Library& library() { return library_; }
+    // Reads only: a read through a non-const Library would copy a list
+    // that a save or a sweep holds.
+    const Library& library() const { return library_; }
     LibraryIndex& index() { return index_; }
     // What changed since the last call (for the pages' event streams).
     LibraryChange takeChange() { return tracker_.take(); }
@@ -65,6 +67,7 @@ public:
 private:
     const LibraryEntry* entryAt(int row, const QString& name) const;
     void changed();
+    const std::vector<LibraryEntry>& entries() const { return library().entries(); }
 
     Library& library_;
     std::function<void()> save_;

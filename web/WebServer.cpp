@@ -471,7 +471,7 @@ void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket,
     socket->replyFile(statusAndHeaders(status, headers), file, range.first, length);
 }
 
-// The whole list is built on a worker thread from a copy of the entries, so
+// The whole list is built on a worker thread from the entries' shared list, so
 // a large library never holds up the recording on this thread.
 void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket) {
     QUrlQuery query = request.query();
@@ -497,8 +497,8 @@ void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocke
     const View view = viewFrom(request.query());
     std::shared_ptr<const FilterCriteria> criteria =
         view.criteria ? std::make_shared<const FilterCriteria>(*view.criteria) : nullptr;
-    builder_.start([this, key, criteria, revision, entries = lib.library().entries()] {
-        const QByteArray body = jsonBytes(WebLibrary::listOf(entries, revision, criteria.get()));
+    builder_.start([this, key, criteria, revision, entries = lib.library().snapshot()] {
+        const QByteArray body = jsonBytes(WebLibrary::listOf(*entries, revision, criteria.get()));
         QMetaObject::invokeMethod(
             this, [this, key, body] { listBuilt(key, body); }, Qt::QueuedConnection);
     });

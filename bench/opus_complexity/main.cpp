@@ -23,8 +23,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/SampleFormat.h"
 #include "audio/SoundEncoder.h"
+#include "audio/platform/SampleFormat.h"
 
 namespace {
 
