@@ -79,19 +79,6 @@ QJsonObject WebLibrary::find(const View& view, const QString& text, int column, 
     return QJsonObject{{"column", f.column}, {"pos", f.position}};
 }
 
-QJsonObject WebLibrary::levels(int row, const QString& name) {
-    const QString path = recordingPath(row, name);
-    if (path.isEmpty()) {
-        return {};
-    }
-    const QByteArray* peaks = strips_.peaksOf(path);
-    if (!peaks) {
-        return {};
-    }
-    return QJsonObject{{"step", LevelStrips::kStepMs},
-                       {"peaks", QString::fromLatin1(peaks->toBase64())}};
-}
-
 const LibraryEntry* WebLibrary::entryAt(int row, const QString& name) const {
     const std::vector<LibraryEntry>& entries = this->entries();
     if (row < 0 || static_cast<size_t>(row) >= entries.size() || !Library::isPlainFileName(name)) {

@@ -12,7 +12,6 @@
 
 #include "library/Library.h"
 #include "library/RecordsFilter.h"
-#include "web/LevelStrip.h"
 #include "web/LibraryFeed.h"
 #include "web/LibraryIndex.h"
 
@@ -38,9 +37,6 @@ public:
     QJsonObject page(const View& view, int offset, int count);
     // {"column", "pos"} of the next cell holding `text` (see LibraryIndex::find).
     QJsonObject find(const View& view, const QString& text, int column, int position);
-    // {"step": 100, "peaks": base64 bytes} of the recording, or an empty
-    // object when `row` does not hold `name` or the file has no levels.
-    QJsonObject levels(int row, const QString& name);
     // {"revision", "entries": [{"row", "file", "date", "time", "channel",
     // "length", "listened", "comment"}], "error"?}. With criteria, the rows
     // that pass them as the filter dialog chooses them.
@@ -73,7 +69,6 @@ private:
     std::function<void()> save_;
     LibraryIndex index_;
     ChangeTracker tracker_;
-    LevelStrips strips_;
 };
 
 }  // namespace web
