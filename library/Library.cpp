@@ -81,6 +81,9 @@ QString Library::savedBesidePath() const {
 }
 
 bool Library::LoadDatabase(QString* error) {
+    // A save of this list still being written would otherwise be read as
+    // the older file, and the next save would drop what it added.
+    waitForSaves();
     entries_ = std::make_shared<std::vector<LibraryEntry>>();
     noteChanged();
     unreadable_ = damaged_ = false;

@@ -50,6 +50,7 @@ public:
     // Returns false with a message when the file exists but cannot be read
     // (only a regular file is read; a pipe or device is never waited on).
     // Such a file is never written over: saves then go to savedBesidePath().
+    // Waits for the saves of this list still running first.
     bool LoadDatabase(QString* error = nullptr);
     bool unreadable() const { return unreadable_; }
     // Where the entries go while database.dat could not be read.

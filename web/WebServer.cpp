@@ -380,6 +380,15 @@ void WebServer::serveResource(HttpSocket* socket, const QString& path, const QBy
 
 namespace {
 
+// A built list as a reply: the body is shared, not copied, by every reply
+// that sends it.
+Reply listReply(const QByteArray& body) {
+    Reply r;
+    r.type = "application/json";
+    r.body = body;
+    return r;
+}
+
 // A recording's media type by its name's suffix.
 QByteArray audioType(const QString& name) {
     if (name.endsWith(QStringLiteral(".flac"), Qt::CaseInsensitive)) {
@@ -441,10 +450,7 @@ void WebServer::serveLevels(const HttpRequest& request, HttpSocket* socket,
         send(socket, Reply::json(LevelStrips::json(*peaks)));
         return;
     }
-    socket->replyLater();
-    std::vector<Waiter>& waiting = stripsComputing_[path];
-    waiting.push_back({socket, logPeer_, logMethod_, logPath_});
-    if (waiting.size() > 1) {
+    if (!holdReply(stripsComputing_, path, socket)) {
         return;  // already being computed
     }
     stripper_.start([this, path] {
@@ -457,18 +463,9 @@ void WebServer::serveLevels(const HttpRequest& request, HttpSocket* socket,
 
 void WebServer::stripComputed(LevelStrips::Strip strip) {
     const QString path = strip.path;
-    const std::vector<Waiter> waiting = std::move(stripsComputing_[path]);
-    stripsComputing_.erase(path);
     const QByteArray* peaks = strips_.keep(std::move(strip));
-    const Reply reply = peaks ? Reply::json(LevelStrips::json(*peaks)) : Reply::text(404);
-    for (const Waiter& w : waiting) {
-        if (w.socket) {
-            logPeer_ = w.peer;
-            logMethod_ = w.method;
-            logPath_ = w.path;
-            send(w.socket, reply);
-        }
-    }
+    answerHeld(stripsComputing_, path,
+               peaks ? Reply::json(LevelStrips::json(*peaks)) : Reply::text(404));
 }
 
 void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket,
@@ -526,14 +523,11 @@ void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocke
     std::erase_if(listsBuilt_, [](const BuiltList& l) { return l.age.elapsed() > kListKeptMs; });
     for (const BuiltList& built : listsBuilt_) {
         if (built.key == key) {
-            sendList(socket, built.body);
+            send(socket, listReply(built.body));
             return;
         }
     }
-    socket->replyLater();
-    std::vector<Waiter>& waiting = listsBuilding_[key];
-    waiting.push_back({socket, logPeer_, logMethod_, logPath_});
-    if (waiting.size() > 1) {
+    if (!holdReply(listsBuilding_, key, socket)) {
         return;  // already being built
     }
     const View view = viewFrom(request.query());
@@ -552,23 +546,31 @@ void WebServer::listBuilt(const QByteArray& key, const QByteArray& body) {
     }
     listsBuilt_.push_back({key, body, {}});
     listsBuilt_.back().age.start();
-    const std::vector<Waiter> waiting = std::move(listsBuilding_[key]);
-    listsBuilding_.erase(key);
+    answerHeld(listsBuilding_, key, listReply(body));
+}
+
+template <typename Key>
+bool WebServer::holdReply(std::map<Key, std::vector<Waiter>>& held, const Key& key,
+                          HttpSocket* socket) {
+    socket->replyLater();
+    std::vector<Waiter>& waiting = held[key];
+    waiting.push_back({socket, logPeer_, logMethod_, logPath_});
+    return waiting.size() == 1;
+}
+
+template <typename Key>
+void WebServer::answerHeld(std::map<Key, std::vector<Waiter>>& held, const Key& key,
+                           const Reply& reply) {
+    const std::vector<Waiter> waiting = std::move(held[key]);
+    held.erase(key);
     for (const Waiter& w : waiting) {
         if (w.socket) {
             logPeer_ = w.peer;
             logMethod_ = w.method;
             logPath_ = w.path;
-            sendList(w.socket, body);
+            send(w.socket, reply);
         }
     }
-}
-
-void WebServer::sendList(HttpSocket* socket, const QByteArray& body) {
-    Reply r;
-    r.type = "application/json";
-    r.body = body;  // shared, not copied, by every reply that sends it
-    send(socket, r);
 }
 
 void WebServer::serveEvents(const HttpRequest& request, HttpSocket* socket, const Client& client) {

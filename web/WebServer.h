@@ -84,6 +84,14 @@ private:
         QElapsedTimer age;
     };
 
+    // Holds the request's reply until the work for `key` is done; true for
+    // the first request of `key`, which starts that work.
+    template <typename Key>
+    bool holdReply(std::map<Key, std::vector<Waiter>>& held, const Key& key, HttpSocket* socket);
+    // Sends `reply` to every request held for `key`.
+    template <typename Key>
+    void answerHeld(std::map<Key, std::vector<Waiter>>& held, const Key& key, const Reply& reply);
+
     void accept(QTcpServer* server);
     bool makeRoom();
     void handleRequest(const HttpRequest& request, HttpSocket* socket);
@@ -112,7 +120,6 @@ private:
     void serveRows(WebLibrary& lib, const QUrlQuery& query, HttpSocket* socket);
     void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
     void listBuilt(const QByteArray& key, const QByteArray& body);
-    void sendList(HttpSocket* socket, const QByteArray& body);
     void stripComputed(LevelStrips::Strip strip);
     void takeLibraryChange();
     void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);

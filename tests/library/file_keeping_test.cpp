@@ -198,4 +198,30 @@ TEST(BackgroundSave, SavesInOrderTheNewestListWinsAndFailuresAreReported) {
     EXPECT_TRUE(failures[0].contains("No such file")) << failures[0].toStdString();
 }
 
+// The library window reloads the file when it opens, maybe while the save
+// of a recording just kept is still being written: the reload must list
+// it, or the window's own save at its close would drop it for good.
+TEST(BackgroundSave, AReloadListsWhatASaveInFlightWrites) {
+    QTemporaryDir dir;
+    Library lib(dir.path());
+    ASSERT_TRUE(lib.LoadDatabase());
+    // A full-size list, so the save is still running when the reload comes.
+    for (int i = 0; i < 65000; ++i) {
+        lib.AddEntry(QString("a%1.wav").arg(i), "", "", "", 0);
+    }
+    ASSERT_TRUE(lib.SaveDatabase());
+    ASSERT_TRUE(writeFile(dir.filePath("kept.wav"), QByteArray(44, '\0')));
+    ASSERT_TRUE(lib.AddKeptRecording("kept.wav", "", "", "", 0));
+    lib.SaveDatabaseInBackground();  // as the recorder asks for it
+    ASSERT_TRUE(lib.LoadDatabase());
+    EXPECT_EQ(std::as_const(lib).entries().size(), 65001u);
+    // The window's save at its close, then the next start.
+    ASSERT_TRUE(lib.SaveDatabase());
+    Library next(dir.path());
+    ASSERT_TRUE(next.LoadDatabase());
+    next.listUnsavedEntries();
+    ASSERT_EQ(std::as_const(next).entries().size(), 65001u) << "the recording is listed";
+    EXPECT_EQ(std::as_const(next).entries().back().text(LibraryEntry::FileName), "kept.wav");
+}
+
 }  // namespace
