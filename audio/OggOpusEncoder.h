@@ -1,7 +1,7 @@
 #pragma once
-// Ogg Opus, one channel, from 16-bit samples: libopus encodes 20 ms packets
-// at the samples' own rate (8, 12, 16, 24 or 48 kHz, so nothing is
-// resampled), libogg pages them into memory. The last page trims the padding,
+// Ogg Opus, one channel, from 16-bit samples: libopus encodes packets of
+// 10 to 60 ms at the samples' own rate (8, 12, 16, 24 or 48 kHz, so nothing
+// is resampled), libogg pages them into memory. The last page trims the padding,
 // so decoders give back exactly as many samples as were written.
 #include <QByteArray>
 #include <QString>
@@ -20,6 +20,7 @@ public:
         int kbps = 16;
         int complexity = 1;    // 0 (least work) to 10
         bool celtOnly = true;  // CELT alone, or libopus's choice (SILK for speech)
+        int packetMs = 20;     // 10, 20, 40 or 60
     };
 
     OggOpusEncoder();

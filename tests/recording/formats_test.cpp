@@ -168,29 +168,48 @@ TEST(Formats, OpusTakesItsBitRate) {
     }
 }
 
-TEST(Formats, SixteenBitSamplesSplitBetweenWritesStayWhole) {
-    QByteArray pcm;
-    for (int i = 0; i < 4001; ++i) {
-        const auto v = static_cast<int16_t>((i * 977) % 65536 - 32768);
-        pcm.append(static_cast<char>(v & 0xff));
-        pcm.append(static_cast<char>((v >> 8) & 0xff));
+// Writes that split a 16-bit sample, and writes longer than the encoder
+// converts at a time: FLAC gives back every sample as it was.
+TEST(Formats, SamplesStayWholeWhateverTheWritesTheyCameIn) {
+    const struct {
+        int bits;
+        qsizetype samples;
+        std::vector<qsizetype> writes;  // bytes of each write but the last, which takes the rest
+    } cases[] = {{16, 4001, {3}}, {16, 20011, {3, 10001, 1, 1}}, {8, 20011, {1, 9000, 4096}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1-bit, %2 samples").arg(c.bits).arg(c.samples).toStdString());
+        QByteArray pcm;
+        for (qsizetype i = 0; i < c.samples; ++i) {
+            const auto v = static_cast<int16_t>((i * 977) % 65536 - 32768);
+            if (c.bits == 8) {
+                pcm.append(static_cast<char>((v >> 8) + 128));
+            } else {
+                pcm.append(static_cast<char>(v & 0xff));
+                pcm.append(static_cast<char>((v >> 8) & 0xff));
+            }
+        }
+        EncodeFormat f;
+        f.bits = c.bits;
+        SoundEncoder encoder;
+        QString error;
+        ASSERT_TRUE(encoder.begin(f, &error)) << error.toStdString();
+        const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
+        qsizetype at = 0;
+        for (qsizetype bytes : c.writes) {
+            ASSERT_TRUE(encoder.write(p + at, static_cast<size_t>(bytes)));
+            at += bytes;
+        }
+        ASSERT_TRUE(encoder.write(p + at, static_cast<size_t>(pcm.size() - at)));
+        QTemporaryDir dir;
+        QFile out(dir.filePath("x.flac"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(encoder.finish(&error));
+        out.close();
+        EXPECT_EQ(
+            decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                             c.bits == 8 ? "--sign=unsigned" : "--sign=signed", out.fileName()}),
+            pcm);
     }
-    EncodeFormat f;
-    f.bits = 16;
-    SoundEncoder encoder;
-    QString error;
-    ASSERT_TRUE(encoder.begin(f, &error)) << error.toStdString();
-    const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
-    ASSERT_TRUE(encoder.write(p, 3));  // one sample and half of the next
-    ASSERT_TRUE(encoder.write(p + 3, static_cast<size_t>(pcm.size() - 3)));
-    QTemporaryDir dir;
-    QFile out(dir.filePath("x.flac"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(encoder.finish(&error));
-    out.close();
-    EXPECT_EQ(decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
-                               "--sign=signed", out.fileName()}),
-              pcm);
 }
 
 // The library window's player reads FLAC and Opus recordings through
