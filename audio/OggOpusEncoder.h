@@ -15,12 +15,19 @@ struct Calls;
 
 class OggOpusEncoder {
 public:
+    // CELT codes 20 ms frames at most: libopus makes a 40 or 60 ms packet of
+    // two or three such frames, each coded as alone. Longer packets give the
+    // same decoded sound for the same work (CPU within the runs' spread,
+    // instructions within 0.3 %), in files 1-2 % smaller; 20 ms keeps
+    // every file as it was (bench/README.md).
+    static constexpr int kPacketMs = 20;
+
     struct Settings {
         int sampleRate = 8000;
         int kbps = 16;
-        int complexity = 1;    // 0 (least work) to 10
-        bool celtOnly = true;  // CELT alone, or libopus's choice (SILK for speech)
-        int packetMs = 20;     // 10, 20, 40 or 60
+        int complexity = 1;        // 0 (least work) to 10
+        bool celtOnly = true;      // CELT alone, or libopus's choice (SILK for speech)
+        int packetMs = kPacketMs;  // 10, 20, 40 or 60
     };
 
     OggOpusEncoder();

@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "audio/OggOpusEncoder.h"
+
 struct sf_private_tag;
-class OggOpusEncoder;
 namespace sndfile {
 struct Calls;
 }
@@ -29,7 +30,7 @@ struct EncodeFormat {
     // (bench/README.md).
     int opusComplexity = 1;
     bool opusCeltOnly = true;
-    int opusPacketMs = 20;  // Opus only: 10, 20, 40 or 60 ms of sound per packet
+    int opusPacketMs = OggOpusEncoder::kPacketMs;  // Opus only: 10, 20, 40 or 60 ms a packet
 };
 
 class SoundEncoder {

@@ -60,16 +60,49 @@ std::vector<double> samplesOf(const QByteArray& pcm, int bits) {
     return out;
 }
 
-QByteArray encoded(const QByteArray& pcm, EncodeFormat f) {
+// The Ogg Opus file of `pcm` (at `rate` Hz, of `bits`) coded as `f` says; at
+// a lower coded rate the samples pass through the program's resampler first,
+// a block at a time, as the encoder would take them.
+QByteArray encoded(const QByteArray& pcm, int bits, int rate, const EncodeFormat& f) {
     SoundEncoder encoder;
     QString error;
-    if (!encoder.begin(f, &error) ||
-        !encoder.write(reinterpret_cast<const uint8_t*>(pcm.constData()),
-                       static_cast<size_t>(pcm.size()))) {
-        std::fprintf(stderr, "cannot encode: %s\n", qPrintable(error));
-        std::exit(1);
+    bool ok = encoder.begin(f, &error);
+    const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
+    if (ok && f.sampleRate == rate) {
+        ok = encoder.write(p, static_cast<size_t>(pcm.size()));
+    } else if (ok) {
+        Resampler resampler(rate, f.sampleRate, 1);
+        constexpr size_t kBlock = 4096;
+        const size_t width = static_cast<size_t>(bits / 8);
+        const size_t count = static_cast<size_t>(pcm.size()) / width;
+        std::vector<float> in;
+        std::vector<float> out;
+        std::vector<int16_t> coded;
+        // The last pass has no input: the resampler gives what it still holds.
+        for (size_t at = 0, n = 1; ok && n > 0; at += n) {
+            n = std::min(kBlock, count - at);
+            in.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t* s = p + (at + i) * width;
+                in[i] = bits == 8
+                            ? static_cast<float>(s[0] - 128) / 128
+                            : static_cast<float>(static_cast<int16_t>(s[0] | s[1] << 8)) / 32768;
+            }
+            out.clear();
+            if (n > 0) {
+                resampler.process(in.data(), n, out);
+            } else {
+                resampler.flush(out);
+            }
+            coded.resize(out.size());
+            for (size_t i = 0; i < out.size(); ++i) {
+                coded[i] = static_cast<int16_t>(
+                    std::lround(std::clamp(out[i] * 32768.0f, -32768.0f, 32767.0f)));
+            }
+            ok = encoder.write(reinterpret_cast<const uint8_t*>(coded.data()), coded.size() * 2);
+        }
     }
-    const QByteArray file = encoder.finish(&error);
+    const QByteArray file = ok ? encoder.finish(&error) : QByteArray();
     if (file.isEmpty()) {
         std::fprintf(stderr, "cannot encode: %s\n", qPrintable(error));
         std::exit(1);
@@ -206,28 +239,6 @@ Quality compare(const std::vector<double>& in, const std::vector<double>& out, i
     return q;
 }
 
-// 16-bit little-endian samples of `pcm` (at `from` Hz, of `bits`) at `to` Hz,
-// through the program's resampler.
-QByteArray converted(const QByteArray& pcm, int bits, int from, int to) {
-    const std::vector<double> x = samplesOf(pcm, bits);
-    std::vector<float> in(x.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-        in[i] = static_cast<float>(x[i] / 32768);
-    }
-    Resampler r(from, to, 1);
-    std::vector<float> out;
-    r.process(in.data(), in.size(), out);
-    r.flush(out);
-    QByteArray b(static_cast<qsizetype>(out.size() * 2), Qt::Uninitialized);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto v =
-            static_cast<int16_t>(std::lround(std::clamp(out[i] * 32768.0f, -32768.0f, 32767.0f)));
-        b[static_cast<qsizetype>(2 * i)] = static_cast<char>(v & 0xff);
-        b[static_cast<qsizetype>(2 * i + 1)] = static_cast<char>((v >> 8) & 0xff);
-    }
-    return b;
-}
-
 std::vector<int> numbers(int argc, char** argv, int at, const char* otherwise) {
     std::vector<int> out;
     for (const QString& c : QString::fromLocal8Bit(argc > at ? argv[at] : otherwise).split(u',')) {
@@ -288,14 +299,9 @@ int main(int argc, char** argv) {
                     f.opusComplexity = c;
                     f.opusPacketMs = packet;
                     const double before = threadCpuSeconds();
-                    encoded(coded == sound.rate ? timed
-                                                : converted(timed, sound.bits, sound.rate, coded),
-                            f);
+                    encoded(timed, sound.bits, sound.rate, f);
                     const double perHour = (threadCpuSeconds() - before) * 60 / minutes;
-                    const QByteArray file = encoded(
-                        coded == sound.rate ? speech
-                                            : converted(speech, sound.bits, sound.rate, coded),
-                        f);
+                    const QByteArray file = encoded(speech, sound.bits, sound.rate, f);
                     const QString path = dir.filePath(
                         QStringLiteral("%1-%2-%3-%4.opus").arg(celt).arg(c).arg(packet).arg(coded));
                     QFile out(path);
