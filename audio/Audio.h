@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "audio/SampleFormat.h"
+#include "audio/platform/SampleFormat.h"
 #include "audio/platform/WaveApi.h"
 
 class TAudio;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "audio/MediaPlayer.h"
+#include "audio/platform/MediaPlayer.h"
 #include "library/Library.h"
 #include "library/RecordsGrid.h"
 #include "library/VolumeFile.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "audio/MediaPlayer.h"
+#include "audio/platform/MediaPlayer.h"
 #include "library/Library.h"
 #include "library/RecordsController.h"
 #include "library/RecordsFilter.h"

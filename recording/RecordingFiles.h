@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "audio/SampleFormat.h"
+#include "audio/platform/SampleFormat.h"
 
 // Returns a whole number from 0 to bound - 1.
 using RandomSource = std::function<int(int bound)>;

@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "audio/SampleFormat.h"
 #include "audio/SoundEncoder.h"
+#include "audio/platform/SampleFormat.h"
 
 struct RecordingFormat {
     enum class Kind { Wav, Flac, Opus };

@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "audio/SoundFileReader.h"
+#include "audio/platform/SoundFileReader.h"
 #include "base/SafeWrite.h"
 #include "library/Library.h"
 #include "recording/ChannelController.h"

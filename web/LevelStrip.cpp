@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/SoundFileReader.h"
-#include "audio/WavReader.h"
+#include "audio/platform/SoundFileReader.h"
+#include "audio/platform/WavReader.h"
 
 namespace web {
 namespace {
+
+bool stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 // The loudest sample of a frame block on the 0..255 scale.
 int peakOf(const uint8_t* data, qint64 bytes, int bits) {
@@ -28,8 +32,8 @@ int peakOf(const uint8_t* data, qint64 bytes, int bits) {
 }
 
 // A PCM WAV file (8-bit unsigned or 16-bit signed) read as it is; false when
-// the file is not such a file.
-bool wavPeaks(const QString& path, int stepMs, QByteArray* peaks) {
+// the file is not such a file, or when stopped.
+bool wavPeaks(const QString& path, int stepMs, QByteArray* peaks, const std::atomic<bool>* stop) {
     WavReader wav;
     if (!wav.open(path)) {
         return false;
@@ -44,6 +48,9 @@ bool wavPeaks(const QString& path, int stepMs, QByteArray* peaks) {
     std::vector<uint8_t> block(static_cast<size_t>(frames * info.blockAlign));
     peaks->clear();
     for (qint64 got; (got = wav.read(block.data(), qint64(block.size()))) > 0;) {
+        if (stopped(stop)) {
+            return false;
+        }
         peaks->append(static_cast<char>(peakOf(block.data(), got, info.bitsPerSample)));
     }
     return true;
@@ -52,7 +59,8 @@ bool wavPeaks(const QString& path, int stepMs, QByteArray* peaks) {
 // Any other file libsndfile reads (FLAC, Ogg Opus, ...), at its own rate
 // in 16 bits: an 8-bit sample s becomes s * 256, so both sizes keep the
 // WAV's scale.
-bool decodedPeaks(const QString& path, int stepMs, QByteArray* peaks) {
+bool decodedPeaks(const QString& path, int stepMs, QByteArray* peaks,
+                  const std::atomic<bool>* stop) {
     SoundFileReader file;
     if (!file.open(path) || !file.open(path, SampleFormat{file.sampleRate(), 16})) {
         return false;
@@ -64,6 +72,9 @@ bool decodedPeaks(const QString& path, int stepMs, QByteArray* peaks) {
     peaks->clear();
     // A short read is the file's last block (the reader fills until it ends).
     for (size_t got; (got = file.read(block.data(), frames)) > 0;) {
+        if (stopped(stop)) {
+            return false;
+        }
         peaks->append(static_cast<char>(peakOf(block.data(), qint64(got * bytesPerFrame), 16)));
     }
     return true;
@@ -71,29 +82,53 @@ bool decodedPeaks(const QString& path, int stepMs, QByteArray* peaks) {
 
 }  // namespace
 
-bool computePeaks(const QString& path, int stepMs, QByteArray* peaks) {
-    return wavPeaks(path, stepMs, peaks) || decodedPeaks(path, stepMs, peaks);
+bool computePeaks(const QString& path, int stepMs, QByteArray* peaks,
+                  const std::atomic<bool>* stop) {
+    return wavPeaks(path, stepMs, peaks, stop) ||
+           (!stopped(stop) && decodedPeaks(path, stepMs, peaks, stop));
 }
 
-const QByteArray* LevelStrips::peaksOf(const QString& path) {
+LevelStrips::Strip LevelStrips::compute(const QString& path, const std::atomic<bool>* stop) {
     const QFileInfo file(path);
-    const auto same = [&](const Strip& s) {
+    Strip s{path, file.size(), file.lastModified(), {}, false};
+    s.ok = computePeaks(path, kStepMs, &s.peaks, stop);
+    return s;
+}
+
+QJsonObject LevelStrips::json(const QByteArray& peaks) {
+    return QJsonObject{{"step", kStepMs}, {"peaks", QString::fromLatin1(peaks.toBase64())}};
+}
+
+const QByteArray* LevelStrips::kept(const QString& path) {
+    const QFileInfo file(path);
+    const auto known = std::find_if(strips_.begin(), strips_.end(), [&](const Strip& s) {
         return s.path == path && s.size == file.size() && s.modified == file.lastModified();
-    };
-    const auto known = std::find_if(strips_.begin(), strips_.end(), same);
-    if (known != strips_.end()) {
-        strips_.splice(strips_.begin(), strips_, known);
-        return &strips_.front().peaks;
-    }
-    Strip s{path, file.size(), file.lastModified(), {}};
-    if (!computePeaks(path, kStepMs, &s.peaks)) {
+    });
+    if (known == strips_.end()) {
         return nullptr;
     }
-    strips_.push_front(std::move(s));
+    strips_.splice(strips_.begin(), strips_, known);
+    return &strips_.front().peaks;
+}
+
+const QByteArray* LevelStrips::keep(Strip strip) {
+    if (!strip.ok) {
+        return nullptr;
+    }
+    // An older strip of the same path goes: the file has changed since.
+    std::erase_if(strips_, [&](const Strip& s) { return s.path == strip.path; });
+    strips_.push_front(std::move(strip));
     if (strips_.size() > kKept) {
         strips_.pop_back();
     }
     return &strips_.front().peaks;
+}
+
+const QByteArray* LevelStrips::peaksOf(const QString& path) {
+    if (const QByteArray* known = kept(path)) {
+        return known;
+    }
+    return keep(compute(path));
 }
 
 }  // namespace web

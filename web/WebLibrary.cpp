@@ -14,7 +14,7 @@
 
 namespace web {
 QJsonObject WebLibrary::list(const FilterCriteria* criteria) const {
-    return listOf(library_.entries(), library_.changeCount(), criteria);
+    return listOf(entries(), library_.changeCount(), criteria);
 }
 
 QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_t revision,
@@ -55,7 +55,7 @@ QJsonObject WebLibrary::listOf(const std::vector<LibraryEntry>& entries, uint64_
 QJsonObject WebLibrary::page(const View& view, int offset, int count) {
     QString error;
     const std::vector<int>& rows = index_.order(view, &error);
-    const std::vector<LibraryEntry>& entries = library_.entries();
+    const std::vector<LibraryEntry>& entries = this->entries();
     const int first = std::clamp(offset, 0, static_cast<int>(rows.size()));
     const int last =
         static_cast<int>(std::min<qint64>(rows.size(), qint64(first) + std::max(count, 0)));
@@ -79,21 +79,8 @@ QJsonObject WebLibrary::find(const View& view, const QString& text, int column, 
     return QJsonObject{{"column", f.column}, {"pos", f.position}};
 }
 
-QJsonObject WebLibrary::levels(int row, const QString& name) {
-    const QString path = recordingPath(row, name);
-    if (path.isEmpty()) {
-        return {};
-    }
-    const QByteArray* peaks = strips_.peaksOf(path);
-    if (!peaks) {
-        return {};
-    }
-    return QJsonObject{{"step", LevelStrips::kStepMs},
-                       {"peaks", QString::fromLatin1(peaks->toBase64())}};
-}
-
 const LibraryEntry* WebLibrary::entryAt(int row, const QString& name) const {
-    const std::vector<LibraryEntry>& entries = library_.entries();
+    const std::vector<LibraryEntry>& entries = this->entries();
     if (row < 0 || static_cast<size_t>(row) >= entries.size() || !Library::isPlainFileName(name)) {
         return nullptr;
     }

@@ -12,7 +12,6 @@
 
 #include "library/Library.h"
 #include "library/RecordsFilter.h"
-#include "web/LevelStrip.h"
 #include "web/LibraryFeed.h"
 #include "web/LibraryIndex.h"
 
@@ -24,7 +23,9 @@ public:
     WebLibrary(Library& library, std::function<void()> save)
         : library_(library), save_(std::move(save)), index_(library), tracker_(library) {}
 
-    Library& library() { return library_; }
+    // Reads only: a read through a non-const Library would copy a list
+    // that a save or a sweep holds.
+    const Library& library() const { return library_; }
     LibraryIndex& index() { return index_; }
     // What changed since the last call (for the pages' event streams).
     LibraryChange takeChange() { return tracker_.take(); }
@@ -36,9 +37,6 @@ public:
     QJsonObject page(const View& view, int offset, int count);
     // {"column", "pos"} of the next cell holding `text` (see LibraryIndex::find).
     QJsonObject find(const View& view, const QString& text, int column, int position);
-    // {"step": 100, "peaks": base64 bytes} of the recording, or an empty
-    // object when `row` does not hold `name` or the file has no levels.
-    QJsonObject levels(int row, const QString& name);
     // {"revision", "entries": [{"row", "file", "date", "time", "channel",
     // "length", "listened", "comment"}], "error"?}. With criteria, the rows
     // that pass them as the filter dialog chooses them.
@@ -65,12 +63,12 @@ public:
 private:
     const LibraryEntry* entryAt(int row, const QString& name) const;
     void changed();
+    const std::vector<LibraryEntry>& entries() const { return library().entries(); }
 
     Library& library_;
     std::function<void()> save_;
     LibraryIndex index_;
     ChangeTracker tracker_;
-    LevelStrips strips_;
 };
 
 }  // namespace web

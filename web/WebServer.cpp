@@ -87,12 +87,16 @@ WebServer::WebServer(WebLibrary& library, std::function<LiveStatus()> status, We
         std::fflush(stderr);
     };
     builder_.setMaxThreadCount(1);
+    stripper_.setMaxThreadCount(1);
     ticker_.setInterval(options_.statusIntervalMs);
     connect(&ticker_, &QTimer::timeout, this, [this] { broadcast(); });
 }
 
 WebServer::~WebServer() {
-    builder_.waitForDone();  // a build reports to this server
+    // A build or a strip reports to this server; a long decode stops early.
+    stopping_ = true;
+    builder_.waitForDone();
+    stripper_.waitForDone();
 }
 
 bool WebServer::start(QString* error) {
@@ -420,13 +424,51 @@ static int rowAndName(const QString& path, QString* name) {
     return ok ? row : -1;
 }
 
+// A strip not kept yet is computed on a worker thread: decoding a long
+// FLAC or Opus recording takes seconds, which this thread cannot spare.
+// Requests for the same file while it is computed wait for that one.
 void WebServer::serveLevels(const HttpRequest& request, HttpSocket* socket,
                             const Client& /*client*/) {
     QString name;
     const int row = rowAndName(pathOf(request), &name);
     WebLibrary* lib = volumeOf(request);
-    const QJsonObject levels = row >= 0 && lib ? lib->levels(row, name) : QJsonObject();
-    send(socket, levels.isEmpty() ? Reply::text(404) : Reply::json(levels));
+    const QString path = row >= 0 && lib ? lib->recordingPath(row, name) : QString();
+    if (path.isEmpty()) {
+        send(socket, Reply::text(404));
+        return;
+    }
+    if (const QByteArray* peaks = strips_.kept(path)) {
+        send(socket, Reply::json(LevelStrips::json(*peaks)));
+        return;
+    }
+    socket->replyLater();
+    std::vector<Waiter>& waiting = stripsComputing_[path];
+    waiting.push_back({socket, logPeer_, logMethod_, logPath_});
+    if (waiting.size() > 1) {
+        return;  // already being computed
+    }
+    stripper_.start([this, path] {
+        LevelStrips::Strip strip = LevelStrips::compute(path, &stopping_);
+        QMetaObject::invokeMethod(
+            this, [this, strip = std::move(strip)]() mutable { stripComputed(std::move(strip)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void WebServer::stripComputed(LevelStrips::Strip strip) {
+    const QString path = strip.path;
+    const std::vector<Waiter> waiting = std::move(stripsComputing_[path]);
+    stripsComputing_.erase(path);
+    const QByteArray* peaks = strips_.keep(std::move(strip));
+    const Reply reply = peaks ? Reply::json(LevelStrips::json(*peaks)) : Reply::text(404);
+    for (const Waiter& w : waiting) {
+        if (w.socket) {
+            logPeer_ = w.peer;
+            logMethod_ = w.method;
+            logPath_ = w.path;
+            send(w.socket, reply);
+        }
+    }
 }
 
 void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket,
@@ -471,7 +513,7 @@ void WebServer::serveAudio(const HttpRequest& request, HttpSocket* socket,
     socket->replyFile(statusAndHeaders(status, headers), file, range.first, length);
 }
 
-// The whole list is built on a worker thread from a copy of the entries, so
+// The whole list is built on a worker thread from the entries' shared list, so
 // a large library never holds up the recording on this thread.
 void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket) {
     QUrlQuery query = request.query();
@@ -489,7 +531,7 @@ void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocke
         }
     }
     socket->replyLater();
-    std::vector<ListWaiter>& waiting = listsBuilding_[key];
+    std::vector<Waiter>& waiting = listsBuilding_[key];
     waiting.push_back({socket, logPeer_, logMethod_, logPath_});
     if (waiting.size() > 1) {
         return;  // already being built
@@ -497,8 +539,8 @@ void WebServer::serveList(WebLibrary& lib, const HttpRequest& request, HttpSocke
     const View view = viewFrom(request.query());
     std::shared_ptr<const FilterCriteria> criteria =
         view.criteria ? std::make_shared<const FilterCriteria>(*view.criteria) : nullptr;
-    builder_.start([this, key, criteria, revision, entries = lib.library().entries()] {
-        const QByteArray body = jsonBytes(WebLibrary::listOf(entries, revision, criteria.get()));
+    builder_.start([this, key, criteria, revision, entries = lib.library().snapshot()] {
+        const QByteArray body = jsonBytes(WebLibrary::listOf(*entries, revision, criteria.get()));
         QMetaObject::invokeMethod(
             this, [this, key, body] { listBuilt(key, body); }, Qt::QueuedConnection);
     });
@@ -510,9 +552,9 @@ void WebServer::listBuilt(const QByteArray& key, const QByteArray& body) {
     }
     listsBuilt_.push_back({key, body, {}});
     listsBuilt_.back().age.start();
-    const std::vector<ListWaiter> waiting = std::move(listsBuilding_[key]);
+    const std::vector<Waiter> waiting = std::move(listsBuilding_[key]);
     listsBuilding_.erase(key);
-    for (const ListWaiter& w : waiting) {
+    for (const Waiter& w : waiting) {
         if (w.socket) {
             logPeer_ = w.peer;
             logMethod_ = w.method;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "web/EventStream.h"
 #include "web/HttpReply.h"
 #include "web/HttpRequest.h"
+#include "web/LevelStrip.h"
 #include "web/LiveStatus.h"
 #include "web/PageInline.h"
 #include "web/WebAuth.h"
@@ -70,8 +72,9 @@ public:
 
 private:
     struct Client;
-    // A request waiting for a list being built, with its access line.
-    struct ListWaiter {
+    // A request waiting for a list being built or a strip being computed,
+    // with its access line.
+    struct Waiter {
         QPointer<HttpSocket> socket;
         QString peer, method, path;
     };
@@ -110,6 +113,7 @@ private:
     void serveList(WebLibrary& lib, const HttpRequest& request, HttpSocket* socket);
     void listBuilt(const QByteArray& key, const QByteArray& body);
     void sendList(HttpSocket* socket, const QByteArray& body);
+    void stripComputed(LevelStrips::Strip strip);
     void takeLibraryChange();
     void serveMonitoring(const HttpRequest& request, HttpSocket* socket, bool allowed);
     void send(HttpSocket* socket, const Reply& reply);
@@ -126,9 +130,15 @@ private:
     EventStreams streams_{{options_.maxEventStreams, options_.maxEventStreamsPerClient}};
     // Lists being built (by query and revision) and those built lately:
     // pages that refresh together share one build and one copy.
-    std::map<QByteArray, std::vector<ListWaiter>> listsBuilding_;
+    std::map<QByteArray, std::vector<Waiter>> listsBuilding_;
     std::vector<BuiltList> listsBuilt_;
     QThreadPool builder_;
+    // Level strips: kept ones, those being computed (by path) and the
+    // thread that decodes them; `stopping_` ends a decode at shutdown.
+    LevelStrips strips_;
+    std::map<QString, std::vector<Waiter>> stripsComputing_;
+    QThreadPool stripper_;
+    std::atomic<bool> stopping_{false};
     uint64_t lastRevision_ = 0;
     InlinedPage page_;  // made at the first ask, the same for every client
     // The request being answered, for its access line.

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "audio/SampleFormat.h"
+#include "audio/platform/SampleFormat.h"
 #include "recording/RecordingCommand.h"
 #include "recording/RecordingFormat.h"
 #include "recording/Thresholds.h"

@@ -32,9 +32,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/SampleFormat.h"
 #include "audio/SoundEncoder.h"
 #include "audio/platform/Resampler.h"
+#include "audio/platform/SampleFormat.h"
 
 namespace {
 

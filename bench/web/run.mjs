@@ -1,8 +1,19 @@
 // The web page on a full library (65,534 entries, then one more) in Debian's chromium:
-// time to the first rows after the page's HTML (one opening, then five more;
-// when they are in the DOM, and the next paint, which shows them),
+// time to the first rows after the page's HTML (one opening, then five more),
 // a scroll from top to bottom, a click on a row, DOM nodes, JS heap, and the
 // bytes that reach the page for one new recording.
+//
+// The first rows' times, each from the end of the page's HTML (navigation
+// responseEnd), in the page's own clock:
+// - in the DOM: a mutation observer sees the first row with data;
+// - after the next paint: requestAnimationFrame, then setTimeout; an upper
+//   bound on the paint, as it holds the page's own work after that paint;
+// - on screen: Element Timing of the first row's first cell (the bench sets
+//   its elementtiming attribute as the row arrives): the presentation time
+//   of the frame that first shows it, which is what the 300 ms goal is
+//   about; beside it the time of the rendering update that painted it;
+// - first contentful paint: the page's first frame with any content; it
+//   shows the rows only when it is the same frame as the row's.
 //
 //   node run.mjs [build folder]    (default: ../../build)
 import { spawn, execFileSync } from 'node:child_process';
@@ -25,6 +36,46 @@ async function startServer() {
   return { server, url, next };
 }
 
+// Marks the first row with data as it arrives: when it is in the DOM, the
+// next paint after that, and (by Element Timing on its first cell) the
+// frame that shows it.
+async function watchFirstRows(tab) {
+  await tab.evaluateOnNewDocument(() => {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) {
+        if (e.identifier === 'first-row') window.firstRowShown = e;
+      }
+    }).observe({ type: 'element', buffered: true });
+    new MutationObserver((_, obs) => {
+      const cell = document.querySelector('#samples tbody tr[data-file] td');
+      if (cell) {
+        window.firstRowsAt = performance.now();
+        // Set before the frame that paints the row is made.
+        cell.setAttribute('elementtiming', 'first-row');
+        requestAnimationFrame(() => setTimeout(() => { window.firstPaintAt = performance.now(); }, 0));
+        obs.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true });
+  });
+}
+
+// [in the DOM, after the next paint, first contentful paint, on screen (the
+// frame's presentation), that frame's rendering update], in ms after the
+// page's HTML.
+async function firstRowTimes(tab) {
+  await tab.waitForFunction(() => window.firstPaintAt !== undefined && window.firstRowShown !== undefined,
+    { timeout: 60000 });
+  return tab.evaluate(() => {
+    const end = performance.getEntriesByType('navigation')[0].responseEnd;
+    const fcp = performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN;
+    const shown = window.firstRowShown;
+    // renderTime is the frame's presentation where chromium knows it;
+    // paintTime (the rendering update) is missing in older chromium.
+    return [window.firstRowsAt - end, window.firstPaintAt - end, fcp - end, shown.renderTime - end,
+      (shown.paintTime ?? NaN) - end];
+  });
+}
+
 async function main() {
   console.log(`load average at start: ${load()} (${cpus().length} cores)`);
   // One short of the most the library lists, so the new recording fits.
@@ -45,46 +96,20 @@ async function main() {
     const page = await browser.newPage();
     page.on('console', (m) => console.log('page:', m.text()));
     await page.setViewport({ width: 1280, height: 800 });
-    // When the first row with data is drawn, in the page's own clock.
-    await page.evaluateOnNewDocument(() => {
-      new MutationObserver((_, obs) => {
-        if (document.querySelector('#samples tbody tr[data-file]')) {
-          window.firstRowsAt = performance.now();
-          // The next paint: the frame that shows them.
-          requestAnimationFrame(() => setTimeout(() => { window.firstPaintAt = performance.now(); }, 0));
-          obs.disconnect();
-        }
-      }).observe(document, { childList: true, subtree: true });
-    });
+    await watchFirstRows(page);
     await page.goto(url, { waitUntil: 'domcontentloaded' });
-    await page.waitForFunction(() => window.firstPaintAt !== undefined, { timeout: 60000 });
-    [results.firstRows, results.firstPaint, results.fcp] = await page.evaluate(() => {
-      const fcp = () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN;
-      const nav = performance.getEntriesByType('navigation')[0];
-      return [window.firstRowsAt - nav.responseEnd, window.firstPaintAt - nav.responseEnd, fcp() - nav.responseEnd];
-    });
+    const first = await firstRowTimes(page);
+    [results.firstRows, results.firstPaint, results.fcp] = first;
+    [, , , results.shown, results.shownPaint] = first;
     // Five more openings in fresh tabs (the session kept): on a loaded
     // machine one opening says little.
     const again = [];
     for (let i = 0; i < 5; ++i) {
       const tab = await browser.newPage();
       await tab.setViewport({ width: 1280, height: 800 });
-      await tab.evaluateOnNewDocument(() => {
-        new MutationObserver((_, obs) => {
-          if (document.querySelector('#samples tbody tr[data-file]')) {
-            window.firstRowsAt = performance.now();
-            requestAnimationFrame(() => setTimeout(() => { window.firstPaintAt = performance.now(); }, 0));
-            obs.disconnect();
-          }
-        }).observe(document, { childList: true, subtree: true });
-      });
+      await watchFirstRows(tab);
       await tab.goto(url.replace(/\?token=.*/, ''), { waitUntil: 'domcontentloaded' });
-      await tab.waitForFunction(() => window.firstPaintAt !== undefined, { timeout: 60000 });
-      again.push(await tab.evaluate(() => {
-        const end = performance.getEntriesByType('navigation')[0].responseEnd;
-        const fcp = performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN;
-        return [window.firstRowsAt - end, window.firstPaintAt - end, fcp - end];
-      }));
+      again.push(await firstRowTimes(tab));
       await tab.close();
     }
     results.firstRowsAgain = again.map((x) => x[0]).sort((a, b) => a - b);
@@ -94,6 +119,10 @@ async function main() {
     // until then).
     results.fcpAgain = again.map((x) => x[2] >= x[0] ? x[2] : NaN).sort((a, b) => a - b);
     if (!(results.fcp >= results.firstRows)) results.fcp = NaN;
+    results.shownAgain = again.map((x) => x[3]).sort((a, b) => a - b);
+    results.shownPaintAgain = again.map((x) => x[4]).sort((a, b) => a - b);
+    // Openings whose first frame with content came before the rows.
+    results.early = [first, ...again].filter((x) => x[2] < x[3]).length;
     // Where the first opening's time went, from the end of the HTML.
     results.firstSteps = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
@@ -185,7 +214,12 @@ async function main() {
   const painted = results.firstPaintAgain;
   console.log(`| the paint that shows them: first opening; five more | ${results.firstPaint.toFixed(0)} ms; median ${painted[2].toFixed(0)} ms (${painted.map((x) => x.toFixed(0)).join(', ')}) | - |`);
   const fcp = results.fcpAgain;
-  console.log(`| first contentful paint (rows shown): first opening; five more | ${results.fcp.toFixed(0)} ms; median ${fcp[2].toFixed(0)} ms (${fcp.map((x) => x.toFixed(0)).join(', ')}) | 300 ms |`);
+  console.log(`| first contentful paint (rows shown): first opening; five more | ${results.fcp.toFixed(0)} ms; median ${fcp[2].toFixed(0)} ms (${fcp.map((x) => x.toFixed(0)).join(', ')}) | - |`);
+  const shown = results.shownAgain;
+  const shownPaint = results.shownPaintAgain;
+  console.log(`| first rows on screen (the frame that shows them, presented): first opening; five more | ${results.shown.toFixed(0)} ms; median ${shown[2].toFixed(0)} ms (${shown.map((x) => x.toFixed(0)).join(', ')}) | 300 ms |`);
+  console.log(`| that frame's rendering update: first opening; five more | ${results.shownPaint.toFixed(0)} ms; median ${shownPaint[2].toFixed(0)} ms (${shownPaint.map((x) => x.toFixed(0)).join(', ')}) | - |`);
+  console.log(`| openings whose first frame with content had no rows | ${results.early} of 6 | 0 |`);
   console.log(`| scroll top to bottom, 40 steps, rows filled | ${results.scroll.total.toFixed(0)} ms (slowest step ${results.scroll.worstStep.toFixed(0)} ms; last row ${results.scroll.last}) | - |`);
   console.log(`| click on a row, to the next frame | median ${results.click.median.toFixed(1)} ms, slowest ${results.click.worst.toFixed(1)} ms | 16 ms |`);
   console.log(`| DOM nodes | ${results.domNodes} | 3,000 |`);

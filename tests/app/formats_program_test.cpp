@@ -171,12 +171,7 @@ protected:
         ASSERT_TRUE(program.waitForStarted(kSafetyMs));
         ASSERT_TRUE(waitForRecording()) << program.readAllStandardError().toStdString();
     }
-    QString speech(const QString& ssml) {
-        const QString path = dir.filePath("speech.wav");
-        const Result r = runProgram("espeak-ng", {"-m", "-w", path, ssml});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        return path;
-    }
+    QString speech(const QString& ssml) { return mgtest::speak(dir.filePath("speech.wav"), ssml); }
 };
 
 class LiveFormats : public LiveFormat, public ::testing::WithParamInterface<const char*> {};
@@ -194,11 +189,7 @@ TEST_P(LiveFormats, APhraseIsKeptInTheFormatAndAKilledRecordingIsEncodedAtTheNex
         speech("<speak>a long phrase for the recorder, spoken on and on without "
                "a pause, so that it is still being recorded when the program is "
                "killed</speak>"));
-    ASSERT_TRUE(waitForJournal(recs(), "journal-right", 44 + 12000))
-        << "the right channel's journal did not grow";
-    ASSERT_TRUE(killHard());
-    ASSERT_TRUE(pulse.waitPlayers());
-    const std::vector<QByteArray> captured = mgtest::journalSamples(recs());
+    const std::vector<QByteArray> captured = killWhileRightRecords(recs(), pulse);
     ASSERT_EQ(captured.size(), 2u);
 
     start("wav");  // the journals keep the format they began with

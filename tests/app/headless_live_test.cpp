@@ -65,12 +65,7 @@ protected:
     void TearDown() override { killProgram(); }
 
     QString speech(const QString& ssml) {
-        const QString path = dir.filePath(QString("speech%1.wav").arg(++speeches_));
-        const mgtest::ProgramResult r =
-            mgtest::runProgram("espeak-ng", {"-m", "-w", path, ssml},
-                               QProcessEnvironment::systemEnvironment(), kSafetyMs);
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        return path;
+        return mgtest::speak(dir.filePath(QString("speech%1.wav").arg(++speeches_)), ssml);
     }
 
     void stopWith(int signalNumber) {
@@ -258,13 +253,8 @@ TEST_F(LiveRun, RecordingsOfAKilledRunAreRecoveredAtTheNextStart) {
         speech("<speak>a long phrase for the recorder, spoken on and on without a "
                "pause, so that it is still being recorded when the program is "
                "killed</speak>"));
-    // Killed once a second and a half of speech is in the right journal.
-    ASSERT_TRUE(waitForJournal(recs(), "journal-right", 44 + 12000))
-        << "the right channel's journal did not grow";
-    ASSERT_TRUE(killHard());
-    ASSERT_TRUE(pulse.waitPlayers());
     // What reached the files before the kill.
-    const std::vector<QByteArray> captured = mgtest::journalSamples(recs());
+    const std::vector<QByteArray> captured = killWhileRightRecords(recs(), pulse);
     ASSERT_EQ(captured.size(), 2u) << "one journal per channel";
 
     lines.clear();

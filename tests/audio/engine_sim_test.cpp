@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/WavReader.h"
+#include "audio/platform/WavReader.h"
 #include "tests/audio/engine_rig.h"
 
 using enginetest::pump;

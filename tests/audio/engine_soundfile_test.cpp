@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/MediaPlayer.h"
-#include "audio/SoundFileReader.h"
+#include "audio/platform/MediaPlayer.h"
+#include "audio/platform/SoundFileReader.h"
 
 namespace {
 

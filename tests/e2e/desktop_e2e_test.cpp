@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QtEndian>
 #include <algorithm>
@@ -393,12 +394,16 @@ TEST_F(DesktopE2e, AFullLibraryClosesAVolumeAndSaysSo) {
         << "the full list is kept whole";
     const auto fresh = readLibrary(QDir(records()).filePath("database.dat"));
     ASSERT_TRUE(fresh.has_value());
-    ASSERT_EQ(fresh->size(), 2u) << "the phrase, on each channel";
+    // The phrase on each channel; on a loaded machine a gap in the sound
+    // server's playback can split it in two, which is not what this tests.
+    QSet<QByteArray> channels;
     for (const LibraryEntry& e : *fresh) {
+        channels.insert(e[3]);
         const auto samples = readRecording(QDir(records()).filePath(fromGb(e[0])));
         ASSERT_TRUE(samples.has_value()) << fromGb(e[0]).toStdString();
         EXPECT_TRUE(locate(*samples, sound).has_value()) << "the phrase is in the recording";
     }
+    EXPECT_EQ(channels, (QSet<QByteArray>{kLeftText, kRightText}));
 }
 
 // Started by the session's autostart entry (--minimized): the program

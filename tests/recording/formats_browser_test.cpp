@@ -3,8 +3,8 @@
 // packet, at each rate and size the recorder writes.
 #include <gtest/gtest.h>
 
-#include "audio/SampleFormat.h"
 #include "audio/SoundEncoder.h"
+#include "audio/platform/SampleFormat.h"
 #include "recording/RecordingFormat.h"
 #include "tests/web/Chromium.h"
 

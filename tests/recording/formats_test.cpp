@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "audio/MediaPlayer.h"
 #include "audio/SoundEncoder.h"
+#include "audio/platform/MediaPlayer.h"
 #include "library/Library.h"
 #include "recording/RecordingEncoder.h"
 #include "recording/RecordingJournal.h"

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/PulseServer.h"
 #include "tests/support/TestFiles.h"
 
 namespace mgtest {
@@ -81,6 +82,14 @@ inline std::vector<QByteArray> journalSamples(const QString& records) {
         out.push_back(readFile(j).mid(44));
     }
     return out;
+}
+
+// Speaks `ssml` into a WAV file at `path` with espeak-ng; the path.
+inline QString speak(const QString& path, const QString& ssml) {
+    const ProgramResult r = runProgram("espeak-ng", {"-m", "-w", path, ssml},
+                                       QProcessEnvironment::systemEnvironment(), kProgramSafetyMs);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return path;
 }
 
 // A program that runs on, its standard output read line by line (or whole).
@@ -158,6 +167,22 @@ public:
             QThread::msleep(10);
         }
         return false;
+    }
+
+    // Kills the program as a crash would once the right channel's journal
+    // holds a second and a half of the speech `pulse` is playing, then waits
+    // for the players; the samples the kill left in the journals.
+    std::vector<QByteArray> killWhileRightRecords(const QString& records, PulseServer& pulse) {
+        if (!waitForJournal(records, "journal-right", 44 + 12000)) {
+            ADD_FAILURE() << "the right channel's journal did not grow";
+            return {};
+        }
+        if (!killHard()) {
+            ADD_FAILURE() << "the killed program did not end";
+            return {};
+        }
+        EXPECT_TRUE(pulse.waitPlayers());
+        return journalSamples(records);
     }
 
     QProcess program;

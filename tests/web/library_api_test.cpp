@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 #include "tests/web/WebFixture.h"
 #include "web/LevelStrip.h"
@@ -291,6 +292,10 @@ TEST_F(LibraryApiTest, LevelStripHasOnePeakPerTenthOfASecond) {
     samples[16399] = char(138);
     ASSERT_TRUE(writeTestWav(QDir(recordsDir()).filePath("s.wav"), samples));
     ASSERT_TRUE(library_->AddEntry("s.wav", "2026-12-13", "12:00:00", "00:00:02", 0));
+    QFile junk(QDir(recordsDir()).filePath("junk.wav"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly) && junk.write("not a sound file") > 0);
+    junk.close();
+    ASSERT_TRUE(library_->AddEntry("junk.wav", "2026-12-13", "12:00:01", "00:00:01", 0));
     startServer();
     const Login l = login();
     const QJsonObject r = json(fetch(getRequest("/api/levels/0/s.wav", l.cookie)));
@@ -307,6 +312,8 @@ TEST_F(LibraryApiTest, LevelStripHasOnePeakPerTenthOfASecond) {
     EXPECT_EQ(fetch(getRequest("/api/levels/1/s.wav", l.cookie)).status, 404);
     EXPECT_EQ(fetch(getRequest("/api/levels/0/..%2Fs.wav", l.cookie)).status, 404);
     EXPECT_EQ(fetch(getRequest("/api/levels/0/s.wav")).status, 401);
+    // A listed file that is no sound has no strip.
+    EXPECT_EQ(fetch(getRequest("/api/levels/1/junk.wav", l.cookie)).status, 404);
 }
 
 TEST(LevelStrips, KeptUntilTheFileChanges) {
@@ -382,6 +389,70 @@ TEST(LevelStrips, FlacAndOpusGetTheStripOfTheirWav) {
     }
     QByteArray none;
     EXPECT_FALSE(web::computePeaks(dir.filePath("missing.flac"), 100, &none));
+}
+
+// The response that `connection` has received in full, if any.
+std::optional<RawResponse> whole(RawConnection& connection) {
+    const QList<RawResponse> got = splitResponses(connection.read(1));
+    if (got.isEmpty() || got[0].body.size() < got[0].header("content-length").toLongLong()) {
+        return std::nullopt;
+    }
+    return got[0];
+}
+
+// A quarter of an hour of Opus takes a while to decode. Meanwhile the server answers
+// other requests; both asks for the strip get it when it is ready, and it is
+// kept.
+TEST_F(LibraryApiTest, ALongStripIsDecodedAsideWhileOtherRequestsAreAnswered) {
+    // 8 kHz: fourteen minutes of a quiet tone, then a minute of a loud one.
+    QByteArray samples(8000 * 900, char(128));
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const int amplitude = i < 8000 * 840 ? 20 : 100;
+        samples[i] = char(128 + std::lround(amplitude * std::sin(i * 2 * M_PI * 400 / 8000)));
+    }
+    QTemporaryDir work;
+    const QString wav = work.filePath("long.wav");
+    ASSERT_TRUE(writeTestWav(wav, samples));
+    const QString opus = QDir(recordsDir()).filePath("long.opus");
+    ASSERT_EQ(runTool("opusenc", {"--quiet", "--comp", "0", "--bitrate", "8", wav, opus}),
+              QString());
+    ASSERT_TRUE(library_->AddEntry("long.opus", "2026-12-13", "12:00:00", "00:15:00", 0));
+    startServer();
+    const Login l = login();
+    const QByteArray ask = getRequest("/api/levels/0/long.opus", l.cookie);
+    RawConnection first(server_->port());
+    RawConnection second(server_->port());
+    ASSERT_TRUE(first.send(ask) && second.send(ask));
+    // Long enough for both asks to be read; a strip decoded on this thread
+    // would be sent before this ends.
+    QElapsedTimer read;
+    read.start();
+    while (read.elapsed() < 100) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const RawResponse other = fetch(getRequest("/api/volumes", l.cookie));
+    EXPECT_EQ(other.status, 200);
+    EXPECT_FALSE(whole(first).has_value()) << "the strip came before another request's answer";
+
+    std::optional<RawResponse> a;
+    std::optional<RawResponse> b;
+    QElapsedTimer wait;
+    wait.start();
+    while ((!a || !b) && wait.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        a = a ? a : whole(first);
+        b = b ? b : whole(second);
+    }
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->status, 200);
+    EXPECT_EQ(a->body, b->body);
+    const QByteArray peaks = QByteArray::fromBase64(json(*a).value("peaks").toString().toLatin1());
+    ASSERT_NEAR(peaks.size(), 9000, 2);
+    EXPECT_NEAR(uint8_t(peaks[100]), 40, 8);
+    EXPECT_NEAR(uint8_t(peaks[4500]), 40, 8);
+    EXPECT_NEAR(uint8_t(peaks[8700]), 200, 8);
+    // Kept: asked again, the same strip.
+    EXPECT_EQ(fetch(ask).body, a->body);
 }
 
 }  // namespace

@@ -154,6 +154,74 @@ TEST_F(WebPageTest, FullLibraryDrawsOnlyWhatIsSeenInBothLanguagesAndSizes) {
     }
 }
 
+// The page's HTML comes over a slow line, in pieces over most of a second.
+// It brings its first rows, so the page draws them without asking for any;
+// and the first frame with content is already the one that shows them: the
+// browser times the frame that first paints the first row's cell (the test
+// marks it as it arrives), which must be the first contentful paint.
+TEST_F(WebPageTest, FirstFrameShowsTheRowsTheHtmlBrings) {
+    fill(Library::kMaxEntries);
+    startServer();
+    const int newest = Library::kMaxEntries - 1;
+    for (const char* lang : kLanguages) {
+        SCOPED_TRACE(lang);
+        Chromium browser;
+        QString error;
+        ASSERT_TRUE(browser.start(&error)) << error.toStdString();
+        const Size& size = kSizes[0];
+        ASSERT_TRUE(browser.call("Emulation.setDeviceMetricsOverride", {{"width", size.width},
+                                                                        {"height", size.height},
+                                                                        {"deviceScaleFactor", 1},
+                                                                        {"mobile", false}}));
+        ASSERT_TRUE(browser.call("Network.enable"));
+        ASSERT_TRUE(
+            browser.call("Network.emulateNetworkConditions", {{"offline", false},
+                                                              {"latency", 20},
+                                                              {"downloadThroughput", 64 * 1024},
+                                                              {"uploadThroughput", -1}}));
+        const QString marker =
+            QStringLiteral(
+                "localStorage.setItem('mg_lang', '%1');"
+                "new PerformanceObserver((l) => { for (const e of l.getEntries())"
+                "  if (e.identifier === 'first-row') window.firstRowShown = e.toJSON(); })"
+                "  .observe({type: 'element', buffered: true});"
+                "new MutationObserver((_, o) => {"
+                "  const c = document.querySelector('#samples tbody tr[data-file] td');"
+                "  if (c) { c.setAttribute('elementtiming', 'first-row'); o.disconnect(); }"
+                "}).observe(document, {childList: true, subtree: true});")
+                .arg(QString::fromLatin1(lang));
+        ASSERT_TRUE(browser.call("Page.addScriptToEvaluateOnNewDocument", {{"source", marker}}));
+        log_.clear();
+        ASSERT_TRUE(browser.call("Page.navigate", {{"url", server_->url()}}, 15000, &error))
+            << error.toStdString();
+        ASSERT_TRUE(browser.waitTrue("window.firstRowShown !== undefined", 30000));
+
+        // The HTML's own data: the newest hundred of the first view.
+        EXPECT_EQ(browser
+                      .eval("JSON.parse(document.getElementById('boot').textContent)"
+                            ".page.entries.map(e => e.file).join()")
+                      ->toString()
+                      .split(',')
+                      .first(),
+                  fileOf(newest));
+        const QString top = "document.querySelector('#samples tbody tr[data-index=\"0\"]')";
+        EXPECT_EQ(browser.eval(top + ".dataset.file")->toString(), fileOf(newest));
+        EXPECT_EQ(browser.eval(top + ".querySelector('.col-channel').textContent")->toString(),
+                  expectedChannel(newest, lang));
+        const auto frames = browser.eval(
+            "JSON.stringify([performance.getEntriesByName('first-contentful-paint')[0].startTime,"
+            " window.firstRowShown.renderTime])");
+        ASSERT_TRUE(frames.has_value());
+        const QJsonArray times = QJsonDocument::fromJson(frames->toString().toUtf8()).array();
+        EXPECT_EQ(times.at(0).toDouble(), times.at(1).toDouble())
+            << "first contentful paint, then the rows' frame";
+        // The page goes on as before (event stream, volumes) without fetching rows.
+        ASSERT_TRUE(browser.waitTrue("state.events !== null && state.events.readyState === 1"));
+        EXPECT_TRUE(log_.filter(QStringLiteral("GET /api/library ")).isEmpty())
+            << log_.join('\n').toStdString();
+    }
+}
+
 TEST_F(WebPageTest, KeyboardSelectionAndMarksReachTheWholeList) {
     fill(Library::kMaxEntries);
     startServer();
@@ -226,6 +294,9 @@ TEST_F(WebPageTest, NewRecordingArrivesWithoutFetchingTheList) {
     ASSERT_TRUE(
         browser.waitTrue("document.querySelectorAll('#samples tbody tr[data-file]').length > 0"));
     ASSERT_TRUE(browser.eval("window.sameDocument = 'yes'; true"));
+    // The stream opens after the first paint; a recording before it would
+    // rightly make the page fetch its rows again.
+    ASSERT_TRUE(browser.waitTrue("state.events !== null && state.events.readyState === 1"));
     const auto fetches = [&] { return log_.filter(QStringLiteral("GET /api/library ")).size(); };
     const qsizetype before = fetches();
     addRecording("z-new.wav", 4000, 1);  // dated 2026-12-13: the newest

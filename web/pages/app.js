@@ -700,13 +700,25 @@ function bootData() {
   try { return JSON.parse($('boot').textContent); } catch (e) { return null; }
 }
 
-// Runs `fn` once the frame being built has been painted.
-function afterPaint(fn) {
-  requestAnimationFrame(() => setTimeout(fn, 0));
+// Runs `fn` once the first rows are on the screen: the first contentful
+// paint is their frame (the page holds its first frame back for them), and
+// it is told once that frame is shown, so nothing here competes with the
+// drawing of it. Where paints are not told, after the next frame.
+function afterFirstRows(fn) {
+  if (!PerformanceObserver.supportedEntryTypes.includes('paint')) {
+    requestAnimationFrame(() => setTimeout(fn, 0));
+    return;
+  }
+  new PerformanceObserver((list, seen) => {
+    if (list.getEntriesByName('first-contentful-paint').length) {
+      seen.disconnect();
+      fn();
+    }
+  }).observe({ type: 'paint', buffered: true });
 }
 
 // The first rows go to the screen before anything else: the event stream,
-// the volumes and the exact sizes follow the first paint.
+// the volumes and the exact sizes follow once they are shown.
 async function start() {
   const boot = bootData() || await (await fetch('/api/session', { credentials: 'same-origin' })).json();
   state.csrf = boot.csrf;
@@ -722,7 +734,7 @@ async function start() {
   }
   // The rows drawn for the screen's height usually cover the box; when they
   // do not, they are drawn again for its size.
-  afterPaint(() => {
+  afterFirstRows(() => {
     state.painted = true;
     const box = $('tableBox');
     if (Math.ceil((box.scrollTop + box.clientHeight) / rowHeight()) > state.drawnTo) render();

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/MediaPlayer.h"
+#include "audio/platform/MediaPlayer.h"
 #include "audio/platform/Resampler.h"
 
 typedef struct _snd_pcm snd_pcm_t;

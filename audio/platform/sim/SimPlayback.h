@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "audio/MediaPlayer.h"
+#include "audio/platform/MediaPlayer.h"
 
 class SimPlayback : public MediaPlayer {
 public:

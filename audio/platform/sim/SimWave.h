@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/WavReader.h"
+#include "audio/platform/WavReader.h"
 #include "audio/platform/WaveApi.h"
 
 namespace wave::sim {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/SoundFileReader.h"
+#include "audio/platform/SoundFileReader.h"
 #include "audio/platform/sim/SimWave.h"
 
 namespace wave::sim {

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "audio/MediaPlayer.h"
+#include "audio/platform/MediaPlayer.h"
 
 class WinmmPlayback : public MediaPlayer {
 public:

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/SampleFormat.h"
+#include "audio/platform/SampleFormat.h"
 
 class Resampler;
 struct sf_private_tag;

@@ -1,9 +1,9 @@
-#include "audio/MediaPlayer.h"
+#include "audio/platform/MediaPlayer.h"
 
 #include <QCoreApplication>
 
-#include "audio/SoundFileReader.h"
-#include "audio/WavReader.h"
+#include "audio/platform/SoundFileReader.h"
+#include "audio/platform/WavReader.h"
 
 namespace {
 

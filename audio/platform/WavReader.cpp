@@ -1,4 +1,4 @@
-#include "audio/WavReader.h"
+#include "audio/platform/WavReader.h"
 
 #include <QCoreApplication>
 #include <array>

@@ -1,4 +1,4 @@
-#include "audio/SoundFileReader.h"
+#include "audio/platform/SoundFileReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
