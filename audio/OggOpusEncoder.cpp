@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kMaxPacket = 4000;  // more than the largest 20 ms packet libopus makes
+constexpr int kMaxPacket = 4000;  // more than the largest packet libopus makes (60 ms: 3,832)
 
 void appendLe(QByteArray& b, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -82,6 +82,11 @@ bool OggOpusEncoder::begin(const Settings& settings, QString* error) {
         *error = problem;
         return false;
     }
+    if (settings.packetMs != 10 && settings.packetMs != 20 && settings.packetMs != 40 &&
+        settings.packetMs != 60) {
+        *error = QString::fromUtf8(calls_->strerror(OPUS_BAD_ARG));
+        return false;
+    }
     int code = OPUS_OK;
     const int application =
         settings.celtOnly ? OPUS_APPLICATION_RESTRICTED_LOWDELAY : OPUS_APPLICATION_AUDIO;
@@ -99,7 +104,7 @@ bool OggOpusEncoder::begin(const Settings& settings, QString* error) {
         close();
         return false;
     }
-    frameSize_ = settings.sampleRate / 50;
+    frameSize_ = settings.sampleRate / 1000 * settings.packetMs;
     scale_ = 48000 / settings.sampleRate;
     lookahead_ = lookahead;
     stream_ = new Stream;

@@ -1,7 +1,7 @@
 #pragma once
-// Ogg Opus, one channel, from 16-bit samples: libopus encodes 20 ms packets
-// at the samples' own rate (8, 12, 16, 24 or 48 kHz, so nothing is
-// resampled), libogg pages them into memory. The last page trims the padding,
+// Ogg Opus, one channel, from 16-bit samples: libopus encodes packets of
+// 10 to 60 ms at the samples' own rate (8, 12, 16, 24 or 48 kHz, so nothing
+// is resampled), libogg pages them into memory. The last page trims the padding,
 // so decoders give back exactly as many samples as were written.
 #include <QByteArray>
 #include <QString>
@@ -15,11 +15,19 @@ struct Calls;
 
 class OggOpusEncoder {
 public:
+    // CELT codes 20 ms frames at most: libopus makes a 40 or 60 ms packet of
+    // two or three such frames, each coded as alone. Longer packets give the
+    // same decoded sound for the same work (CPU within the runs' spread,
+    // instructions within 0.3 %), in files 1-2 % smaller; 20 ms keeps
+    // every file as it was (bench/README.md).
+    static constexpr int kPacketMs = 20;
+
     struct Settings {
         int sampleRate = 8000;
         int kbps = 16;
-        int complexity = 1;    // 0 (least work) to 10
-        bool celtOnly = true;  // CELT alone, or libopus's choice (SILK for speech)
+        int complexity = 1;        // 0 (least work) to 10
+        bool celtOnly = true;      // CELT alone, or libopus's choice (SILK for speech)
+        int packetMs = kPacketMs;  // 10, 20, 40 or 60
     };
 
     OggOpusEncoder();

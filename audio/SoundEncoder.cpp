@@ -1,6 +1,7 @@
 #include "audio/SoundEncoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -108,6 +109,7 @@ bool SoundEncoder::beginOpus(const EncodeFormat& format, QString* error) {
     s.kbps = std::clamp(format.opusKbps, 6, 256);
     s.complexity = std::clamp(format.opusComplexity, 0, 10);
     s.celtOnly = format.opusCeltOnly;
+    s.packetMs = format.opusPacketMs;
     QString problem;
     if (!opus_->begin(s, &problem)) {
         opus_.reset();
@@ -123,33 +125,51 @@ bool SoundEncoder::write(const uint8_t* pcm, size_t bytes) {
     if ((!file_ && !opus_) || failed_) {
         return false;
     }
-    frames_.clear();
-    if (format_.bits == 8) {
-        frames_.reserve(bytes);
-        for (size_t i = 0; i < bytes; ++i) {
-            frames_.push_back(static_cast<short>((pcm[i] - 128) * 256));
-        }
-    } else {
-        frames_.reserve(bytes / 2 + 1);
-        size_t i = 0;
-        if (pendingByte_ >= 0 && bytes > 0) {
-            frames_.push_back(static_cast<short>(pendingByte_ | (pcm[0] << 8)));
-            pendingByte_ = -1;
-            i = 1;
-        }
-        for (; i + 1 < bytes; i += 2) {
-            frames_.push_back(static_cast<short>(pcm[i] | (pcm[i + 1] << 8)));
-        }
-        if (i < bytes) {
-            pendingByte_ = pcm[i];
+    if (format_.bits == 16 && pendingByte_ >= 0 && bytes > 0) {
+        const auto joined = static_cast<short>(pendingByte_ | (pcm[0] << 8));
+        pendingByte_ = -1;
+        ++pcm;
+        --bytes;
+        if (!writeSamples(&joined, 1)) {
+            return false;
         }
     }
+    // A block at a time: a recording held in memory is never copied whole.
+    const size_t width = format_.bits == 8 ? 1 : 2;
+    frames_.resize(kBlock);
+    while (bytes >= width) {
+        const size_t count = std::min(bytes / width, kBlock);
+        short* out = frames_.data();
+        if (width == 1) {
+            for (size_t i = 0; i < count; ++i) {
+                out[i] = static_cast<short>((pcm[i] - 128) * 256);
+            }
+        } else if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, pcm, count * 2);
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                out[i] = static_cast<short>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+            }
+        }
+        if (!writeSamples(out, count)) {
+            return false;
+        }
+        pcm += count * width;
+        bytes -= count * width;
+    }
+    if (bytes > 0) {
+        pendingByte_ = pcm[0];
+    }
+    return true;
+}
+
+bool SoundEncoder::writeSamples(const short* samples, size_t count) {
     if (opus_) {
-        failed_ = !opus_->write(frames_.data(), frames_.size());
-        return !failed_;
+        failed_ = !opus_->write(samples, count);
+    } else {
+        const auto n = static_cast<sf_count_t>(count);
+        failed_ = sf_->writefShort(file_, samples, n) != n;
     }
-    const auto n = static_cast<sf_count_t>(frames_.size());
-    failed_ = sf_->writefShort(file_, frames_.data(), n) != n;
     return !failed_;
 }
 

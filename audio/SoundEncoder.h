@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "audio/OggOpusEncoder.h"
+
 struct sf_private_tag;
-class OggOpusEncoder;
 namespace sndfile {
 struct Calls;
 }
@@ -29,6 +30,7 @@ struct EncodeFormat {
     // (bench/README.md).
     int opusComplexity = 1;
     bool opusCeltOnly = true;
+    int opusPacketMs = OggOpusEncoder::kPacketMs;  // Opus only: 10, 20, 40 or 60 ms a packet
 };
 
 class SoundEncoder {
@@ -52,15 +54,18 @@ public:
 
 private:
     bool beginOpus(const EncodeFormat& format, QString* error);
+    bool writeSamples(const short* samples, size_t count);
     void close();
+
+    static constexpr size_t kBlock = 4096;  // samples converted at a time
 
     const sndfile::Calls* sf_ = nullptr;
     sf_private_tag* file_ = nullptr;
     EncodeFormat format_;
     std::unique_ptr<Memory> memory_;
     std::unique_ptr<OggOpusEncoder> opus_;
-    std::vector<short> frames_;
-    int pendingByte_ = -1;  // the low byte of a 16-bit sample split between writes
+    std::vector<short> frames_;  // one block of samples as the codecs take them
+    int pendingByte_ = -1;       // the low byte of a 16-bit sample split between writes
     bool failed_ = false;
 };
 

@@ -19,4 +19,25 @@ void** slot(F& function) {
     return reinterpret_cast<void**>(&function);
 }
 
+// A table of calls that `Fill` loads at the first request, once for the
+// whole process (a failure is not tried again): the table, or null with
+// the reason in `problem`.
+template <typename Calls, bool (*Fill)(Calls&, QString&)>
+const Calls* loadOnce(QString* problem) {
+    struct Loaded {
+        Calls calls{};
+        QString problem;
+        bool ok = false;
+    };
+    static const Loaded loaded = [] {
+        Loaded l;
+        l.ok = Fill(l.calls, l.problem);
+        return l;
+    }();
+    if (!loaded.ok && problem) {
+        *problem = loaded.problem;
+    }
+    return loaded.ok ? &loaded.calls : nullptr;
+}
+
 }  // namespace shared_library

@@ -4,17 +4,9 @@
 namespace sndfile {
 namespace {
 
-struct Loaded {
-    Calls calls{};
-    QString problem;
-    bool ok = false;
-};
-
-Loaded load() {
+bool fill(Calls& c, QString& problem) {
     using shared_library::slot;
-    Loaded l;
-    Calls& c = l.calls;
-    l.ok = shared_library::load("libsndfile.so.1",
+    return shared_library::load("libsndfile.so.1",
                                 {{"sf_open", slot(c.open)},
                                  {"sf_close", slot(c.close)},
                                  {"sf_strerror", slot(c.strerror)},
@@ -22,18 +14,13 @@ Loaded load() {
                                  {"sf_readf_float", slot(c.readfFloat)},
                                  {"sf_open_virtual", slot(c.openVirtual)},
                                  {"sf_writef_short", slot(c.writefShort)}},
-                                l.problem);
-    return l;
+                                problem);
 }
 
 }  // namespace
 
 const Calls* calls(QString* problem) {
-    static const Loaded loaded = load();
-    if (!loaded.ok && problem) {
-        *problem = loaded.problem;
-    }
-    return loaded.ok ? &loaded.calls : nullptr;
+    return shared_library::loadOnce<Calls, fill>(problem);
 }
 
 }  // namespace sndfile

@@ -1,9 +1,11 @@
 // CPU time and size of an hour of speech in each recording format: the
 // work the encoder thread does at the end of an hour-long recording, and
 // its share of a core over that hour.
-//   bench_encode_hour SPEECH.raw [RATE BITS [folder]]
+//   bench_encode_hour SPEECH.raw [RATE BITS [folder [runs]]]
 // SPEECH.raw: mono samples at RATE Hz (8000 by default) of BITS (8:
 // unsigned, the default; 16: signed little-endian), repeated to fill the hour.
+// Each format is written `runs` times (1 by default) and the least CPU time
+// is shown: other work on the machine only ever adds to it.
 #include <sys/resource.h>
 
 #include <QByteArray>
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,7 +44,7 @@ QByteArray hourOf(const QByteArray& speech, const SampleFormat& sound) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SPEECH.raw [RATE BITS [folder]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SPEECH.raw [RATE BITS [folder [runs]]]\n", argv[0]);
         return 2;
     }
     QFile in(QString::fromLocal8Bit(argv[1]));
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     const QByteArray hour = hourOf(in.readAll(), sound);
     QTemporaryDir temp;
     const QString dir = argc > 4 ? QString::fromLocal8Bit(argv[4]) : temp.path();
+    const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
     std::printf("%d Hz %d-bit\n", sound.rate, sound.bits);
     std::printf("format\tkbit/s\tCPU s per hour\tshare of a core\tMB per hour\n");
     const struct {
@@ -72,32 +76,44 @@ int main(int argc, char** argv) {
                  {RecordingFormat::Kind::Opus, 32}};
     int n = 0;
     for (const auto& c : cases) {
-        PcmRecording pcm;
-        pcm.dir = dir;
-        pcm.info.date = QStringLiteral("2026-01-01");
-        pcm.info.time = QStringLiteral("00:00:%1").arg(++n, 2, 10, QChar('0'));
-        pcm.info.format.kind = c.kind;
-        pcm.info.format.opusKbps = c.kbps;
-        pcm.info.sound = sound;
-        pcm.info.fileName =
-            plainRecordFileName(pcm.info.date, pcm.info.time, pcm.info.format.suffix());
-        pcm.samples = hour;
+        double cpu = 0;
         QString fileName;
-        QString error;
-        const double before = threadCpuSeconds();
-        const bool ok =
-            c.kind == RecordingFormat::Kind::Wav
-                ? writeRecordingFile(dir, fileName = pcm.info.fileName, pcm.info.date,
-                                     pcm.info.time, hour, systemRandom(), &error, true, sound)
-                : writeEncodedRecording(pcm, fileName, systemRandom(), &error);
-        const double cpu = threadCpuSeconds() - before;
-        if (!ok) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(pcm.info.format.name()), qPrintable(error));
-            return 1;
+        for (int run = 0; run < runs; ++run) {
+            PcmRecording pcm;
+            pcm.dir = dir;
+            pcm.info.date = QStringLiteral("2026-01-01");
+            pcm.info.time = QStringLiteral("00:%1:%2")
+                                .arg(n / 60, 2, 10, QChar('0'))
+                                .arg(n % 60, 2, 10, QChar('0'));
+            ++n;
+            pcm.info.format.kind = c.kind;
+            pcm.info.format.opusKbps = c.kbps;
+            pcm.info.sound = sound;
+            pcm.info.fileName =
+                plainRecordFileName(pcm.info.date, pcm.info.time, pcm.info.format.suffix());
+            pcm.samples = hour;
+            QString error;
+            const double before = threadCpuSeconds();
+            const bool ok =
+                c.kind == RecordingFormat::Kind::Wav
+                    ? writeRecordingFile(dir, fileName = pcm.info.fileName, pcm.info.date,
+                                         pcm.info.time, hour, systemRandom(), &error, true, sound)
+                    : writeEncodedRecording(pcm, fileName, systemRandom(), &error);
+            const double spent = threadCpuSeconds() - before;
+            if (!ok) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(pcm.info.format.name()),
+                             qPrintable(error));
+                return 1;
+            }
+            cpu = run == 0 ? spent : std::min(cpu, spent);
+            if (run + 1 < runs) {
+                QFile::remove(QDir(dir).filePath(fileName));
+            }
         }
         const double mb = static_cast<double>(QFileInfo(QDir(dir).filePath(fileName)).size()) / 1e6;
-        std::printf("%s\t%s\t%.2f\t%.4f %%\t%.2f\n", qPrintable(pcm.info.format.name()),
+        std::printf("%s\t%s\t%.2f\t%.4f %%\t%.2f\n", qPrintable(RecordingFormat{c.kind}.name()),
                     c.kbps ? qPrintable(QString::number(c.kbps)) : "-", cpu, cpu / 3600 * 100, mb);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -14,3 +14,6 @@ mg_add_test(engine_pipewire_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_pipewire_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/PipeWireServer.cpp
     LIBS mg_audio)
+# Libraries loaded at their first use.
+mg_add_test(engine_libraries_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_libraries_test.cpp
+    LIBS mg_audio)

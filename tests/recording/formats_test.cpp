@@ -168,29 +168,48 @@ TEST(Formats, OpusTakesItsBitRate) {
     }
 }
 
-TEST(Formats, SixteenBitSamplesSplitBetweenWritesStayWhole) {
-    QByteArray pcm;
-    for (int i = 0; i < 4001; ++i) {
-        const auto v = static_cast<int16_t>((i * 977) % 65536 - 32768);
-        pcm.append(static_cast<char>(v & 0xff));
-        pcm.append(static_cast<char>((v >> 8) & 0xff));
+// Writes that split a 16-bit sample, and writes longer than the encoder
+// converts at a time: FLAC gives back every sample as it was.
+TEST(Formats, SamplesStayWholeWhateverTheWritesTheyCameIn) {
+    const struct {
+        int bits;
+        qsizetype samples;
+        std::vector<qsizetype> writes;  // bytes of each write but the last, which takes the rest
+    } cases[] = {{16, 4001, {3}}, {16, 20011, {3, 10001, 1, 1}}, {8, 20011, {1, 9000, 4096}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1-bit, %2 samples").arg(c.bits).arg(c.samples).toStdString());
+        QByteArray pcm;
+        for (qsizetype i = 0; i < c.samples; ++i) {
+            const auto v = static_cast<int16_t>((i * 977) % 65536 - 32768);
+            if (c.bits == 8) {
+                pcm.append(static_cast<char>((v >> 8) + 128));
+            } else {
+                pcm.append(static_cast<char>(v & 0xff));
+                pcm.append(static_cast<char>((v >> 8) & 0xff));
+            }
+        }
+        EncodeFormat f;
+        f.bits = c.bits;
+        SoundEncoder encoder;
+        QString error;
+        ASSERT_TRUE(encoder.begin(f, &error)) << error.toStdString();
+        const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
+        qsizetype at = 0;
+        for (qsizetype bytes : c.writes) {
+            ASSERT_TRUE(encoder.write(p + at, static_cast<size_t>(bytes)));
+            at += bytes;
+        }
+        ASSERT_TRUE(encoder.write(p + at, static_cast<size_t>(pcm.size() - at)));
+        QTemporaryDir dir;
+        QFile out(dir.filePath("x.flac"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(encoder.finish(&error));
+        out.close();
+        EXPECT_EQ(
+            decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                             c.bits == 8 ? "--sign=unsigned" : "--sign=signed", out.fileName()}),
+            pcm);
     }
-    EncodeFormat f;
-    f.bits = 16;
-    SoundEncoder encoder;
-    QString error;
-    ASSERT_TRUE(encoder.begin(f, &error)) << error.toStdString();
-    const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
-    ASSERT_TRUE(encoder.write(p, 3));  // one sample and half of the next
-    ASSERT_TRUE(encoder.write(p + 3, static_cast<size_t>(pcm.size() - 3)));
-    QTemporaryDir dir;
-    QFile out(dir.filePath("x.flac"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(encoder.finish(&error));
-    out.close();
-    EXPECT_EQ(decoded("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little",
-                               "--sign=signed", out.fileName()}),
-              pcm);
 }
 
 // The library window's player reads FLAC and Opus recordings through
@@ -329,36 +348,41 @@ std::pair<int, double> bestOffset(const std::vector<double>& original,
 }
 
 // Every rate and size the recorder writes, and lengths that end inside a
-// 20 ms packet: the reference decoder gives back exactly the samples
-// written, in place (the header's pre-skip is the encoder's delay), and the
-// player reads as many at the recording's own rate.
+// packet (of the program's length, and of the longest the encoder makes):
+// the reference decoder gives back exactly the samples written, in place
+// (the header's pre-skip is the encoder's delay), and the player reads as
+// many at the recording's own rate.
 TEST(Formats, OpusDecodesToExactlyTheSamplesWrittenInPlace) {
     const struct {
         SampleFormat sound;
         qsizetype count;
-    } cases[] = {{{8000, 8}, 8000 * 2 + 37},
-                 {{8000, 16}, 8000 + 160},
-                 {{16000, 16}, 16000 * 2 + 1},
-                 {{48000, 16}, 48000 + 959}};
+        int packetMs;
+    } cases[] = {{{8000, 8}, 8000 * 2 + 37, OggOpusEncoder::kPacketMs},
+                 {{8000, 16}, 8000 + 160, OggOpusEncoder::kPacketMs},
+                 {{16000, 16}, 16000 * 2 + 1, OggOpusEncoder::kPacketMs},
+                 {{48000, 16}, 48000 + 959, OggOpusEncoder::kPacketMs},
+                 {{8000, 8}, 8000 * 2 + 37, 60},
+                 {{48000, 16}, 48000 + 2881, 60}};
     QTemporaryDir dir;
     for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 Hz %2-bit, %3 samples")
+        SCOPED_TRACE(QStringLiteral("%1 Hz %2-bit, %3 samples, %4 ms packets")
                          .arg(c.sound.rate)
                          .arg(c.sound.bits)
                          .arg(c.count)
+                         .arg(c.packetMs)
                          .toStdString());
         const QByteArray pcm = sweep(c.sound, c.count);
         SoundEncoder encoder;
         QString error;
-        ASSERT_TRUE(encoder.begin(
-            RecordingFormat{RecordingFormat::Kind::Opus}.encodeFormat(c.sound), &error))
-            << error.toStdString();
+        EncodeFormat format = RecordingFormat{RecordingFormat::Kind::Opus}.encodeFormat(c.sound);
+        format.opusPacketMs = c.packetMs;
+        ASSERT_TRUE(encoder.begin(format, &error)) << error.toStdString();
         const auto* p = reinterpret_cast<const uint8_t*>(pcm.constData());
         const size_t half = static_cast<size_t>(pcm.size() / 2 + 1);  // split inside a packet
         ASSERT_TRUE(encoder.write(p, half));
         ASSERT_TRUE(encoder.write(p + half, static_cast<size_t>(pcm.size()) - half));
-        const QString path =
-            dir.filePath(QStringLiteral("%1-%2.opus").arg(c.sound.rate).arg(c.sound.bits));
+        const QString path = dir.filePath(
+            QStringLiteral("%1-%2-%3.opus").arg(c.sound.rate).arg(c.sound.bits).arg(c.packetMs));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         ASSERT_GT(out.write(encoder.finish(&error)), 0) << error.toStdString();
@@ -390,16 +414,24 @@ TEST(Formats, OpusDecodesToExactlyTheSamplesWrittenInPlace) {
     }
 }
 
-TEST(Formats, OpusRefusesARateItCannotCode) {
-    EncodeFormat f;
-    f.codec = Codec::Opus;
-    f.sampleRate = 44100;
-    SoundEncoder encoder;
-    QString error;
-    EXPECT_FALSE(encoder.begin(f, &error));
-    EXPECT_FALSE(error.isEmpty());
-    const uint8_t byte = 128;
-    EXPECT_FALSE(encoder.write(&byte, 1));
+TEST(Formats, OpusRefusesARateOrPacketLengthItCannotCode) {
+    const struct {
+        int rate;
+        int packetMs;
+    } cases[] = {{44100, OggOpusEncoder::kPacketMs}, {8000, 30}, {48000, 80}, {16000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 Hz, %2 ms").arg(c.rate).arg(c.packetMs).toStdString());
+        EncodeFormat f;
+        f.codec = Codec::Opus;
+        f.sampleRate = c.rate;
+        f.opusPacketMs = c.packetMs;
+        SoundEncoder encoder;
+        QString error;
+        EXPECT_FALSE(encoder.begin(f, &error));
+        EXPECT_FALSE(error.isEmpty());
+        const uint8_t byte = 128;
+        EXPECT_FALSE(encoder.write(&byte, 1));
+    }
 }
 
 // One 62.5 ms buffer of 16-bit samples at 16 kHz: small quiet values that
