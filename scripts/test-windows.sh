@@ -382,7 +382,9 @@ else
 fi
 # The Start menu entry starts the installed desktop program (in Chinese, as
 # the user's setting says); its window's close ends it, and with it every
-# program of the Wine prefix.
+# program of the Wine prefix. The --input run above left its settings: a
+# first start has none but the language.
+"$WINE" reg delete "$key" /f >/dev/null 2>&1 || true
 "$WINE" reg add "$key" /v Language /d zh_CN /f >/dev/null
 "$WINE" start /unix "$menu/Morrigalstane.lnk" || fail "the Start menu entry did not start"
 if first_start installed; then
